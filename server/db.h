@@ -1,0 +1,116 @@
+// The server's database layer: one SOCI session over SQLite or PostgreSQL, positional
+// parameters only, and typed reads that keep 64-bit integers and scaled amounts exact.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace soci {
+class session;
+}
+
+namespace kx::server {
+
+enum class Backend { kSqlite, kPostgres };
+
+// A bound statement value: null, a 64-bit integer (keys, codes, scaled amounts) or a text
+// (codes, names, dates as yyyy-mm-dd).
+using SqlValue = std::variant<std::monostate, long long, std::string>;
+using SqlParams = std::vector<SqlValue>;
+
+// How a result column is read. Amounts and rates are stored as scaled 64-bit integers (see
+// amount.h), so kInt covers them too; dates come back as yyyy-mm-dd text on both back ends.
+enum class ColumnKind { kInt, kText, kDate };
+
+// One fetched row; values are addressed by column position.
+class DbRow {
+ public:
+  bool IsNull(std::size_t i) const { return !values_.at(i).has_value(); }
+  long long Int(std::size_t i, long long fallback = 0) const;
+  // Text of a text or date column; an integer column gives its decimal digits; null gives "".
+  std::string Text(std::size_t i) const;
+  std::size_t size() const { return values_.size(); }
+
+  // Used by Db while fetching.
+  std::vector<std::optional<SqlValue>>& values() { return values_; }
+
+ private:
+  std::vector<std::optional<SqlValue>> values_;
+};
+
+// Owns the session. Statements are written with '?' placeholders and a parameter list; no value
+// is ever placed in SQL text. Every method throws DbError (or soci's error) on failure; the
+// server turns that into a failed answer and rolls back.
+class Db {
+ public:
+  // target: SQLite file, ":memory:", or a PostgreSQL connection string ("postgresql://..." or
+  // "key=value ..."). pg_schema (PostgreSQL only, [A-Za-z0-9_]+) makes the session work inside
+  // that schema, created when missing. Returns null and sets error when the open fails.
+  static std::unique_ptr<Db> Open(const std::string& target, const std::string& pg_schema,
+                                  std::string& error);
+  ~Db();
+
+  Backend backend() const { return backend_; }
+  soci::session& session() { return *session_; }
+
+  // Runs a statement; returns the number of rows it changed.
+  long long Exec(const std::string& sql, const SqlParams& params = {});
+
+  // Runs a query and calls `row` for every result row, fetching in batches so that long lists
+  // never sit in memory twice. `kinds` gives one entry per selected column.
+  void ForEach(const std::string& sql, const SqlParams& params,
+               const std::vector<ColumnKind>& kinds, const std::function<void(const DbRow&)>& row);
+
+  std::vector<DbRow> Query(const std::string& sql, const SqlParams& params,
+                           const std::vector<ColumnKind>& kinds);
+  // First column of the first row, or nullopt when there is no row or the value is null.
+  std::optional<long long> QueryInt(const std::string& sql, const SqlParams& params = {});
+  std::optional<std::string> QueryText(const std::string& sql, const SqlParams& params = {});
+
+  // Transactions: writes on SQLite take the write lock at once (BEGIN IMMEDIATE), so two
+  // sessions never deadlock upgrading a read lock.
+  void Begin(bool write);
+  void Commit();
+  void Rollback() noexcept;
+
+  // Replaces {SERIAL}, {DATE}, {TIMESTAMP} in DDL with the back end's types.
+  std::string Ddl(const std::string& text) const;
+
+ private:
+  Db(Backend backend, std::unique_ptr<soci::session> session);
+
+  Backend backend_;
+  std::unique_ptr<soci::session> session_;
+  bool in_transaction_ = false;
+};
+
+// A database failure that is not soci's own (for example a malformed statement call).
+struct DbError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Rolls back on scope exit unless committed; never throws from its destructor.
+class DbTransaction {
+ public:
+  DbTransaction(Db& db, bool write) : db_(db) { db_.Begin(write); }
+  ~DbTransaction() {
+    if (!done_) db_.Rollback();
+  }
+  void Commit() {
+    db_.Commit();
+    done_ = true;
+  }
+  DbTransaction(const DbTransaction&) = delete;
+  DbTransaction& operator=(const DbTransaction&) = delete;
+
+ private:
+  Db& db_;
+  bool done_ = false;
+};
+
+}  // namespace kx::server

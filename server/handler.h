@@ -1,0 +1,61 @@
+// Business-method handlers and the registry that maps method names to them.
+//
+// A handler reads its parameter document, runs parameterised SQL on the context's database
+// (the server has already opened the call's transaction) and returns an Answer. A negative
+// status rolls the whole call back, so a refused call changes nothing; a handler that has
+// written rows and then finds a reason to refuse simply returns the failure.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "server/server.h"
+
+namespace kx::data {
+class ParamDoc;
+}
+
+namespace kx::server {
+
+class Db;
+
+struct Context {
+  const std::string& user;  // the session user; the server checked that it exists
+  Db& db;                   // inside the call's transaction
+  const kx::data::ParamDoc& params;
+};
+
+using Handler = std::function<Answer(Context&)>;
+
+// kWrite handlers take the database's write lock when the call begins.
+enum class Access { kRead, kWrite };
+
+class Registry {
+ public:
+  struct Entry {
+    Access access;
+    Handler handler;
+  };
+
+  // Registers one method; registering a name twice is a programming error and throws.
+  void Add(const std::string& method, Access access, Handler handler);
+  const Entry* Find(const std::string& method) const;
+  std::vector<std::string> Methods() const;
+
+ private:
+  std::map<std::string, Entry> entries_;
+};
+
+// One function per handler file; RegisterAllHandlers calls each of them.
+void RegisterHostHandlers(Registry& registry);        // handlers_host.cpp
+void RegisterContractHandlers(Registry& registry);    // handlers_contracts.cpp
+void RegisterLookupHandlers(Registry& registry);      // handlers_lookups.cpp
+void RegisterSideTableHandlers(Registry& registry);   // handlers_sidetables.cpp
+void RegisterFlowHandlers(Registry& registry);        // handlers_flows.cpp
+void RegisterInterestHandlers(Registry& registry);    // handlers_interest.cpp
+void RegisterImportHandlers(Registry& registry);      // handlers_import.cpp
+void RegisterAllHandlers(Registry& registry);
+
+}  // namespace kx::server

@@ -1,0 +1,36 @@
+#include <stdexcept>
+
+#include "server/handler.h"
+
+namespace kx::server {
+
+void Registry::Add(const std::string& method, Access access, Handler handler) {
+  if (!handler) throw std::invalid_argument("empty handler for " + method);
+  if (!entries_.emplace(method, Entry{access, std::move(handler)}).second) {
+    throw std::logic_error("business method registered twice: " + method);
+  }
+}
+
+const Registry::Entry* Registry::Find(const std::string& method) const {
+  auto it = entries_.find(method);
+  return it == entries_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> Registry::Methods() const {
+  std::vector<std::string> names;
+  names.reserve(entries_.size());
+  for (const auto& [name, entry] : entries_) names.push_back(name);
+  return names;
+}
+
+void RegisterAllHandlers(Registry& registry) {
+  RegisterHostHandlers(registry);
+  RegisterContractHandlers(registry);
+  RegisterLookupHandlers(registry);
+  RegisterSideTableHandlers(registry);
+  RegisterFlowHandlers(registry);
+  RegisterInterestHandlers(registry);
+  RegisterImportHandlers(registry);
+}
+
+}  // namespace kx::server

@@ -1,0 +1,212 @@
+#include "server/schema.h"
+
+#include <string>
+#include <vector>
+
+#include "server/db.h"
+
+namespace kx::server {
+
+namespace {
+
+// Amounts (en_*) are BIGINT in hundredths (cents); rates (en_ll) in millionths of a percent;
+// quantities (en_sl) in hundredths. Dates are {DATE}: TEXT yyyy-mm-dd on SQLite, DATE on
+// PostgreSQL. See server/README.md for what each table holds.
+const std::vector<std::vector<std::string>>& Migrations() {
+  static const std::vector<std::vector<std::string>> migrations = {
+      // 1: everything a back office needs for bond pledged repo.
+      {
+          R"(CREATE TABLE account_sets (
+               l_ztbh BIGINT PRIMARY KEY,
+               vc_name TEXT NOT NULL,
+               vc_kind TEXT NOT NULL CHECK (vc_kind IN ('fund', 'managed')))",
+          R"(CREATE TABLE users (
+               vc_user TEXT PRIMARY KEY,
+               vc_name TEXT NOT NULL))",
+          R"(CREATE TABLE user_account_rights (
+               vc_user TEXT NOT NULL REFERENCES users (vc_user),
+               l_ztbh BIGINT NOT NULL REFERENCES account_sets (l_ztbh),
+               l_grant BIGINT NOT NULL,
+               PRIMARY KEY (vc_user, l_ztbh)))",
+          R"(CREATE TABLE form_rights (
+               vc_user TEXT NOT NULL REFERENCES users (vc_user),
+               vc_form TEXT NOT NULL,
+               l_grant BIGINT NOT NULL,
+               PRIMARY KEY (vc_user, vc_form)))",
+          R"(CREATE TABLE account_params (
+               l_ztbh BIGINT NOT NULL REFERENCES account_sets (l_ztbh),
+               vc_param TEXT NOT NULL,
+               vc_value TEXT NOT NULL,
+               PRIMARY KEY (l_ztbh, vc_param)))",
+          R"(CREATE TABLE calendar_days (
+               l_jyrlx BIGINT NOT NULL,
+               d_date {DATE} NOT NULL,
+               PRIMARY KEY (l_jyrlx, d_date)))",
+          R"(CREATE TABLE fund_accounts (
+               l_ztbh BIGINT NOT NULL REFERENCES account_sets (l_ztbh),
+               vc_zh TEXT NOT NULL,
+               vc_mc TEXT NOT NULL,
+               PRIMARY KEY (l_ztbh, vc_zh)))",
+          R"(CREATE TABLE trading_codes (
+               l_ztbh BIGINT NOT NULL REFERENCES account_sets (l_ztbh),
+               l_sclb BIGINT NOT NULL,
+               l_flag BIGINT NOT NULL CHECK (l_flag IN (0, 1)),
+               vc_code TEXT NOT NULL,
+               PRIMARY KEY (l_ztbh, l_sclb, l_flag, vc_code)))",
+          R"(CREATE TABLE brokers (
+               vc_qsbh TEXT PRIMARY KEY,
+               vc_mc TEXT NOT NULL))",
+          R"(CREATE TABLE broker_seats (
+               l_ztbh BIGINT NOT NULL REFERENCES account_sets (l_ztbh),
+               l_sclb BIGINT NOT NULL,
+               vc_xwdm TEXT NOT NULL,
+               vc_qsbh TEXT NOT NULL REFERENCES brokers (vc_qsbh),
+               PRIMARY KEY (l_ztbh, l_sclb, vc_xwdm, vc_qsbh)))",
+          R"(CREATE TABLE subject_codes (
+               l_ztbh BIGINT NOT NULL REFERENCES account_sets (l_ztbh),
+               l_sclb BIGINT NOT NULL,
+               l_ywlb BIGINT NOT NULL,
+               vc_kmbh TEXT NOT NULL,
+               PRIMARY KEY (l_ztbh, l_sclb, l_ywlb)))",
+          R"(CREATE TABLE securities (
+               l_zqnm BIGINT PRIMARY KEY,
+               vc_zqdm TEXT NOT NULL,
+               vc_zqmc TEXT NOT NULL,
+               vc_isin TEXT,
+               vc_scbm TEXT,
+               l_sclb BIGINT NOT NULL,
+               vc_zqlb TEXT NOT NULL))",
+          "CREATE INDEX securities_market ON securities (l_sclb, vc_zqdm)",
+          R"(CREATE TABLE key_counters (
+               vc_name TEXT PRIMARY KEY,
+               l_next BIGINT NOT NULL))",
+          R"(CREATE TABLE contract_reservations (
+               l_bh BIGINT PRIMARY KEY,
+               vc_user TEXT NOT NULL REFERENCES users (vc_user),
+               d_reserved {TIMESTAMP} NOT NULL DEFAULT CURRENT_TIMESTAMP))",
+          R"(CREATE TABLE repo_contracts (
+               l_bh BIGINT PRIMARY KEY,
+               l_ztbh BIGINT NOT NULL REFERENCES account_sets (l_ztbh),
+               l_sclb BIGINT NOT NULL CHECK (l_sclb IN (1, 2)),
+               l_ywlb BIGINT NOT NULL CHECK (l_ywlb IN (1351, 1353)),
+               vc_mxkm TEXT NOT NULL,
+               vc_cjbh TEXT NOT NULL DEFAULT '',
+               vc_xmbh TEXT NOT NULL,
+               d_sdate {DATE} NOT NULL,
+               d_edate {DATE},
+               d_tqghr {DATE},
+               vc_xwdm TEXT NOT NULL DEFAULT '',
+               vc_qsbh TEXT NOT NULL DEFAULT '',
+               vc_gddm TEXT NOT NULL DEFAULT '',
+               l_jxff BIGINT,
+               l_sfjrjg BIGINT CHECK (l_sfjrjg IN (0, 1)),
+               vc_hgdm TEXT NOT NULL DEFAULT '',
+               l_clbz BIGINT NOT NULL DEFAULT 1,
+               vc_llr TEXT NOT NULL,
+               d_modified {TIMESTAMP} NOT NULL DEFAULT CURRENT_TIMESTAMP))",
+          "CREATE UNIQUE INDEX repo_contracts_number ON repo_contracts "
+          "(l_ztbh, l_sclb, l_ywlb, vc_xmbh, d_sdate)",
+          "CREATE INDEX repo_contracts_dates ON repo_contracts (d_sdate, d_edate)",
+          R"(CREATE TABLE pledged_bonds (
+               l_bh BIGINT NOT NULL REFERENCES repo_contracts (l_bh),
+               l_zqnm BIGINT NOT NULL REFERENCES securities (l_zqnm),
+               en_sl BIGINT NOT NULL CHECK (en_sl > 0),
+               PRIMARY KEY (l_bh, l_zqnm)))",
+          R"(CREATE TABLE repo_rates (
+               l_bh BIGINT NOT NULL,
+               d_date {DATE} NOT NULL,
+               l_ztbh BIGINT NOT NULL REFERENCES account_sets (l_ztbh),
+               en_ll BIGINT NOT NULL CHECK (en_ll > 0),
+               l_jxnts BIGINT NOT NULL CHECK (l_jxnts > 0),
+               vc_llr TEXT NOT NULL,
+               d_modified {TIMESTAMP} NOT NULL DEFAULT CURRENT_TIMESTAMP,
+               PRIMARY KEY (l_bh, d_date)))",
+          R"(CREATE TABLE repo_segments (
+               l_bh BIGINT NOT NULL,
+               d_sdate {DATE} NOT NULL,
+               d_edate {DATE} NOT NULL,
+               en_zlx BIGINT NOT NULL CHECK (en_zlx > 0),
+               vc_llr TEXT NOT NULL,
+               d_modified {TIMESTAMP} NOT NULL DEFAULT CURRENT_TIMESTAMP,
+               PRIMARY KEY (l_bh, d_sdate, d_edate),
+               CHECK (d_edate >= d_sdate)))",
+          R"(CREATE TABLE repo_flows (
+               l_lsbh {SERIAL},
+               l_bh BIGINT NOT NULL REFERENCES repo_contracts (l_bh),
+               l_ztbh BIGINT NOT NULL REFERENCES account_sets (l_ztbh),
+               vc_type TEXT NOT NULL CHECK (vc_type IN ('MR', 'ZJ', 'JX', 'HK')),
+               d_date {DATE} NOT NULL,
+               en_bjbd BIGINT NOT NULL DEFAULT 0,
+               en_lxbd BIGINT NOT NULL DEFAULT 0,
+               en_fy BIGINT NOT NULL DEFAULT 0,
+               en_yj BIGINT NOT NULL DEFAULT 0,
+               en_cjje BIGINT NOT NULL DEFAULT 0,
+               vc_bfzh TEXT NOT NULL DEFAULT '',
+               d_jxrq {DATE},
+               l_jxsfhbfy BIGINT NOT NULL DEFAULT 0,
+               l_clbz BIGINT NOT NULL DEFAULT 1,
+               vc_llr TEXT NOT NULL,
+               d_modified {TIMESTAMP} NOT NULL DEFAULT CURRENT_TIMESTAMP))",
+          "CREATE INDEX repo_flows_contract ON repo_flows (l_bh, vc_type)",
+          "CREATE INDEX repo_flows_date ON repo_flows (d_date)",
+          R"(CREATE TABLE repo_interest (
+               l_bh BIGINT NOT NULL REFERENCES repo_contracts (l_bh),
+               d_date {DATE} NOT NULL,
+               l_ztbh BIGINT NOT NULL REFERENCES account_sets (l_ztbh),
+               en_lx BIGINT NOT NULL,
+               l_clbz BIGINT NOT NULL DEFAULT 1,
+               vc_llr TEXT NOT NULL,
+               d_modified {TIMESTAMP} NOT NULL DEFAULT CURRENT_TIMESTAMP,
+               PRIMARY KEY (l_bh, d_date)))",
+          "CREATE INDEX repo_interest_date ON repo_interest (d_date)",
+          "INSERT INTO key_counters (vc_name, l_next) VALUES ('repo_contract', 1)",
+      },
+  };
+  return migrations;
+}
+
+bool HasMigrationTable(Db& db) {
+  if (db.backend() == Backend::kSqlite) {
+    return db.QueryInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
+                       "name = 'schema_migrations'")
+               .value_or(0) > 0;
+  }
+  // to_regclass follows the session's search_path, so a per-test schema is honoured.
+  return db.QueryInt("SELECT CASE WHEN to_regclass('schema_migrations') IS NULL THEN 0 ELSE 1 "
+                     "END")
+             .value_or(0) > 0;
+}
+
+}  // namespace
+
+int LatestSchemaVersion() { return static_cast<int>(Migrations().size()); }
+
+bool ApplyMigrations(Db& db) {
+  bool fresh = false;
+  {
+    DbTransaction tr(db, true);
+    if (!HasMigrationTable(db)) {
+      fresh = true;
+      db.Exec(db.Ddl("CREATE TABLE schema_migrations (version BIGINT PRIMARY KEY, "
+                     "d_applied {TIMESTAMP} NOT NULL DEFAULT CURRENT_TIMESTAMP)"));
+    }
+    tr.Commit();
+  }
+  const auto& all = Migrations();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const long long version = static_cast<long long>(i) + 1;
+    DbTransaction tr(db, true);
+    // Checked inside the write transaction so two sessions opening a new database at once
+    // apply each migration only once.
+    if (db.QueryInt("SELECT COUNT(*) FROM schema_migrations WHERE version = ?", {version})
+            .value_or(0) > 0) {
+      continue;
+    }
+    for (const std::string& statement : all[i]) db.Exec(db.Ddl(statement));
+    db.Exec("INSERT INTO schema_migrations (version) VALUES (?)", {version});
+    tr.Commit();
+  }
+  return fresh;
+}
+
+}  // namespace kx::server

@@ -1,0 +1,60 @@
+// The reference business server: answers the plug-in's business methods over SQL.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace kx::server {
+
+class Db;
+class Registry;
+
+// The answer to one business method: a negative status is a failure and `error` is a text for
+// the user; otherwise `result` holds the rowset XML of the answer (possibly empty).
+struct Answer {
+  int status = 0;
+  std::string result;
+  std::string error;
+};
+
+struct OpenOptions {
+  // Fill a database that has no tables yet with the demo data set.
+  bool demo_data = true;
+  // PostgreSQL only: work inside this schema, created when missing (letters, digits and '_').
+  // Lets several test runs share one database without seeing each other.
+  std::string pg_schema;
+};
+
+// Owns one database session. Calls are serialised by an internal mutex, so one Server may be
+// shared by threads; separate Server objects over the same database are separate sessions.
+// Never throws from Call: database failures become a negative status with a readable text.
+class Server {
+ public:
+  // target: a SQLite file path, ":memory:", or a PostgreSQL connection string
+  // ("postgresql://..." or "dbname=... host=..."). Applies pending schema migrations and, on an
+  // empty database, the demo data. Returns null with `error` set when it cannot open.
+  static std::unique_ptr<Server> Open(const std::string& target, std::string& error);
+  static std::unique_ptr<Server> Open(const std::string& target, const OpenOptions& options,
+                                      std::string& error);
+  ~Server();
+
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Runs one business method for the session user `user` with the parameter document
+  // `paramsXml` (one element whose attributes are the parameters; may be empty).
+  Answer Call(const std::string& user, const std::string& method, const std::string& paramsXml);
+
+  // True when the database behind this server is PostgreSQL.
+  bool IsPostgres() const;
+
+ private:
+  Server(std::unique_ptr<Db> db, std::unique_ptr<Registry> registry);
+
+  std::mutex mutex_;
+  std::unique_ptr<Db> db_;
+  std::unique_ptr<Registry> registry_;
+};
+
+}  // namespace kx::server
