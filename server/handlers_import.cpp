@@ -1,0 +1,7 @@
+#include "server/handler.h"
+
+namespace kx::server {
+
+void RegisterImportHandlers(Registry&) {}
+
+}  // namespace kx::server

@@ -1,0 +1,7 @@
+#include "server/handler.h"
+
+namespace kx::server {
+
+void RegisterInterestHandlers(Registry&) {}
+
+}  // namespace kx::server
