@@ -19,7 +19,7 @@ const std::vector<std::vector<std::string>>& Migrations() {
           R"(CREATE TABLE account_sets (
                l_ztbh BIGINT PRIMARY KEY,
                vc_name TEXT NOT NULL,
-               vc_kind TEXT NOT NULL CHECK (vc_kind IN ('fund', 'managed')))",
+               vc_kind TEXT NOT NULL CHECK (vc_kind IN ('fund', 'managed'))))",
           R"(CREATE TABLE users (
                vc_user TEXT PRIMARY KEY,
                vc_name TEXT NOT NULL))",

@@ -18,9 +18,15 @@ struct Answer {
   std::string error;
 };
 
+// What a database that has no tables yet is filled with.
+enum class DemoData {
+  kNone,       // schema only
+  kReference,  // account sets, users and rights, parameters, calendar, lookups, securities
+  kFull,       // reference data plus a handful of contracts with all their records
+};
+
 struct OpenOptions {
-  // Fill a database that has no tables yet with the demo data set.
-  bool demo_data = true;
+  DemoData demo_data = DemoData::kFull;
   // PostgreSQL only: work inside this schema, created when missing (letters, digits and '_').
   // Lets several test runs share one database without seeing each other.
   std::string pg_schema;

@@ -1,0 +1,20 @@
+// The demo data set that makes a new database usable at once.
+#pragma once
+
+#include <string>
+
+#include "server/server.h"
+
+namespace kx::server {
+
+class Db;
+
+// Fills a freshly migrated database in one transaction. `today` (yyyy-mm-dd) anchors the demo
+// contracts so that some are outstanding on the day the database is created.
+void LoadDemoData(Db& db, DemoData level, const std::string& today);
+
+// First and last day the demo calendar covers.
+inline constexpr const char* kCalendarFirstDay = "2024-01-01";
+inline constexpr const char* kCalendarLastDay = "2027-01-31";
+
+}  // namespace kx::server

@@ -1,0 +1,48 @@
+#include "server/repo_rules.h"
+
+#include "server/db.h"
+#include "server/values.h"
+
+namespace kx::server {
+
+std::string AccountParam(Db& db, long long ztbh, const std::string& name,
+                         const std::string& fallback) {
+  return db
+      .QueryText("SELECT vc_value FROM account_params WHERE l_ztbh = ? AND vc_param = ?",
+                 {ztbh, name})
+      .value_or(fallback);
+}
+
+long long TradeAmount(bool fee_rule, long long ywlb, long long principal, long long fee,
+                      long long commission) {
+  if (ywlb == 1351 || ywlb == 1361) return fee_rule ? principal - fee - commission : principal;
+  if (ywlb == 1353 || ywlb == 1363) return fee_rule ? principal + fee + commission : principal;
+  return 0;
+}
+
+bool IsBusinessDay(Db& db, const std::string& iso_date, long long calendar_kind) {
+  return db.QueryInt("SELECT COUNT(*) FROM calendar_days WHERE l_jyrlx = ? AND d_date = ?",
+                     {calendar_kind, iso_date})
+             .value_or(0) > 0;
+}
+
+long long AccountGrant(Db& db, const std::string& user, long long ztbh) {
+  return db
+      .QueryInt("SELECT l_grant FROM user_account_rights WHERE vc_user = ? AND l_ztbh = ?",
+                {user, ztbh})
+      .value_or(-1);
+}
+
+long long DailyInterest(long long principal, long long rate, long long days_per_year) {
+  if (days_per_year <= 0) return 0;
+  // principal (cents) * rate (1e-6 percent) / (100 percent * 1e6 * days)
+  const __int128 num = static_cast<__int128>(principal) * rate;
+  const __int128 den = static_cast<__int128>(100) * 1'000'000 * days_per_year;
+  __int128 q = num / den;
+  const __int128 r = num % den;
+  if (r * 2 >= den) ++q;
+  if (-r * 2 >= den) --q;
+  return static_cast<long long>(q);
+}
+
+}  // namespace kx::server

@@ -1,0 +1,38 @@
+// Business rules shared by the contract, flow, interest and import handlers.
+#pragma once
+
+#include <string>
+
+namespace kx::server {
+
+class Db;
+
+// Names of the account-set system parameters the screens read.
+inline constexpr const char* kParamInterestMethod = "VIVIVODLXJSFS";  // "1" rates, "2" total, "3"
+inline constexpr const char* kParamFeeRule = "HGYW_VIVIVODJXSFHBFY";   // "1" nets fees
+
+// The stored value of an account set's parameter, or `fallback` when none is stored.
+std::string AccountParam(Db& db, long long ztbh, const std::string& name,
+                         const std::string& fallback);
+
+// Trade amount of a flow in scaled units: with the fee rule on, a financing repo (1351, 1361)
+// nets fees and commission and a lending repo (1353, 1363) adds them; with it off the trade
+// amount is the principal; any other direction gives 0.
+long long TradeAmount(bool fee_rule, long long ywlb, long long principal, long long fee,
+                      long long commission);
+
+// Whether a yyyy-mm-dd date is a business day of the calendar kind (1 = exchange).
+bool IsBusinessDay(Db& db, const std::string& iso_date, long long calendar_kind = 1);
+
+// The session user's rights bits on an account set (bit 1 add/edit, bit 2 delete), or -1 when
+// the user may not see the account set at all.
+long long AccountGrant(Db& db, const std::string& user, long long ztbh);
+
+inline constexpr long long kGrantEdit = 1;
+inline constexpr long long kGrantDelete = 2;
+
+// Interest accrued for one day on a principal at a yearly rate in percent (both scaled as
+// stored), rounded half away from zero to the amount scale.
+long long DailyInterest(long long principal, long long rate, long long days_per_year);
+
+}  // namespace kx::server
