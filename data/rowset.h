@@ -1,0 +1,93 @@
+// The rowset XML codec: record sets in the classic persisted-rowset dialect.
+//
+//   <xml xmlns:s="uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882"
+//        xmlns:dt="uuid:C2F41010-65B3-11d1-A29F-00AA00C14882"
+//        xmlns:rs="urn:schemas-microsoft-com:rowset" xmlns:z="#RowsetSchema">
+//     <s:Schema id="RowsetSchema"><s:ElementType name="row" content="eltOnly">
+//       <s:AttributeType name="L_BH" rs:number="1">
+//         <s:datatype dt:type="int" rs:maybenull="false"/></s:AttributeType> ...
+//     </s:ElementType></s:Schema>
+//     <rs:data><z:row L_BH="1" VC_XMBH="R001"/> ...</rs:data>
+//   </xml>
+//
+// A null is an absent attribute; dates are yyyy-mm-ddThh:mm:ss. Prefixes are found from the
+// xmlns URIs, so a writer that chose other prefixes is read the same. The datatypes namespace
+// is accepted under both of its URIs (uuid:C2F41010-... and urn:schemas-microsoft-com:datatypes).
+//
+// Type names read: int, i1, i2, i4, i8, ui1..ui8 (Integer); r4, r8, float (Float); number,
+// decimal, fixed.14.4 and currency (Decimal, with rs:precision and rs:scale); string, char,
+// bin.hex, uuid and anything unknown (Text); date, dateTime, dateTime.tz, time (Date);
+// boolean (Boolean). Rows inside rs:insert count; of rs:update the current row counts, and
+// rows inside rs:delete or rs:original do not.
+//
+// The parser never throws and never trusts the input: a malformed or hostile document gives
+// ok = false, a text for a person and the byte offset where the trouble was found.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/recordset.h"
+#include "data/status.h"
+
+namespace kx::data {
+
+struct RowsetResult {
+  bool ok = false;
+  std::string error;
+  std::size_t offset = 0;
+  RecordSet rs;
+};
+
+RowsetResult ParseRowset(std::string_view xml);
+
+// The whole document as one text.
+std::string WriteRowset(const RecordSet& rs);
+
+// Writes a rowset document row by row without building it in memory first: the schema goes
+// out at construction, each row as it is given, the closing tags at Finish (also called by
+// the destructor when forgotten). Output goes to a sink in chunks of about 64 KiB.
+class RowsetWriter {
+ public:
+  using Sink = std::function<void(std::string_view chunk)>;
+
+  RowsetWriter(Sink sink, std::vector<FieldDef> fields);
+  // Appends to `out`, which must outlive the writer.
+  RowsetWriter(std::string& out, std::vector<FieldDef> fields);
+  ~RowsetWriter();
+  RowsetWriter(const RowsetWriter&) = delete;
+  RowsetWriter& operator=(const RowsetWriter&) = delete;
+
+  // One value per field, converted to the field type as RecordSet does. A row with the wrong
+  // number of values or a value that does not convert is refused and nothing of it is written.
+  Status WriteRow(std::span<const Variant> values);
+  Status WriteRow(std::initializer_list<Variant> values) {
+    return WriteRow(std::span<const Variant>(values.begin(), values.size()));
+  }
+  // Every row of a record set with the same fields (compared by name and type).
+  Status WriteRows(const RecordSet& rs);
+  void Finish();
+  std::size_t RowsWritten() const { return rows_; }
+
+ private:
+  void Put(std::string_view text);
+  void Flush();
+
+  Sink sink_;
+  std::vector<FieldDef> fields_;
+  std::vector<std::string> attrNames_;
+  std::string buffer_;
+  std::string rowText_;
+  std::size_t rows_ = 0;
+  bool finished_ = false;
+};
+
+// The dialect's type name for a field ("int", "i8", "float", "number", "string", "dateTime",
+// "boolean").
+std::string RowsetTypeName(const FieldDef& field);
+
+}  // namespace kx::data
