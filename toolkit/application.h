@@ -1,0 +1,133 @@
+#pragma once
+// The one application object: the platform, the forms on screen, modal
+// nesting, message boxes, the default exception handler and idle work
+// (action updates, deferred releases).
+
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "toolkit/graphics.h"
+#include "toolkit/platform.h"
+
+namespace tk {
+
+class TForm;
+class TActionList;
+class TComponent;
+
+class TApplication {
+ public:
+  TApplication();
+  ~TApplication();
+  TApplication(const TApplication&) = delete;
+  TApplication& operator=(const TApplication&) = delete;
+
+  // The platform in use; never null (headless by default). The application
+  // does not own an installed platform; null goes back to the headless one.
+  Platform& GetPlatform() const { return *platform_; }
+  void SetPlatform(Platform* platform);
+
+  const std::string& Title() const { return title_; }
+  void SetTitle(std::string_view title) { title_ = title; }
+  TForm* MainForm() const { return main_form_; }
+  void SetMainForm(TForm* form) { main_form_ = form; }
+
+  // The form the user works in: the innermost modal form, else the form
+  // shown or activated last that is still showing.
+  TForm* ActiveForm() const;
+  int ModalLevel() const { return static_cast<int>(modal_stack_.size()); }
+  int FormCount() const { return static_cast<int>(forms_.size()); }
+  TForm* Forms(int index) const { return forms_.at(index); }
+
+  // Through the platform.
+  int MessageBox(std::string_view text, std::string_view caption, unsigned flags);
+  void ShowMessage(std::string_view text);
+  TCursor Cursor() const { return cursor_; }
+  void SetCursor(TCursor cursor);
+  std::string ClipboardText() const;
+  void SetClipboardText(std::string_view text);
+  // Lets the platform handle waiting events, then does idle work.
+  void ProcessMessages();
+
+  // Idle work, as after every burst of events: OnUpdate of every action in
+  // the action lists of showing forms, then freeing released forms.
+  void Idle();
+  // Updates the actions of one form's lists at once (on request).
+  void UpdateActions(TForm& form);
+
+  // The default handler: shows the error text in an error message box
+  // titled with the application title.
+  void HandleException(const std::exception& error);
+  void HandleUnknownException();
+
+  // Runs one user action: catches what its handlers throw (outermost
+  // action only, so an inner programmatic click still aborts its caller as
+  // on the classic platform) and idles when it is over.
+  void RunUserAction(const std::function<void()>& body);
+
+  // Bitmap resources by name, as a library's resource section provides them.
+  void RegisterBitmapResource(std::string_view name, TBitmap bitmap);
+  const TBitmap* FindBitmapResource(std::string_view name) const;
+
+  // Bookkeeping called by the toolkit itself.
+  void FormCreated(TForm* form);
+  void FormDestroyed(TForm* form);
+  void FormShown(TForm* form);
+  void FormHidden(TForm* form);
+  void PushModal(TForm* form);
+  void PopModal(TForm* form);
+  void QueueRelease(TForm* form);
+
+  // A platform's modal loop runs user actions of its own: within the scope
+  // they count as outermost again.
+  class ModalLoopScope {
+   public:
+    explicit ModalLoopScope(TApplication& app) : app_(app), saved_(app.action_depth_) {
+      app.action_depth_ = 0;
+    }
+    ~ModalLoopScope() { app_.action_depth_ = saved_; }
+    ModalLoopScope(const ModalLoopScope&) = delete;
+    ModalLoopScope& operator=(const ModalLoopScope&) = delete;
+
+   private:
+    TApplication& app_;
+    int saved_;
+  };
+
+ private:
+  HeadlessPlatform headless_;
+  Platform* platform_ = &headless_;
+  std::string title_ = "kxhost";
+  TForm* main_form_ = nullptr;
+  std::vector<TForm*> forms_;
+  std::vector<TForm*> modal_stack_;
+  std::vector<TForm*> shown_order_;
+  std::vector<TForm*> release_queue_;
+  std::map<std::string, TBitmap, std::less<>> bitmaps_;
+  TCursor cursor_ = crDefault;
+  int action_depth_ = 0;
+  bool idling_ = false;
+};
+
+// The application object of the process.
+TApplication& Application();
+
+// Installs a platform for the lifetime of the guard and restores the
+// previous one afterwards.
+class PlatformGuard {
+ public:
+  explicit PlatformGuard(Platform& platform);
+  ~PlatformGuard();
+  PlatformGuard(const PlatformGuard&) = delete;
+  PlatformGuard& operator=(const PlatformGuard&) = delete;
+
+ private:
+  Platform* previous_;
+};
+
+}  // namespace tk

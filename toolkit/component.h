@@ -1,0 +1,114 @@
+#pragma once
+// Components: the owner tree, names, destruction notification and published
+// properties found by name at run time.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/variant.h"
+
+namespace tk {
+
+using kx::data::Variant;
+
+// Root of everything a handler may receive as Sender.
+class TObject {
+ public:
+  virtual ~TObject() = default;
+  // The class name as the screens know it ("TEdit", "TFrmBdzqSet"). Each class
+  // overrides it; screens built on toolkit classes override it with their own.
+  virtual std::string ClassName() const { return "TObject"; }
+  template <class T>
+  bool Is() const { return dynamic_cast<const T*>(this) != nullptr; }
+};
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+class TComponent;
+
+// One property that can be found by name at run time ("ReadOnly", "Color",
+// "Enabled"). Getter and setter work on the component the table belongs to.
+struct PropertyInfo {
+  std::string_view name;
+  Variant (*get)(const TComponent&);
+  void (*set)(TComponent&, const Variant&);  // null: read-only property
+};
+
+enum TOperation { opInsert, opRemove };
+
+// A component may own others. The owner frees what it owns when it is
+// destroyed, the last created first. A component freed directly removes itself
+// from its owner. Components that hold a plain pointer to another one call
+// FreeNotification on it and learn through Notification(opRemove) that it is
+// going away, so no pointer is left dangling.
+class TComponent : public TObject {
+ public:
+  explicit TComponent(TComponent* AOwner);
+  ~TComponent() override;
+  TComponent(const TComponent&) = delete;
+  TComponent& operator=(const TComponent&) = delete;
+
+  std::string ClassName() const override { return "TComponent"; }
+
+  const std::string& Name() const { return name_; }
+  // Names are unique among the components of one owner (case-insensitive, as
+  // on the classic platform); a clash or an invalid identifier gives false and
+  // keeps the old name.
+  bool SetName(std::string_view name);
+
+  TComponent* Owner() const { return owner_; }
+  int ComponentCount() const { return static_cast<int>(components_.size()); }
+  TComponent* Components(int index) const;
+  // Direct owned component by name, case-insensitive; null when absent.
+  TComponent* FindComponent(std::string_view name) const;
+  // Moves ownership; the component keeps living.
+  void InsertComponent(TComponent* component);
+  void RemoveComponent(TComponent* component);
+
+  intptr_t Tag() const { return tag_; }
+  void SetTag(intptr_t tag) { tag_ = tag; }
+
+  // True once the destructor of this component has started.
+  bool Destroying() const { return destroying_; }
+
+  void FreeNotification(TComponent* observer);
+  void RemoveFreeNotification(TComponent* observer);
+
+  // Published properties. Lookup is case-insensitive.
+  virtual const PropertyInfo* FindProperty(std::string_view name) const;
+  bool HasProperty(std::string_view name) const { return FindProperty(name) != nullptr; }
+  std::optional<Variant> GetPropertyValue(std::string_view name) const;
+  // False when there is no such property or it cannot be written.
+  bool SetPropertyValue(std::string_view name, const Variant& value);
+
+  // Creates a component of type T owned by this one.
+  template <class T, class... Args>
+  T* Create(Args&&... args) {
+    return new T(this, std::forward<Args>(args)...);
+  }
+
+ protected:
+  // Called on owner and observers when a component is inserted or removed.
+  virtual void Notification(TComponent* component, TOperation operation);
+  // Helper for derived FindProperty overrides: searches a table.
+  static const PropertyInfo* FindIn(const PropertyInfo* table, size_t count,
+                                    std::string_view name);
+
+ private:
+  std::string name_;
+  TComponent* owner_ = nullptr;
+  std::vector<TComponent*> components_;
+  std::vector<TComponent*> observers_;
+  intptr_t tag_ = 0;
+  bool destroying_ = false;
+};
+
+// Case-insensitive comparison of ASCII letters, as the classic names compare.
+bool SameText(std::string_view a, std::string_view b);
+
+}  // namespace tk
