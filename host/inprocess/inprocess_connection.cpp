@@ -1,0 +1,23 @@
+#include "host/inprocess/inprocess_connection.h"
+
+#include "server/server.h"
+
+namespace kx::host {
+
+InProcessServerConnection::InProcessServerConnection(std::shared_ptr<kx::server::Server> server,
+                                                     std::string user)
+    : server_(std::move(server)), user_(std::move(user)) {}
+
+std::shared_ptr<InProcessServerConnection> InProcessServerConnection::Open(
+    const std::string& target, const std::string& user, std::string& error) {
+  std::shared_ptr<kx::server::Server> server = kx::server::Server::Open(target, error);
+  if (!server) return nullptr;
+  return std::make_shared<InProcessServerConnection>(std::move(server), user);
+}
+
+CallAnswer InProcessServerConnection::Call(const std::string& method, const std::string& params) {
+  kx::server::Answer answer = server_->Call(user_, method, params);
+  return {answer.status, std::move(answer.result), std::move(answer.error)};
+}
+
+}  // namespace kx::host

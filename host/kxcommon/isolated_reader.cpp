@@ -1,0 +1,108 @@
+#include "host/kxcommon/isolated_reader.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "host/kxcommon/cell_stream.h"
+#include "host/libproc.h"
+
+extern char** environ;
+
+namespace kx::host::workbook {
+namespace {
+
+constexpr std::size_t kMaxOutput = std::size_t{1} << 30;
+
+struct Fd {
+  int fd = -1;
+  ~Fd() { Close(); }
+  void Close() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+};
+
+// Waits for the child, killing it first when asked; its exit code, or -signal.
+int Reap(pid_t pid, bool kill_first) {
+  if (kill_first) ::kill(pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -SIGKILL;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return -WTERMSIG(status);
+  return -SIGKILL;
+}
+
+}  // namespace
+
+bool ReadInSeparateProcess(const std::string& query, const std::string& path, Rows& rows,
+                           int& columns, std::string* why, int timeout_ms) {
+  rows.clear();
+  columns = 0;
+  auto fail = [&](std::string reason) {
+    if (why) *why = std::move(reason);
+    rows.clear();
+    columns = 0;
+    return false;
+  };
+  const std::string program = HostLibraryFolder() + "kxxlsread";
+  if (::access(program.c_str(), X_OK) != 0) return fail("the workbook reader is missing: " + program);
+
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return fail(std::string("pipe: ") + std::strerror(errno));
+  Fd read_end{fds[0]}, write_end{fds[1]};
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, write_end.fd, 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  // The file name goes as one argument, never through a shell.
+  std::string arg0 = program, arg1 = query, arg2 = path;
+  char* argv[] = {arg0.data(), arg1.data(), arg2.data(), nullptr};
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  write_end.Close();
+  if (spawned != 0) return fail(std::string("cannot start the workbook reader: ") + std::strerror(spawned));
+
+  std::string out;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  char buf[65536];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) {
+      Reap(pid, true);
+      return fail("the workbook reader took too long");
+    }
+    pollfd p{read_end.fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) continue;
+    const ssize_t n = ::read(read_end.fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+    if (out.size() > kMaxOutput) {
+      Reap(pid, true);
+      return fail("the workbook is too large");
+    }
+  }
+  const int code = Reap(pid, false);
+  if (code < 0) return fail("the workbook reader stopped on a malformed file");
+  if (code != 0) return fail(out.rfind("ERR ", 0) == 0 ? out.substr(4) : "cannot read the workbook");
+  if (!DecodeRows(out, rows, columns)) return fail("the workbook reader gave no valid rows");
+  return true;
+}
+
+}  // namespace kx::host::workbook

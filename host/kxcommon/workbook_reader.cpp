@@ -1,0 +1,191 @@
+#include "host/kxcommon/workbook_reader.h"
+
+#include <freexl.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace kx::host::workbook {
+namespace {
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+void SkipBlanks(std::string_view& s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' ||
+                        s.front() == '\n'))
+    s.remove_prefix(1);
+}
+
+bool Keyword(std::string_view& s, std::string_view word) {
+  SkipBlanks(s);
+  if (s.size() < word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if (Upper(s[i]) != word[i]) return false;
+  s.remove_prefix(word.size());
+  return true;
+}
+
+// "A1" → column 0, row 1.
+bool CellRef(std::string_view ref, unsigned& column, unsigned& row) {
+  std::size_t i = 0;
+  unsigned col = 0;
+  while (i < ref.size() && Upper(ref[i]) >= 'A' && Upper(ref[i]) <= 'Z') {
+    col = col * 26 + static_cast<unsigned>(Upper(ref[i]) - 'A' + 1);
+    if (col > 256) return false;
+    ++i;
+  }
+  if (i == 0 || i == ref.size()) return false;
+  unsigned r = 0;
+  for (; i < ref.size(); ++i) {
+    if (ref[i] < '0' || ref[i] > '9') return false;
+    r = r * 10 + static_cast<unsigned>(ref[i] - '0');
+    if (r > 65536) return false;
+  }
+  if (r == 0) return false;
+  column = col - 1;
+  row = r;
+  return true;
+}
+
+// Closes the handle on every path: FreeXL wants its close even after a failed open.
+struct Handle {
+  const void* h = nullptr;
+  ~Handle() {
+    if (h) freexl_close(h);
+  }
+};
+
+std::string CellText(const FreeXL_CellValue& v, bool& empty) {
+  empty = false;
+  switch (v.type) {
+    case FREEXL_CELL_INT:
+      return std::to_string(v.value.int_value);
+    case FREEXL_CELL_DOUBLE:
+      return NumberText(v.value.double_value);
+    case FREEXL_CELL_TEXT:
+    case FREEXL_CELL_SST_TEXT:
+    case FREEXL_CELL_DATE:
+    case FREEXL_CELL_DATETIME:
+    case FREEXL_CELL_TIME:
+      if (v.value.text_value) return v.value.text_value;
+      break;
+    default:
+      break;
+  }
+  empty = true;
+  return {};
+}
+
+}  // namespace
+
+std::optional<Query> ParseQuery(std::string_view text, std::string* why) {
+  auto fail = [&](const char* reason) -> std::optional<Query> {
+    if (why) *why = reason;
+    return std::nullopt;
+  };
+  std::string_view s = text;
+  if (!Keyword(s, "SELECT") || !Keyword(s, "*") || !Keyword(s, "FROM")) return fail("only \"select * from [sheet$range]\" is understood");
+  SkipBlanks(s);
+  if (s.empty() || s.front() != '[') return fail("the sheet must be given in brackets");
+  const auto close = s.find(']');
+  if (close == std::string_view::npos) return fail("no closing bracket");
+  const std::string_view inner = s.substr(1, close - 1);
+  s.remove_prefix(close + 1);
+  SkipBlanks(s);
+  if (!s.empty() && s.front() == ';') s.remove_prefix(1);
+  SkipBlanks(s);
+  if (!s.empty()) return fail("text after the sheet");
+  const auto dollar = inner.rfind('$');
+  if (dollar == std::string_view::npos) return fail("the sheet name must end with '$'");
+  Query q;
+  q.sheet = std::string(inner.substr(0, dollar));
+  const std::string_view range = inner.substr(dollar + 1);
+  if (!range.empty()) {
+    const auto colon = range.find(':');
+    unsigned c1, r1, c2, r2;
+    if (colon == std::string_view::npos) {
+      if (!CellRef(range, c1, r1)) return fail("not a cell reference");
+      c2 = c1, r2 = r1;
+    } else if (!CellRef(range.substr(0, colon), c1, r1) ||
+               !CellRef(range.substr(colon + 1), c2, r2)) {
+      return fail("not a cell range");
+    }
+    if (c2 < c1 || r2 < r1) return fail("the range ends before it starts");
+    q.first_column = c1, q.first_row = r1, q.last_column = c2, q.last_row = r2;
+  }
+  return q;
+}
+
+std::string NumberText(double value) {
+  char buf[64];
+  if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15) {
+    std::snprintf(buf, sizeof buf, "%.0f", value == 0 ? 0.0 : value);
+  } else {
+    std::snprintf(buf, sizeof buf, "%.15g", value);
+  }
+  return buf;
+}
+
+bool Read(const std::string& path, const Query& query, Rows& rows, int& columns,
+          std::string* why) {
+  rows.clear();
+  columns = 0;
+  auto fail = [&](std::string reason) {
+    if (why) *why = std::move(reason);
+    rows.clear();
+    return false;
+  };
+  Handle handle;
+  const int opened = freexl_open(path.c_str(), &handle.h);
+  if (opened != FREEXL_OK) return fail("cannot read the workbook (FreeXL error " + std::to_string(opened) + ")");
+
+  unsigned sheets = 0;
+  if (freexl_get_info(handle.h, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0)
+    return fail("the workbook has no worksheet");
+  unsigned short index = 0;
+  if (!query.sheet.empty()) {
+    bool found = false;
+    for (unsigned i = 0; i < sheets && !found; ++i) {
+      const char* name = nullptr;
+      if (freexl_get_worksheet_name(handle.h, static_cast<unsigned short>(i), &name) ==
+              FREEXL_OK &&
+          name && query.sheet == name) {
+        index = static_cast<unsigned short>(i);
+        found = true;
+      }
+    }
+    if (!found) return fail("no worksheet named " + query.sheet);
+  }
+  if (freexl_select_active_worksheet(handle.h, index) != FREEXL_OK)
+    return fail("cannot select the worksheet");
+  unsigned sheet_rows = 0;
+  unsigned short sheet_columns = 0;
+  if (freexl_worksheet_dimensions(handle.h, &sheet_rows, &sheet_columns) != FREEXL_OK)
+    return fail("cannot read the worksheet's size");
+  if (sheet_rows > 65536 || sheet_columns > 256) return fail("the worksheet's size is not valid");
+
+  const unsigned last_row = std::min(query.last_row, sheet_rows);          // 1-based
+  const unsigned end_column = std::min(query.last_column + 1, unsigned{sheet_columns});
+  if (query.first_column >= end_column || query.first_row > last_row) return true;
+  columns = static_cast<int>(end_column - query.first_column);
+
+  std::size_t used = 0;  // rows up to the last one holding a value
+  for (unsigned r = query.first_row; r <= last_row; ++r) {
+    auto& row = rows.emplace_back(static_cast<std::size_t>(columns));
+    for (unsigned c = query.first_column; c < end_column; ++c) {
+      FreeXL_CellValue v{};
+      const int got = freexl_get_cell_value(handle.h, r - 1, static_cast<unsigned short>(c), &v);
+      if (got != FREEXL_OK) return fail("cannot read a cell (FreeXL error " + std::to_string(got) + ")");
+      bool empty = false;
+      std::string text = CellText(v, empty);
+      if (!empty) {
+        row[c - query.first_column] = std::move(text);
+        used = rows.size();
+      }
+    }
+  }
+  rows.resize(used);
+  return true;
+}
+
+}  // namespace kx::host::workbook

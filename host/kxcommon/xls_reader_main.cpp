@@ -1,0 +1,43 @@
+// kxxlsread: reads one workbook and writes its rows to standard output. libkxCommon runs it
+// as a separate process because FreeXL can read past its buffers on a malformed file; here
+// such a file can at worst end this process, never the host.
+//   kxxlsread <query> <path>
+// Exit 0 with the rows (cell_stream.h), or 2 with "ERR <reason>".
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "host/kxcommon/cell_stream.h"
+#include "host/kxcommon/workbook_reader.h"
+
+namespace {
+
+int Fail(const std::string& why) {
+  std::fputs(("ERR " + why).c_str(), stdout);
+  return 2;
+}
+
+void Limit(int resource, rlim_t value) {
+  rlimit limit{value, value};
+  setrlimit(resource, &limit);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) return Fail("usage: kxxlsread <query> <path>");
+  // A crafted file must not take the machine's memory or time with it.
+  Limit(RLIMIT_AS, rlim_t{4} << 30);
+  Limit(RLIMIT_CPU, 120);
+  std::string why;
+  const auto query = kx::host::workbook::ParseQuery(argv[1], &why);
+  if (!query) return Fail(why);
+  kx::host::workbook::Rows rows;
+  int columns = 0;
+  if (!kx::host::workbook::Read(argv[2], *query, rows, columns, &why)) return Fail(why);
+  const std::string out = kx::host::workbook::EncodeRows(rows, columns);
+  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) return 3;
+  return std::fflush(stdout) == 0 ? 0 : 3;
+}

@@ -1,0 +1,341 @@
+#include "host/testing/xls_writer.h"
+
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "host/unicode.h"
+
+namespace kx::host::testing {
+namespace {
+
+// Record numbers of the BIFF8 records written here.
+constexpr uint16_t kBof = 0x0809, kEof = 0x000A, kCodePage = 0x0042, kDateMode = 0x0022,
+                   kFont = 0x0031, kXf = 0x00E0, kBoundSheet = 0x0085, kSst = 0x00FC,
+                   kContinue = 0x003C, kDimensions = 0x0200, kNumber = 0x0203, kRk = 0x027E,
+                   kLabelSst = 0x00FD, kBoolErr = 0x0205, kPadding = 0x00E1;
+constexpr std::size_t kMaxRecordData = 8224;
+constexpr uint16_t kGeneralXf = 15, kDateXf = 16;
+
+void Put16(std::string& out, uint16_t v) {
+  out += static_cast<char>(v & 0xFF);
+  out += static_cast<char>(v >> 8);
+}
+void Put32(std::string& out, uint32_t v) {
+  Put16(out, static_cast<uint16_t>(v & 0xFFFF));
+  Put16(out, static_cast<uint16_t>(v >> 16));
+}
+void PutDouble(std::string& out, double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  Put32(out, static_cast<uint32_t>(bits));
+  Put32(out, static_cast<uint32_t>(bits >> 32));
+}
+void Record(std::string& out, uint16_t type, const std::string& data) {
+  Put16(out, type);
+  Put16(out, static_cast<uint16_t>(data.size()));
+  out += data;
+}
+
+std::string Bof(uint16_t kind) {
+  std::string d;
+  Put16(d, 0x0600);  // BIFF8
+  Put16(d, kind);    // 0x0005 workbook globals, 0x0010 worksheet
+  Put16(d, 0x0DBB);
+  Put16(d, 0x07CC);
+  Put32(d, 0x00000041);
+  Put32(d, 0x00000006);
+  return d;
+}
+
+std::string Xf(bool style, uint16_t format) {
+  std::string d;
+  Put16(d, 0);  // font
+  Put16(d, format);
+  Put16(d, style ? 0xFFF5 : 0x0001);  // style XF with no parent, or locked cell XF on XF 0
+  d += static_cast<char>(0x20);       // bottom aligned
+  d += '\0';
+  d += '\0';
+  d += static_cast<char>(style ? 0x00 : 0xF8);
+  Put32(d, 0);
+  Put32(d, 0);
+  Put16(d, 0x20C0);
+  return d;
+}
+
+std::string Font() {
+  std::string d;
+  Put16(d, 200);  // height in twips
+  Put16(d, 0);
+  Put16(d, 0x7FFF);
+  Put16(d, 400);
+  Put16(d, 0);
+  d += '\0';
+  d += '\0';
+  d += '\0';
+  d += '\0';
+  const std::u16string name = u"Arial";
+  d += static_cast<char>(name.size());
+  d += '\x01';
+  for (char16_t c : name) Put16(d, c);
+  return d;
+}
+
+// The shared string table, split into CONTINUE records where it grows past one record;
+// a string cut in two repeats its option byte at the start of the continuation.
+void WriteSst(std::string& out, const std::vector<std::u16string>& strings, uint32_t total) {
+  std::vector<std::string> records(1);
+  Put32(records[0], total);
+  Put32(records[0], static_cast<uint32_t>(strings.size()));
+  for (const std::u16string& s : strings) {
+    if (records.back().size() + 5 > kMaxRecordData) records.emplace_back();
+    Put16(records.back(), static_cast<uint16_t>(s.size()));
+    records.back() += '\x01';  // uncompressed UTF-16
+    for (char16_t c : s) {
+      if (records.back().size() + 2 > kMaxRecordData) {
+        records.emplace_back();
+        records.back() += '\x01';
+      }
+      Put16(records.back(), c);
+    }
+  }
+  for (std::size_t i = 0; i < records.size(); ++i) Record(out, i == 0 ? kSst : kContinue, records[i]);
+}
+
+std::string CellHead(uint16_t row, uint16_t col, uint16_t xf) {
+  std::string d;
+  Put16(d, row);
+  Put16(d, col);
+  Put16(d, xf);
+  return d;
+}
+
+struct SheetStream {
+  std::string bytes;
+};
+
+SheetStream WriteSheet(const XlsSheet& sheet, std::vector<std::u16string>& strings,
+                       std::unordered_map<std::u16string, uint32_t>& index, uint32_t& total) {
+  SheetStream s;
+  Record(s.bytes, kBof, Bof(0x0010));
+  uint16_t columns = 0;
+  for (const auto& row : sheet.rows) columns = std::max<uint16_t>(columns, static_cast<uint16_t>(row.size()));
+  std::string dim;
+  Put32(dim, 0);
+  Put32(dim, static_cast<uint32_t>(sheet.rows.size()));
+  Put16(dim, 0);
+  Put16(dim, columns);
+  Put16(dim, 0);
+  Record(s.bytes, kDimensions, dim);
+  for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
+    for (std::size_t c = 0; c < sheet.rows[r].size(); ++c) {
+      const auto row = static_cast<uint16_t>(r);
+      const auto col = static_cast<uint16_t>(c);
+      const XlsCell& cell = sheet.rows[r][c];
+      if (const auto* t = std::get_if<XlsText>(&cell)) {
+        const std::u16string wide = Utf8ToUtf16(t->utf8);
+        auto [it, fresh] = index.try_emplace(wide, static_cast<uint32_t>(strings.size()));
+        if (fresh) strings.push_back(wide);
+        ++total;
+        std::string d = CellHead(row, col, kGeneralXf);
+        Put32(d, it->second);
+        Record(s.bytes, kLabelSst, d);
+      } else if (const auto* n = std::get_if<XlsNumber>(&cell)) {
+        std::string d = CellHead(row, col, kGeneralXf);
+        PutDouble(d, n->value);
+        Record(s.bytes, kNumber, d);
+      } else if (const auto* i = std::get_if<XlsInteger>(&cell)) {
+        if (i->value >= (1 << 29) || i->value < -(1 << 29))
+          throw std::invalid_argument("RK whole number out of range");
+        std::string d = CellHead(row, col, kGeneralXf);
+        Put32(d, (static_cast<uint32_t>(i->value) << 2) | 0x2);
+        Record(s.bytes, kRk, d);
+      } else if (const auto* dt = std::get_if<XlsDate>(&cell)) {
+        std::string d = CellHead(row, col, kDateXf);
+        PutDouble(d, dt->serial);
+        Record(s.bytes, kNumber, d);
+      } else if (const auto* b = std::get_if<XlsBool>(&cell)) {
+        std::string d = CellHead(row, col, kGeneralXf);
+        d += static_cast<char>(b->value ? 1 : 0);
+        d += '\0';  // a truth value, not an error code
+        Record(s.bytes, kBoolErr, d);
+      }
+    }
+  }
+  Record(s.bytes, kEof, {});
+  return s;
+}
+
+// The BIFF stream: globals, then each sheet. Sheet offsets in BOUNDSHEET depend on the
+// size of the globals, which is known once the shared strings are collected.
+std::string WorkbookStream(const XlsBook& book) {
+  if (book.sheets.empty()) throw std::invalid_argument("a workbook needs a sheet");
+  std::vector<std::u16string> strings;
+  std::unordered_map<std::u16string, uint32_t> index;
+  uint32_t total = 0;
+  std::vector<SheetStream> sheets;
+  for (const XlsSheet& sheet : book.sheets) {
+    if (sheet.rows.size() > 65536) throw std::invalid_argument("more than 65536 rows");
+    for (const auto& row : sheet.rows)
+      if (row.size() > 256) throw std::invalid_argument("more than 256 columns");
+    if (Utf8ToUtf16(sheet.name).size() > 31) throw std::invalid_argument("sheet name too long");
+    sheets.push_back(WriteSheet(sheet, strings, index, total));
+  }
+
+  auto globals = [&](const std::vector<uint32_t>& offsets) {
+    std::string g;
+    Record(g, kBof, Bof(0x0005));
+    std::string cp;
+    Put16(cp, 1200);  // UTF-16
+    Record(g, kCodePage, cp);
+    std::string dm;
+    Put16(dm, 0);  // 1900 date system
+    Record(g, kDateMode, dm);
+    for (int i = 0; i < 5; ++i) Record(g, kFont, Font());  // font 4 is never used by Excel
+    for (int i = 0; i < 15; ++i) Record(g, kXf, Xf(true, 0));
+    Record(g, kXf, Xf(false, 0));
+    Record(g, kXf, Xf(false, 14));  // built-in short date format
+    for (std::size_t i = 0; i < book.sheets.size(); ++i) {
+      std::string d;
+      Put32(d, offsets[i]);
+      d += '\0';  // visible
+      d += '\0';  // worksheet
+      const std::u16string name = Utf8ToUtf16(book.sheets[i].name);
+      d += static_cast<char>(name.size());
+      d += '\x01';
+      for (char16_t c : name) Put16(d, c);
+      Record(g, kBoundSheet, d);
+    }
+    WriteSst(g, strings, total);
+    Record(g, kEof, {});
+    return g;
+  };
+
+  std::vector<uint32_t> offsets(book.sheets.size(), 0);
+  const std::size_t globals_size = globals(offsets).size();
+  // A stream under 4096 bytes would go to the compound file's mini stream; pad the globals
+  // with an ignorable record instead, so the file needs only the ordinary sector chain.
+  std::size_t body = globals_size;
+  for (const SheetStream& s : sheets) body += s.bytes.size();
+  std::string padding;
+  if (body < 4096) padding.assign(std::max<std::size_t>(4096 - body, 4) - 4, '\0');
+  uint32_t offset = static_cast<uint32_t>(globals_size + (padding.empty() ? 0 : padding.size() + 4));
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    offsets[i] = offset;
+    offset += static_cast<uint32_t>(sheets[i].bytes.size());
+  }
+  std::string stream = globals(offsets);
+  if (!padding.empty()) {
+    // inserted before the globals' EOF so the padding stays inside the globals substream
+    std::string eof;
+    Record(eof, kEof, {});
+    stream.resize(stream.size() - eof.size());
+    Record(stream, kPadding, padding);
+    stream += eof;
+  }
+  for (const SheetStream& s : sheets) stream += s.bytes;
+  return stream;
+}
+
+constexpr uint32_t kFreeSector = 0xFFFFFFFF, kEndOfChain = 0xFFFFFFFE, kFatSector = 0xFFFFFFFD;
+constexpr std::size_t kSectorSize = 512;
+
+std::string DirectoryEntry(const std::u16string& name, uint8_t type, uint32_t child,
+                           uint32_t start, uint32_t size) {
+  std::string e;
+  for (std::size_t i = 0; i < 32; ++i) Put16(e, i < name.size() ? name[i] : 0);
+  Put16(e, name.empty() ? 0 : static_cast<uint16_t>((name.size() + 1) * 2));
+  e += static_cast<char>(type);
+  e += static_cast<char>(1);  // black
+  Put32(e, kFreeSector);      // left sibling: none
+  Put32(e, kFreeSector);      // right sibling: none
+  Put32(e, child);
+  e.append(16 + 4 + 8 + 8, '\0');  // class id, state bits, times
+  Put32(e, start);
+  Put32(e, size);
+  Put32(e, 0);
+  return e;
+}
+
+// A version 3 compound file with 512-byte sectors holding one stream "Workbook":
+// its sectors first, then one directory sector, then the FAT.
+std::string CompoundFile(const std::string& workbook) {
+  const std::size_t data_sectors = (workbook.size() + kSectorSize - 1) / kSectorSize;
+  const std::size_t dir_sector = data_sectors;
+  std::size_t fat_sectors = 1;
+  while (fat_sectors * 128 < data_sectors + 1 + fat_sectors) ++fat_sectors;
+  if (fat_sectors > 109) throw std::invalid_argument("workbook too large for a test file");
+
+  std::string header;
+  header += std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+  header.append(16, '\0');
+  Put16(header, 0x003E);
+  Put16(header, 0x0003);
+  Put16(header, 0xFFFE);
+  Put16(header, 9);  // 512-byte sectors
+  Put16(header, 6);  // 64-byte mini sectors
+  header.append(6, '\0');
+  Put32(header, 0);  // directory sectors (always 0 in version 3)
+  Put32(header, static_cast<uint32_t>(fat_sectors));
+  Put32(header, static_cast<uint32_t>(dir_sector));
+  Put32(header, 0);
+  Put32(header, 4096);  // mini stream cutoff
+  Put32(header, kEndOfChain);
+  Put32(header, 0);
+  Put32(header, kEndOfChain);
+  Put32(header, 0);
+  for (std::size_t i = 0; i < 109; ++i)
+    Put32(header, i < fat_sectors ? static_cast<uint32_t>(dir_sector + 1 + i) : kFreeSector);
+
+  std::string file = header;
+  file += workbook;
+  file.append(data_sectors * kSectorSize - workbook.size(), '\0');
+
+  std::string dir;
+  dir += DirectoryEntry(u"Root Entry", 5, 1, kEndOfChain, 0);
+  dir += DirectoryEntry(u"Workbook", 2, kFreeSector, 0, static_cast<uint32_t>(workbook.size()));
+  dir += DirectoryEntry(u"", 0, kFreeSector, 0, 0);
+  dir += DirectoryEntry(u"", 0, kFreeSector, 0, 0);
+  file += dir;
+
+  std::vector<uint32_t> fat(fat_sectors * 128, kFreeSector);
+  for (std::size_t i = 0; i < data_sectors; ++i)
+    fat[i] = i + 1 < data_sectors ? static_cast<uint32_t>(i + 1) : kEndOfChain;
+  fat[dir_sector] = kEndOfChain;
+  for (std::size_t i = 0; i < fat_sectors; ++i) fat[dir_sector + 1 + i] = kFatSector;
+  for (uint32_t v : fat) Put32(file, v);
+  return file;
+}
+
+}  // namespace
+
+void XlsSheet::Set(std::size_t row, std::size_t column, XlsCell cell) {
+  if (rows.size() <= row) rows.resize(row + 1);
+  if (rows[row].size() <= column) rows[row].resize(column + 1);
+  rows[row][column] = std::move(cell);
+}
+
+XlsSheet& XlsBook::AddSheet(std::string name) {
+  sheets.push_back(XlsSheet{std::move(name), {}});
+  return sheets.back();
+}
+
+std::string BuildXls(const XlsBook& book) { return CompoundFile(WorkbookStream(book)); }
+
+bool WriteXls(const XlsBook& book, const std::string& path) {
+  const std::string bytes = BuildXls(book);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out.flush());
+}
+
+XlsBook TextBook(const std::vector<std::vector<std::string>>& rows) {
+  XlsBook book;
+  XlsSheet& sheet = book.AddSheet("Sheet1");
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    for (std::size_t c = 0; c < rows[r].size(); ++c) sheet.Set(r, c, XlsText{rows[r][c]});
+  return book;
+}
+
+}  // namespace kx::host::testing
