@@ -62,12 +62,12 @@ struct Bindings {
     texts.reserve(params.size());
     indicators.reserve(params.size());
     for (const SqlValue& value : params) {
-      if (const auto* i = std::get_if<long long>(&value)) {
-        ints.push_back(*i);
+      if (value.IsInt()) {
+        ints.push_back(value.Int());
         indicators.push_back(soci::i_ok);
         st.exchange(soci::use(ints.back(), indicators.back()));
-      } else if (const auto* s = std::get_if<std::string>(&value)) {
-        texts.push_back(*s);
+      } else if (value.IsText()) {
+        texts.push_back(value.Text());
         indicators.push_back(soci::i_ok);
         st.exchange(soci::use(texts.back(), indicators.back()));
       } else {
@@ -82,18 +82,14 @@ struct Bindings {
 }  // namespace
 
 long long DbRow::Int(std::size_t i, long long fallback) const {
-  const auto& v = values_.at(i);
-  if (!v) return fallback;
-  if (const auto* n = std::get_if<long long>(&*v)) return *n;
-  return fallback;
+  const SqlValue& v = values_.at(i);
+  return v.IsInt() ? v.Int() : fallback;
 }
 
 std::string DbRow::Text(std::size_t i) const {
-  const auto& v = values_.at(i);
-  if (!v) return {};
-  if (const auto* n = std::get_if<long long>(&*v)) return std::to_string(*n);
-  if (const auto* s = std::get_if<std::string>(&*v)) return *s;
-  return {};
+  const SqlValue& v = values_.at(i);
+  if (v.IsInt()) return std::to_string(v.Int());
+  return v.Text();
 }
 
 Db::Db(Backend backend, std::unique_ptr<soci::session> session)
@@ -185,7 +181,7 @@ void Db::ForEach(const std::string& sql, const SqlParams& params,
       for (std::size_t c = 0; c < kinds.size(); ++c) {
         auto& slot = current.values()[c];
         if (nulls[c][r] == soci::i_null) {
-          slot.reset();
+          slot = SqlValue();
         } else if (kinds[c] == ColumnKind::kInt) {
           slot = SqlValue(ints[c][r]);
         } else {

@@ -7,7 +7,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <variant>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace soci {
@@ -18,9 +19,32 @@ namespace kx::server {
 
 enum class Backend { kSqlite, kPostgres };
 
-// A bound statement value: null, a 64-bit integer (keys, codes, scaled amounts) or a text
-// (codes, names, dates as yyyy-mm-dd).
-using SqlValue = std::variant<std::monostate, long long, std::string>;
+// A bound statement value or a fetched one: null, a 64-bit integer (keys, codes, scaled
+// amounts) or a text (codes, names, dates as yyyy-mm-dd).
+class SqlValue {
+ public:
+  SqlValue() = default;
+  template <typename T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>, int> = 0>
+  SqlValue(T value) : kind_(Kind::kInt), int_(static_cast<long long>(value)) {}  // NOLINT
+  SqlValue(std::string value) : kind_(Kind::kText), text_(std::move(value)) {}     // NOLINT
+  SqlValue(const char* value) : kind_(Kind::kText), text_(value ? value : "") {}   // NOLINT
+  SqlValue(bool) = delete;
+  // std::variant-style construction, as in params.emplace_back(std::in_place_type<long long>, n).
+  SqlValue(std::in_place_type_t<long long>, long long value) : SqlValue(value) {}
+  SqlValue(std::in_place_type_t<std::string>, std::string value) : SqlValue(std::move(value)) {}
+
+  bool IsNull() const { return kind_ == Kind::kNull; }
+  bool IsInt() const { return kind_ == Kind::kInt; }
+  bool IsText() const { return kind_ == Kind::kText; }
+  long long Int() const { return int_; }
+  const std::string& Text() const { return text_; }
+
+ private:
+  enum class Kind { kNull, kInt, kText };
+  Kind kind_ = Kind::kNull;
+  long long int_ = 0;
+  std::string text_;
+};
 using SqlParams = std::vector<SqlValue>;
 
 // How a result column is read. Amounts and rates are stored as scaled 64-bit integers (see
@@ -30,17 +54,18 @@ enum class ColumnKind { kInt, kText, kDate };
 // One fetched row; values are addressed by column position.
 class DbRow {
  public:
-  bool IsNull(std::size_t i) const { return !values_.at(i).has_value(); }
+  bool IsNull(std::size_t i) const { return values_.at(i).IsNull(); }
   long long Int(std::size_t i, long long fallback = 0) const;
   // Text of a text or date column; an integer column gives its decimal digits; null gives "".
   std::string Text(std::size_t i) const;
   std::size_t size() const { return values_.size(); }
+  const SqlValue& Value(std::size_t i) const { return values_.at(i); }
 
   // Used by Db while fetching.
-  std::vector<std::optional<SqlValue>>& values() { return values_; }
+  std::vector<SqlValue>& values() { return values_; }
 
  private:
-  std::vector<std::optional<SqlValue>> values_;
+  std::vector<SqlValue> values_;
 };
 
 // Owns the session. Statements are written with '?' placeholders and a parameter list; no value

@@ -25,6 +25,7 @@ struct Context {
   const std::string& user;  // the session user; the server checked that it exists
   Db& db;                   // inside the call's transaction
   const kx::data::ParamDoc& params;
+  const std::string& xml;  // the document as received, for methods that send a whole rowset
 };
 
 using Handler = std::function<Answer(Context&)>;
@@ -51,6 +52,7 @@ class Registry {
 // One function per handler file; RegisterAllHandlers calls each of them.
 void RegisterHostHandlers(Registry& registry);        // handlers_host.cpp
 void RegisterContractHandlers(Registry& registry);    // handlers_contracts.cpp
+void RegisterContractSaveHandlers(Registry& registry);  // handlers_contract_save.cpp
 void RegisterLookupHandlers(Registry& registry);      // handlers_lookups.cpp
 void RegisterSideTableHandlers(Registry& registry);   // handlers_sidetables.cpp
 void RegisterFlowHandlers(Registry& registry);        // handlers_flows.cpp

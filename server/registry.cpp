@@ -26,6 +26,7 @@ std::vector<std::string> Registry::Methods() const {
 void RegisterAllHandlers(Registry& registry) {
   RegisterHostHandlers(registry);
   RegisterContractHandlers(registry);
+  RegisterContractSaveHandlers(registry);
   RegisterLookupHandlers(registry);
   RegisterSideTableHandlers(registry);
   RegisterFlowHandlers(registry);

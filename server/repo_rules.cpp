@@ -33,6 +33,19 @@ long long AccountGrant(Db& db, const std::string& user, long long ztbh) {
       .value_or(-1);
 }
 
+std::optional<ContractRef> FindContract(Db& db, long long l_bh) {
+  auto rows = db.Query(
+      "SELECT l_bh, l_ztbh, l_sclb, l_ywlb, d_sdate FROM repo_contracts WHERE l_bh = ?", {l_bh},
+      {ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kDate});
+  if (rows.empty()) return std::nullopt;
+  return ContractRef{rows[0].Int(0), rows[0].Int(1), rows[0].Int(2), rows[0].Int(3),
+                     rows[0].Text(4)};
+}
+
+std::optional<std::string> ReservedBy(Db& db, long long l_bh) {
+  return db.QueryText("SELECT vc_user FROM contract_reservations WHERE l_bh = ?", {l_bh});
+}
+
 long long DailyInterest(long long principal, long long rate, long long days_per_year) {
   if (days_per_year <= 0) return 0;
   // principal (cents) * rate (1e-6 percent) / (100 percent * 1e6 * days)

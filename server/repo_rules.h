@@ -1,6 +1,7 @@
 // Business rules shared by the contract, flow, interest and import handlers.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace kx::server {
@@ -30,6 +31,19 @@ long long AccountGrant(Db& db, const std::string& user, long long ztbh);
 
 inline constexpr long long kGrantEdit = 1;
 inline constexpr long long kGrantDelete = 2;
+
+// The keys of a saved contract.
+struct ContractRef {
+  long long l_bh = 0;
+  long long l_ztbh = 0;
+  long long l_sclb = 0;
+  long long l_ywlb = 0;
+  std::string d_sdate;  // yyyy-mm-dd
+};
+std::optional<ContractRef> FindContract(Db& db, long long l_bh);
+
+// The user who reserved a number that is not (yet) a saved contract, or nullopt.
+std::optional<std::string> ReservedBy(Db& db, long long l_bh);
 
 // Interest accrued for one day on a principal at a yearly rate in percent (both scaled as
 // stored), rounded half away from zero to the amount scale.

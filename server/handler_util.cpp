@@ -1,0 +1,220 @@
+#include "server/handler_util.h"
+
+#include <stdexcept>
+
+#include "data/paramdoc.h"
+#include "data/rowset.h"
+#include "server/repo_rules.h"
+
+namespace kx::server {
+
+namespace {
+
+bool IsBlank(const std::string& text) {
+  return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+ColumnKind ReadKind(OutKind kind) {
+  switch (kind) {
+    case OutKind::kText:
+      return ColumnKind::kText;
+    case OutKind::kDate:
+      return ColumnKind::kDate;
+    default:
+      return ColumnKind::kInt;
+  }
+}
+
+int ScaleOf(OutKind kind) {
+  switch (kind) {
+    case OutKind::kAmount:
+      return kAmountScale;
+    case OutKind::kRate:
+      return kRateScale;
+    case OutKind::kQuantity:
+      return kQuantityScale;
+    default:
+      return 0;
+  }
+}
+
+std::vector<kx::data::FieldDef> FieldsOf(const std::vector<OutColumn>& columns) {
+  std::vector<kx::data::FieldDef> fields;
+  fields.reserve(columns.size());
+  for (const OutColumn& c : columns) {
+    kx::data::FieldDef f;
+    f.name = c.name;
+    switch (c.kind) {
+      case OutKind::kInt:
+        f.type = kx::data::FieldType::Integer;
+        break;
+      case OutKind::kText:
+        f.type = kx::data::FieldType::Text;
+        break;
+      case OutKind::kDate:
+        f.type = kx::data::FieldType::Date;
+        break;
+      default:
+        f.type = kx::data::FieldType::Decimal;
+        f.precision = 18;
+        f.scale = ScaleOf(c.kind);
+        break;
+    }
+    fields.push_back(std::move(f));
+  }
+  return fields;
+}
+
+kx::data::Variant ToVariant(const SqlValue& value, OutKind kind) {
+  if (value.IsNull()) return {};
+  if (value.IsInt()) {
+    const long long i = value.Int();
+    if (kind == OutKind::kInt) return kx::data::Variant(static_cast<std::int64_t>(i));
+    if (kind == OutKind::kText) return kx::data::Variant(std::to_string(i));
+    return kx::data::Variant(kx::data::Decimal::FromMantissa(i, ScaleOf(kind)));
+  }
+  const std::string& text = value.Text();
+  if (kind == OutKind::kDate) {
+    // Dates are stored as yyyy-mm-dd; the database clock answers with a time as well.
+    if (auto d = kx::data::DateTime::ParseIsoDateTime(text)) return kx::data::Variant(*d);
+    throw std::runtime_error("unreadable date in the database: " + text);
+  }
+  return kx::data::Variant(text);
+}
+
+void WriteOrThrow(kx::data::RowsetWriter& writer, const std::vector<kx::data::Variant>& row) {
+  kx::data::Status status = writer.WriteRow(row);
+  if (!status) throw std::runtime_error("answer row refused: " + status.error);
+}
+
+}  // namespace
+
+Answer Fail(std::string text) { return Answer{-1, {}, std::move(text)}; }
+
+Answer Ok(std::string rowset, int status) { return Answer{status, std::move(rowset), {}}; }
+
+Params::Params(const kx::data::ParamDoc& doc) : doc_(doc) {}
+
+bool Params::Has(const char* name) const { return doc_.Has(name); }
+
+std::string Params::Text(const char* name) const { return doc_.Get(name); }
+
+void Params::Refuse(std::string text) {
+  if (error_.empty()) error_ = std::move(text);
+}
+
+std::string Params::Required(const char* name, const char* label) {
+  std::string value = doc_.Get(name);
+  if (IsBlank(value)) Refuse(std::string("请输入『") + label + "』");
+  return value;
+}
+
+long long Params::Int(const char* name, const char* label) {
+  const auto value = OptionalInt(name, label);
+  if (!value && ok()) Refuse(std::string("缺少『") + label + "』");
+  return value.value_or(0);
+}
+
+std::optional<long long> Params::OptionalInt(const char* name, const char* label) {
+  const std::string text = doc_.Get(name);
+  if (IsBlank(text)) return std::nullopt;
+  long long value = 0;
+  if (!ParseInt(text, value)) {
+    Refuse(std::string("『") + label + "』不是有效的整数：" + text);
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::string Params::Date(const char* name, const char* label) {
+  const auto value = OptionalDate(name, label);
+  if (!value && ok()) Refuse(std::string("请输入『") + label + "』");
+  return value.value_or("");
+}
+
+std::optional<std::string> Params::OptionalDate(const char* name, const char* label) {
+  const std::string text = doc_.Get(name);
+  if (IsBlank(text)) return std::nullopt;
+  auto value = ParseDate(text);
+  if (!value) Refuse(std::string("『") + label + "』不是有效的日期：" + text);
+  return value;
+}
+
+long long Params::Amount(const char* name, const char* label, int scale, bool allow_negative) {
+  const std::string text = doc_.Get(name);
+  if (IsBlank(text)) return 0;
+  long long value = 0;
+  if (!ParseScaled(text, scale, value)) {
+    Refuse(std::string("『") + label + "』不是有效的金额：" + text);
+    return 0;
+  }
+  if (value < 0 && !allow_negative) {
+    Refuse(std::string("『") + label + "』不能为负数");
+    return 0;
+  }
+  return value;
+}
+
+bool ParseAccountSets(const std::string& text, std::vector<long long>& out) {
+  out.clear();
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t comma = text.find(',', start);
+    const std::string part =
+        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    long long value = 0;
+    if (!ParseInt(part, value)) return false;
+    out.push_back(value);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return !out.empty();
+}
+
+std::string CheckCanSee(Context& ctx, long long ztbh) {
+  if (AccountGrant(ctx.db, ctx.user, ztbh) < 0) {
+    return "您没有账套" + std::to_string(ztbh) + "的操作权限";
+  }
+  return {};
+}
+
+std::string CheckGrant(Context& ctx, long long ztbh, long long bit) {
+  const long long grant = AccountGrant(ctx.db, ctx.user, ztbh);
+  if (grant < 0) return "您没有账套" + std::to_string(ztbh) + "的操作权限";
+  if ((grant & bit) == 0) {
+    return "您没有账套" + std::to_string(ztbh) +
+           (bit == kGrantDelete ? "的删除权限" : "的新增和修改权限");
+  }
+  return {};
+}
+
+std::string QueryRowset(Db& db, const std::string& sql, const SqlParams& params,
+                        const std::vector<OutColumn>& columns) {
+  std::string out;
+  kx::data::RowsetWriter writer(out, FieldsOf(columns));
+  std::vector<ColumnKind> kinds;
+  for (const OutColumn& c : columns) kinds.push_back(ReadKind(c.kind));
+  std::vector<kx::data::Variant> values(columns.size());
+  db.ForEach(sql, params, kinds, [&](const DbRow& row) {
+    for (std::size_t i = 0; i < columns.size(); ++i) values[i] = ToVariant(row.Value(i), columns[i].kind);
+    WriteOrThrow(writer, values);
+  });
+  writer.Finish();
+  return out;
+}
+
+std::string ValuesRowset(const std::vector<OutColumn>& columns,
+                         const std::vector<std::vector<SqlValue>>& rows) {
+  std::string out;
+  kx::data::RowsetWriter writer(out, FieldsOf(columns));
+  std::vector<kx::data::Variant> values(columns.size());
+  for (const auto& row : rows) {
+    if (row.size() != columns.size()) throw std::logic_error("answer row of the wrong width");
+    for (std::size_t i = 0; i < columns.size(); ++i) values[i] = ToVariant(row[i], columns[i].kind);
+    WriteOrThrow(writer, values);
+  }
+  writer.Finish();
+  return out;
+}
+
+}  // namespace kx::server

@@ -1,0 +1,87 @@
+#include "server/server.h"
+
+#include <soci/soci.h>
+
+#include "data/paramdoc.h"
+#include "server/db.h"
+#include "server/demo_data.h"
+#include "server/handler.h"
+#include "server/schema.h"
+
+namespace kx::server {
+
+namespace {
+
+std::string DatabaseToday(Db& db) {
+  const char* sql = db.backend() == Backend::kPostgres
+                        ? "SELECT to_char(CURRENT_DATE, 'YYYY-MM-DD')"
+                        : "SELECT date('now', 'localtime')";
+  return db.QueryText(sql).value_or("");
+}
+
+bool IsBlank(const std::string& text) {
+  return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+}  // namespace
+
+Server::Server(std::unique_ptr<Db> db, std::unique_ptr<Registry> registry)
+    : db_(std::move(db)), registry_(std::move(registry)) {}
+
+Server::~Server() = default;
+
+std::unique_ptr<Server> Server::Open(const std::string& target, std::string& error) {
+  return Open(target, OpenOptions{}, error);
+}
+
+std::unique_ptr<Server> Server::Open(const std::string& target, const OpenOptions& options,
+                                     std::string& error) {
+  std::unique_ptr<Db> db = Db::Open(target, options.pg_schema, error);
+  if (!db) return nullptr;
+  try {
+    if (ApplyMigrations(*db)) LoadDemoData(*db, options.demo_data, DatabaseToday(*db));
+  } catch (const std::exception& e) {
+    error = std::string("数据库初始化失败：") + e.what();
+    return nullptr;
+  }
+  auto registry = std::make_unique<Registry>();
+  RegisterAllHandlers(*registry);
+  return std::unique_ptr<Server>(new Server(std::move(db), std::move(registry)));
+}
+
+bool Server::IsPostgres() const { return db_->backend() == Backend::kPostgres; }
+
+Answer Server::Call(const std::string& user, const std::string& method,
+                    const std::string& paramsXml) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const Registry::Entry* entry = registry_->Find(method);
+  if (!entry) return Answer{-1, {}, "未知的业务方法：" + method};
+
+  kx::data::ParamDoc params;
+  if (!IsBlank(paramsXml)) {
+    kx::data::ParamDocResult parsed = kx::data::ParseParamDoc(paramsXml);
+    if (!parsed.ok) return Answer{-1, {}, "参数文档格式不正确：" + parsed.error};
+    params = std::move(parsed.doc);
+  }
+
+  try {
+    DbTransaction transaction(*db_, entry->access == Access::kWrite);
+    // The session user is checked inside the call's transaction, so a user removed meanwhile
+    // cannot slip through.
+    if (user.empty() ||
+        db_->QueryInt("SELECT COUNT(*) FROM users WHERE vc_user = ?", {user}).value_or(0) == 0) {
+      return Answer{-1, {}, "用户不存在，拒绝访问：" + user};
+    }
+    Context context{user, *db_, params, paramsXml};
+    Answer answer = entry->handler(context);
+    // A refused call changes nothing: the transaction rolls back on its way out.
+    if (answer.status >= 0) transaction.Commit();
+    return answer;
+  } catch (const soci::soci_error& e) {
+    return Answer{-1, {}, "数据库操作失败：" + e.get_error_message()};
+  } catch (const std::exception& e) {
+    return Answer{-1, {}, std::string("服务器处理失败：") + e.what()};
+  }
+}
+
+}  // namespace kx::server

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "server/db.h"
+#include "server/schema.h"
+#include "server/tests/fixture.h"
+
+namespace kx::server::testing {
+namespace {
+
+class DbTest : public BackendTest {
+ protected:
+  void SetUp() override {
+    BackendTest::SetUp();
+    if (IsSkipped()) return;
+    db_ = OpenDb();
+    ASSERT_NE(db_, nullptr);
+    db_->Exec("CREATE TABLE t (k BIGINT, s TEXT, d " +
+              std::string(db_->backend() == Backend::kPostgres ? "DATE" : "TEXT") + ")");
+  }
+  std::unique_ptr<Db> db_;
+};
+
+// SOCI's dynamic rows read SQLite INTEGER as 32 bits and PostgreSQL NUMERIC as a double; the
+// typed reads must keep every digit.
+TEST_P(DbTest, KeepsSixtyFourBitIntegersAndTextExactly) {
+  const long long big = 9007199254740993LL;  // 2^53 + 1: not representable as a double
+  db_->Exec("INSERT INTO t (k, s, d) VALUES (?, ?, ?)",
+            {big, std::string("a\"b'c&<债券>"), std::string("2026-02-28")});
+  db_->Exec("INSERT INTO t (k, s, d) VALUES (?, ?, ?)", {-5000000000LL, SqlValue(), SqlValue()});
+  auto rows = db_->Query("SELECT k, s, d FROM t ORDER BY k DESC", {},
+                         {ColumnKind::kInt, ColumnKind::kText, ColumnKind::kDate});
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].Int(0), big);
+  EXPECT_EQ(rows[0].Text(1), "a\"b'c&<债券>");
+  EXPECT_EQ(rows[0].Text(2), "2026-02-28");
+  EXPECT_EQ(rows[1].Int(0), -5000000000LL);
+  EXPECT_TRUE(rows[1].IsNull(1));
+  EXPECT_TRUE(rows[1].IsNull(2));
+  // Sums stay integers too (PostgreSQL's SUM of BIGINT is NUMERIC).
+  EXPECT_EQ(db_->QueryInt("SELECT SUM(k) FROM t"), big - 5000000000LL);
+}
+
+TEST_P(DbTest, FetchesLongResultsInBatchesWithoutLosingRows) {
+  DbTransaction tr(*db_, true);
+  for (long long i = 0; i < 1300; ++i) db_->Exec("INSERT INTO t (k) VALUES (?)", {i * 3});
+  tr.Commit();
+  long long count = 0, sum = 0;
+  db_->ForEach("SELECT k FROM t WHERE k >= ? ORDER BY k", {0LL}, {ColumnKind::kInt},
+               [&](const DbRow& r) {
+                 EXPECT_EQ(r.Int(0), count * 3);
+                 ++count;
+                 sum += r.Int(0);
+               });
+  EXPECT_EQ(count, 1300);
+  EXPECT_EQ(sum, 3 * 1299 * 1300 / 2);
+}
+
+TEST_P(DbTest, RollsBackWhatATransactionLeftUncommitted) {
+  {
+    DbTransaction tr(*db_, true);
+    db_->Exec("INSERT INTO t (k) VALUES (1)");
+  }
+  EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM t"), 0);
+}
+
+TEST_P(DbTest, QuestionMarksInsideQuotesAreNotParameters) {
+  db_->Exec("INSERT INTO t (k, s) VALUES (?, 'what?')", {7LL});
+  EXPECT_EQ(db_->QueryText("SELECT s FROM t WHERE k = ?", {7LL}), "what?");
+}
+
+TEST_P(DbTest, MigrationsRunOnceAndReportANewDatabase) {
+  EXPECT_TRUE(ApplyMigrations(*db_));
+  EXPECT_FALSE(ApplyMigrations(*db_));
+  EXPECT_EQ(db_->QueryInt("SELECT MAX(version) FROM schema_migrations"), LatestSchemaVersion());
+  EXPECT_EQ(db_->QueryInt("SELECT l_next FROM key_counters WHERE vc_name = 'repo_contract'"), 1);
+}
+
+KX_SERVER_BACKENDS(DbTest);
+
+TEST(DbOpen, RefusesAnUnsafeSchemaName) {
+  std::string error;
+  EXPECT_EQ(Db::Open("dbname=x host=/nonexistent", "a;DROP", error), nullptr);
+  EXPECT_EQ(error, "数据库模式名不正确：a;DROP");
+}
+
+}  // namespace
+}  // namespace kx::server::testing
