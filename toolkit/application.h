@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data/datetime.h"
+#include "toolkit/control.h"
 #include "toolkit/graphics.h"
 #include "toolkit/platform.h"
 
@@ -51,8 +53,14 @@ class TApplication {
   void SetCursor(TCursor cursor);
   std::string ClipboardText() const;
   void SetClipboardText(std::string_view text);
-  // Lets the platform handle waiting events, then does idle work.
+  // Lets the platform handle waiting events, delivers posted messages,
+  // then does idle work.
   void ProcessMessages();
+  void PostMessage(TControl* target, unsigned msg, intptr_t wParam, intptr_t lParam);
+  // Delivers the posted messages, including those posted meanwhile.
+  void DeliverPostedMessages();
+  // Forgets what was posted to a control that is going away.
+  void ForgetMessages(TControl* target);
 
   // Idle work, as after every burst of events: OnUpdate of every action in
   // the action lists of showing forms, then freeing released forms.
@@ -69,6 +77,11 @@ class TApplication {
   // action only, so an inner programmatic click still aborts its caller as
   // on the classic platform) and idles when it is over.
   void RunUserAction(const std::function<void()>& body);
+
+  // The clock behind "today" for new date controls; the system clock unless
+  // a test installs another (not owned; null restores the system clock).
+  const kx::data::Clock& Clock() const { return *clock_; }
+  void SetClock(const kx::data::Clock* clock);
 
   // Bitmap resources by name, as a library's resource section provides them.
   void RegisterBitmapResource(std::string_view name, TBitmap bitmap);
@@ -108,8 +121,14 @@ class TApplication {
   std::vector<TForm*> modal_stack_;
   std::vector<TForm*> shown_order_;
   std::vector<TForm*> release_queue_;
+  struct Posted {
+    TControl* target;
+    TMessage message;
+  };
+  std::vector<Posted> posted_;
   std::map<std::string, TBitmap, std::less<>> bitmaps_;
   TCursor cursor_ = crDefault;
+  const kx::data::Clock* clock_;
   int action_depth_ = 0;
   bool idling_ = false;
 };

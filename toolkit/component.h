@@ -32,11 +32,15 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 class TComponent;
 
 // One property that can be found by name at run time ("ReadOnly", "Color",
-// "Enabled"). Getter and setter work on the component the table belongs to.
+// "Enabled", or an action a frame publishes). Getter and setter work on the
+// component the property belongs to; a null setter makes it read-only.
+// Component-valued properties use getComponent/setComponent instead.
 struct PropertyInfo {
-  std::string_view name;
-  Variant (*get)(const TComponent&);
-  void (*set)(TComponent&, const Variant&);  // null: read-only property
+  std::string name;
+  std::function<Variant(const TComponent&)> get;
+  std::function<void(TComponent&, const Variant&)> set;
+  std::function<TComponent*(const TComponent&)> getComponent;
+  std::function<void(TComponent&, TComponent*)> setComponent;
 };
 
 enum TOperation { opInsert, opRemove };
@@ -79,12 +83,29 @@ class TComponent : public TObject {
   void FreeNotification(TComponent* observer);
   void RemoveFreeNotification(TComponent* observer);
 
-  // Published properties. Lookup is case-insensitive.
+  // Published properties. Lookup is case-insensitive; properties published
+  // by this instance (PublishProperty) come before those of its class.
   virtual const PropertyInfo* FindProperty(std::string_view name) const;
   bool HasProperty(std::string_view name) const { return FindProperty(name) != nullptr; }
+  // Nothing when there is no such value property.
   std::optional<Variant> GetPropertyValue(std::string_view name) const;
   // False when there is no such property or it cannot be written.
   bool SetPropertyValue(std::string_view name, const Variant& value);
+  // The component a component-valued property holds; null when there is no
+  // such property or it holds nothing.
+  TComponent* GetComponentProperty(std::string_view name) const;
+  bool SetComponentProperty(std::string_view name, TComponent* value);
+  // Publishes a property of this instance (a screen's own published action).
+  void PublishProperty(PropertyInfo info);
+  // Publishes a component-valued property that reads a member pointer.
+  template <class T>
+  void PublishComponent(std::string name, T* const& member) {
+    T* const* slot = &member;
+    PropertyInfo info;
+    info.name = std::move(name);
+    info.getComponent = [slot](const TComponent&) -> TComponent* { return *slot; };
+    PublishProperty(std::move(info));
+  }
 
   // Creates a component of type T owned by this one.
   template <class T, class... Args>
@@ -96,7 +117,7 @@ class TComponent : public TObject {
   // Called on owner and observers when a component is inserted or removed.
   virtual void Notification(TComponent* component, TOperation operation);
   // Helper for derived FindProperty overrides: searches a table.
-  static const PropertyInfo* FindIn(const PropertyInfo* table, size_t count,
+  static const PropertyInfo* FindIn(const std::vector<PropertyInfo>& table,
                                     std::string_view name);
 
  private:
@@ -104,6 +125,7 @@ class TComponent : public TObject {
   TComponent* owner_ = nullptr;
   std::vector<TComponent*> components_;
   std::vector<TComponent*> observers_;
+  std::vector<PropertyInfo> instance_properties_;
   intptr_t tag_ = 0;
   bool destroying_ = false;
 };

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/actions.h"
 #include "toolkit/component.h"
 #include "toolkit/graphics.h"
 #include "toolkit/keys.h"
@@ -17,7 +18,6 @@ namespace tk {
 class TWinControl;
 class TForm;
 class TPopupMenu;
-class TBasicAction;
 class ControlPeer;
 enum class Aspect;
 
@@ -35,6 +35,15 @@ inline constexpr TCursor crHourGlass = -11;
 inline constexpr TCursor crHandPoint = -21;
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
+
+// A window message, for the few private messages screens send themselves or
+// receive from the host (numbers of their own, such as 1123).
+struct TMessage {
+  unsigned Msg = 0;
+  intptr_t WParam = 0;
+  intptr_t LParam = 0;
+  intptr_t Result = 0;
+};
 
 using TKeyEvent = std::function<void(TObject* Sender, Word& Key, TShiftState Shift)>;
 // Key is a Unicode code point; setting it to 0 swallows the key.
@@ -59,7 +68,7 @@ extern const PropertyInfo kPropLeft, kPropTop, kPropWidth, kPropHeight, kPropVis
 // visible and enabled and, inside a form, the form showing. A verb returns
 // false when it did nothing. An exception thrown by a handler during a verb
 // does not leave the verb: the application shows it as an error message.
-class TControl : public TComponent {
+class TControl : public TComponent, public TActionClient {
  public:
   explicit TControl(TComponent* AOwner);
   ~TControl() override;
@@ -157,7 +166,22 @@ class TControl : public TComponent {
   ControlPeer* Peer() const { return peer_.get(); }
 
   // Called by the action this control is linked to when the action changes.
-  virtual void ActionChanged();
+  void ActionChanged() override;
+
+  // Sends a message at once and gives its result.
+  intptr_t Perform(unsigned msg, intptr_t wParam = 0, intptr_t lParam = 0);
+  // Queues a message; it arrives when pending messages are processed (after
+  // the current user action, or at Application().ProcessMessages()). A
+  // control destroyed before that never gets it.
+  void PostMessage(unsigned msg, intptr_t wParam = 0, intptr_t lParam = 0);
+  // Handles a message; override and call the base for messages not handled.
+  virtual void WndProc(TMessage& message);
+
+  // Coordinates of a point of this control relative to the top-level window.
+  TPoint ClientToScreen(TPoint point) const;
+  // Moves the control last among its parent's children, so it is in front.
+  void BringToFront();
+  void SendToBack();
 
  protected:
   void Notification(TComponent* component, TOperation operation) override;

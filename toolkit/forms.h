@@ -9,7 +9,7 @@
 
 namespace tk {
 
-class TButtonControl;
+class TButton;
 class TActionList;
 
 using TModalResult = int;
@@ -102,8 +102,8 @@ class TForm : public TWinControl {
   void SetVisible(bool visible) override;
 
   // Default (Enter) and cancel (Escape) buttons among the form's controls.
-  TButtonControl* DefaultButton() const;
-  TButtonControl* CancelButton() const;
+  TButton* DefaultButton() const;
+  TButton* CancelButton() const;
 
   // Keyboard routing for a key pressed in `target` (one of the form's
   // controls): shortcuts, preview handlers, dialog keys, then the control.
@@ -112,8 +112,13 @@ class TForm : public TWinControl {
   // Looks for an action or menu item bound to the shortcut, the form's own
   // action lists first, then those of its frames; executes it. True if one did.
   bool IsShortCut(TShortCut shortcut, TWinControl* focused);
-  // Every action list owned by the form or by components it owns (frames).
+  // The action lists whose shortcuts work in this form, in the order they
+  // are tried: those brought to the front last come first, then the form's
+  // own lists, then those of its frames, in creation order.
   void CollectActionLists(std::vector<TActionList*>& lists) const;
+  // Makes these lists (a frame's, when it comes to the front) win
+  // shortcut lookups over the others.
+  void BringActionListsToFront(const std::vector<TActionList*>& lists);
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
@@ -144,6 +149,7 @@ class TForm : public TWinControl {
   bool key_preview_ = false;
   TWinControl* active_control_ = nullptr;
   TWinControl* focused_ = nullptr;
+  std::vector<TActionList*> front_lists_;
   bool modal_ = false;
   TModalResult modal_result_ = mrNone;
   bool showing_ = false;
