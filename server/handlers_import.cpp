@@ -1,7 +1,115 @@
-#include "server/handler.h"
+// The methods of the interest-settlement import: checking a workbook row, the fund accounts of
+// an account set, finding the row's contract and booking its settlement flow.
+#include "server/handlers_flows.h"
+#include "server/repo_rules.h"
+#include "server/values.h"
 
 namespace kx::server {
 
-void RegisterImportHandlers(Registry&) {}
+namespace {
+
+// The one contract a workbook row names: account set, contract number, market, direction and,
+// when given, initial trade date. A row that matches several contracts is refused rather than
+// booked on a guess. Returns the contract's key, or 0 with `error` set.
+long long FindRowContract(Context& ctx, std::string& error) {
+  Params p(ctx.params);
+  const long long ztbh = p.Int("sZTBH", "账套编号");
+  const std::string xmbh = p.Required("sHTBH", "合同编号");
+  const long long sclb = p.Int("sclb", "交易市场");
+  const long long ywlb = p.Int("ywlb", "回购方向");
+  const std::optional<std::string> start = p.OptionalDate("sHTRQ", "初始成交日期");
+  if (!p.ok()) {
+    error = p.error();
+    return 0;
+  }
+  if (sclb != 1 && sclb != 2) {
+    error = "交易市场不正确";
+    return 0;
+  }
+  if (ywlb != 1351 && ywlb != 1353) {
+    error = "回购方向不正确";
+    return 0;
+  }
+  error = CheckGrant(ctx, ztbh, kGrantEdit);
+  if (!error.empty()) return 0;
+
+  std::string sql =
+      "SELECT l_bh FROM repo_contracts WHERE l_ztbh = ? AND vc_xmbh = ? AND l_sclb = ? AND "
+      "l_ywlb = ?";
+  SqlParams params = {ztbh, xmbh, sclb, ywlb};
+  if (start) {
+    sql += " AND d_sdate = ?";
+    params.push_back(*start);
+  }
+  const auto rows = ctx.db.Query(sql + " ORDER BY l_bh", params, {ColumnKind::kInt});
+  const std::string row_name = "账套" + std::to_string(ztbh) + "的合同编号" + xmbh;
+  if (rows.empty()) {
+    error = row_name + (start ? "（初始成交日期" + *start + "）" : std::string()) +
+            "在系统中不存在，请检查交易市场、回购方向和初始成交日期";
+    return 0;
+  }
+  if (rows.size() > 1) {
+    error = row_name + "对应多笔回购合同，请填写初始成交日期";
+    return 0;
+  }
+  return rows[0].Int(0);
+}
+
+Answer CheckRow(Context& ctx) {
+  std::string error;
+  if (FindRowContract(ctx, error) == 0) return Fail(error);
+  return Ok();
+}
+
+// Found: status 1 and the contract's key in L_BH.
+Answer RowContract(Context& ctx) {
+  std::string error;
+  const long long bh = FindRowContract(ctx, error);
+  if (bh == 0) return Fail(error);
+  return Ok(ValuesRowset({{"L_BH", OutKind::kInt}}, {{SqlValue(bh)}}), 1);
+}
+
+Answer FundAccounts(Context& ctx) {
+  Params p(ctx.params);
+  const long long ztbh = p.Int("ztbh", "账套编号");
+  if (!p.ok()) return Fail(p.error());
+  if (std::string e = CheckCanSee(ctx, ztbh); !e.empty()) return Fail(e);
+  return Ok(QueryRowset(ctx.db, "SELECT vc_zh FROM fund_accounts WHERE l_ztbh = ? ORDER BY vc_zh",
+                        {ztbh}, {{"vc_zh", OutKind::kText}}));
+}
+
+// Books one settlement row as an interest-settlement flow entered by the session user.
+Answer BookSettlement(Context& ctx) {
+  Params p(ctx.params);
+  const long long bh = p.Int("l_bh", "合同序号");
+  const long long ztbh = p.Int("l_ztbh", "账套编号");
+  const long long direction = p.Int("lywlb", "回购方向");
+  FlowValues flow;
+  flow.vc_type = p.Required("ywlb", "业务类别");
+  flow.d_date = p.Date("d_date", "结息日期");
+  flow.d_jxrq = p.Date("d_jxrq", "利息截止日期");
+  const long long principal = p.Amount("en_bj", "本金");
+  flow.en_lxbd = p.Amount("en_lx", "结息金额");
+  flow.vc_bfzh = p.Text("bfzh");
+  if (!p.ok()) return Fail(p.error());
+  if (flow.vc_type != "JX") return Fail("导入的业务类别只能是回购结息");
+  if (principal != 0) return Fail("回购结息不能变动本金");
+  if (std::string e = CheckGrant(ctx, ztbh, kGrantEdit); !e.empty()) return Fail(e);
+  const auto contract = LoadRepoContract(ctx.db, bh);
+  if (!contract || contract->l_ztbh != ztbh) return Fail("合同不存在或不属于该账套");
+  if (contract->l_ywlb != direction) return Fail("回购方向与合同不一致");
+  if (std::string e = NormaliseFlow(ctx, *contract, flow); !e.empty()) return Fail(e);
+  InsertFlow(ctx, *contract, flow);
+  return Ok();
+}
+
+}  // namespace
+
+void RegisterImportHandlers(Registry& registry) {
+  registry.Add("Zqzyhglsjx_Import_Check", Access::kRead, CheckRow);
+  registry.Add("AccountCode_List", Access::kRead, FundAccounts);
+  registry.Add("Get_HgxxBh_Imp", Access::kRead, RowContract);
+  registry.Add("Imp_Hgjxls_Zqzyhg", Access::kWrite, BookSettlement);
+}
 
 }  // namespace kx::server

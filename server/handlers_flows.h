@@ -1,0 +1,72 @@
+// Pieces shared by the flow, interest and import handlers: the contract a record belongs to,
+// the filter of the list queries, and the checked booking of one flow.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "server/db.h"
+#include "server/handler.h"
+#include "server/handler_util.h"
+
+namespace kx::server {
+
+// A saved contract as the flow and interest rules need it. Dates are yyyy-mm-dd; the buy-back
+// dates are empty when not set.
+struct RepoContract {
+  long long l_bh = 0;
+  long long l_ztbh = 0;
+  long long l_sclb = 0;
+  long long l_ywlb = 0;
+  std::string vc_xmbh;
+  std::string d_sdate;
+  std::string d_edate;
+  std::string d_tqghr;
+  std::optional<long long> l_jxff;
+
+  // The day the repo ends: the early buy-back date when set, else the buy-back date ("" when
+  // neither is set).
+  const std::string& EndDate() const { return d_tqghr.empty() ? d_edate : d_tqghr; }
+};
+
+std::optional<RepoContract> LoadRepoContract(Db& db, long long l_bh);
+
+// The filter of a list query over contracts aliased "c": the account sets of `FundID` (each
+// must be visible to the session user), `sclb` and `hgfx` ("0", empty or missing: all).
+// Appends " AND ..." conditions with their parameters; returns "" or a refusal text.
+std::string AppendListFilter(Context& ctx, Params& p, std::string& where, SqlParams& params);
+
+// The date range of an advanced query: `sdate` and `edate` both required, in order.
+std::string ReadDateRange(Params& p, std::string& from, std::string& to);
+
+// One flow as booked. Amounts are in hundredths; only the amounts the type carries are kept
+// (see NormaliseFlow).
+struct FlowValues {
+  std::string vc_type;  // MR ZJ JX HK
+  std::string d_date;
+  long long en_bjbd = 0;
+  long long en_lxbd = 0;
+  long long en_fy = 0;
+  long long en_yj = 0;
+  std::string vc_bfzh;
+  std::string d_jxrq;  // JX only
+};
+
+// Checks a flow against its contract (business day, not before the contract's start, required
+// amounts of its type, known fund account) and clears the amounts its type does not carry, so
+// that a hidden field of the editor never reaches the books. Returns "" or a refusal text.
+std::string NormaliseFlow(Context& ctx, const RepoContract& contract, FlowValues& flow);
+
+// Inserts a checked flow entered by the session user and returns its number. The trade amount
+// and the fee rule come from the account set's own parameter, not from the client.
+long long InsertFlow(Context& ctx, const RepoContract& contract, const FlowValues& flow);
+
+// The trade amount of a flow under the account set's fee rule; sets `fee_rule` to the rule used.
+long long FlowTradeAmount(Context& ctx, const RepoContract& contract, const FlowValues& flow,
+                          bool& fee_rule);
+
+// After a change of a contract's flows: the principal balance (MR + ZJ - HK) must never fall
+// below zero on any day. Returns "" or the first day on which it does.
+std::string FirstOverdrawnDay(Db& db, long long l_bh);
+
+}  // namespace kx::server
