@@ -43,8 +43,9 @@ class DateTime {
   static DateTime FromYmdHms(int year, int month, int day, int hour, int minute, int second);
 
   Ymd ToYmd() const;
-  // Rounded to the nearest second; a time that rounds up to midnight stays 23:59:59 so the
-  // day of ToYmd and of ToHms always agree.
+  // Day and time are read from the value rounded to the millisecond, so a value a hair below
+  // midnight (float error) is the next day at 00:00:00 for ToYmd, ToHms and DayPart alike.
+  // Seconds are whole: milliseconds are dropped.
   Hms ToHms() const;
   int Year() const { return ToYmd().year; }
   int Month() const { return ToYmd().month; }

@@ -13,8 +13,10 @@
 //
 // Matching: a literal is converted to the field's type before comparison (an unconvertible
 // literal is an error when the filter is bound to a record set). Texts compare without regard
-// to ASCII letter case, as the classic filters do. LIKE takes % or * for any run of characters
-// and _ or ? for one character, anywhere in the pattern; it applies to the field's text form.
+// to ASCII letter case, as the classic filters do. LIKE takes % or * for any run of characters,
+// anywhere in the pattern; every other character stands for itself ("_" and "?" too), and
+// [*] or [%] is a literal star or percent sign. LIKE applies to the field's text form.
+// Filters are two-valued: NOT (A = 1) is true for a row where A is null.
 // A null field meets only IS NULL (and "= NULL"); every other comparison with null is false.
 #pragma once
 
@@ -73,7 +75,7 @@ class BoundFilter {
   std::unique_ptr<Impl> impl_;
 };
 
-// A LIKE pattern test on its own (% and * any run, _ and ? one character; ASCII case folded).
+// A LIKE pattern test on its own (as above, ASCII letter case folded).
 bool LikeMatch(std::string_view text, std::string_view pattern);
 
 }  // namespace kx::data

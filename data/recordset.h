@@ -2,7 +2,9 @@
 //
 // Values are stored already converted to their field's type (an integer field holds Int or
 // null, a decimal field Decimal or null...), so readers can rely on the kind. Setters convert
-// and refuse what does not convert, with a Status that says why; nothing throws.
+// and refuse what does not convert, with a Status that says why; nothing throws. Nullability,
+// precision and maximum length describe the field for writers and screens; a null is always
+// stored, a decimal is rounded to its field's scale, and a longer text is kept whole.
 //
 // Copies share their rows until one of them changes (copy on write), so Clone() is cheap even
 // for 100,000 rows. A read-only record set refuses every change.
@@ -80,7 +82,7 @@ class RecordSet {
   std::span<const Variant> Row(int row) const;
 
   // A number that stays with a row through sorting and deleting (for bookmarks and
-  // selections); unique within this record set and its clones.
+  // selections); unique among the rows of this record set.
   std::uint32_t RowId(int row) const;
   // The current index of the row with that id, or -1.
   int FindRowId(std::uint32_t id) const;
@@ -99,9 +101,10 @@ class RecordSet {
   bool ReadOnly() const { return readOnly_; }
   void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
 
-  // Stable sort by "FIELD [ASC|DESC][, FIELD [ASC|DESC]]..."; nulls first in ascending order;
-  // texts by byte order (UTF-8, so code point order). An empty text clears the remembered
-  // sort without moving rows. A refused text leaves the rows as they were.
+  // Stable sort by "FIELD [ASC|DESC][, FIELD [ASC|DESC]]..." (a name with blanks goes in
+  // [brackets]); nulls first in ascending order; texts without regard to ASCII letter case,
+  // then by byte order (UTF-8, so code point order). An empty text clears the remembered sort
+  // without moving rows. A refused text leaves the rows as they were.
   Status Sort(std::string_view sortText);
   // The last sort text that was applied (empty when none).
   const std::string& SortText() const { return sortText_; }
@@ -112,6 +115,7 @@ class RecordSet {
   Status ApplyFilter(std::string_view filterText, int* removed = nullptr);
 
  private:
+  friend struct RecordSetAccess;
   struct Table;
   Table& Mutable();
   Status CheckWritable() const;

@@ -1,0 +1,219 @@
+#include "data/paramdoc.h"
+
+#include "data/textnum.h"
+#include "data/xmldoc.h"
+#include "data/xmlescape.h"
+
+namespace kx::data {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
+ParamDoc::ParamDoc(std::string rootName) : rootName_(std::move(rootName)) {}
+
+bool ParamDoc::Has(std::string_view name) const { return Find(name).has_value(); }
+bool ParamDoc::HasCI(std::string_view name) const { return FindCI(name).has_value(); }
+
+std::string ParamDoc::Get(std::string_view name, std::string_view fallback) const {
+  std::optional<std::string> v = Find(name);
+  return v ? std::move(*v) : std::string(fallback);
+}
+
+std::string ParamDoc::GetCI(std::string_view name, std::string_view fallback) const {
+  std::optional<std::string> v = FindCI(name);
+  return v ? std::move(*v) : std::string(fallback);
+}
+
+std::optional<std::string> ParamDoc::Find(std::string_view name) const {
+  for (const Attribute& a : attributes_) {
+    if (a.first == name) return a.second;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ParamDoc::FindCI(std::string_view name) const {
+  for (const Attribute& a : attributes_) {
+    if (EqualsIgnoreCase(a.first, name)) return a.second;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> ParamDoc::GetInt(std::string_view name) const {
+  std::optional<std::string> v = Find(name);
+  if (!v) return std::nullopt;
+  return detail::ParseInt64(*v);
+}
+
+std::optional<Decimal> ParamDoc::GetDecimal(std::string_view name) const {
+  std::optional<std::string> v = Find(name);
+  if (!v) return std::nullopt;
+  return Decimal::Parse(*v);
+}
+
+std::optional<DateTime> ParamDoc::GetDate(std::string_view name) const {
+  std::optional<std::string> v = Find(name);
+  if (!v) return std::nullopt;
+  return DateTime::ParseIsoDateTime(detail::TrimBlanks(*v));
+}
+
+void ParamDoc::Set(std::string_view name, std::string_view value) {
+  for (Attribute& a : attributes_) {
+    if (a.first == name) {
+      a.second = std::string(value);
+      return;
+    }
+  }
+  attributes_.emplace_back(std::string(name), std::string(value));
+}
+
+void ParamDoc::Set(std::string_view name, std::int64_t value) {
+  std::string text;
+  detail::AppendInt64(text, value);
+  Set(name, std::string_view(text));
+}
+
+void ParamDoc::Set(std::string_view name, const Decimal& value) {
+  Set(name, std::string_view(value.ToString()));
+}
+
+void ParamDoc::Set(std::string_view name, DateTime value) {
+  Set(name, std::string_view(value.IsWholeDay() ? value.ToIsoDate() : value.ToIsoDateTime()));
+}
+
+void ParamDoc::Set(std::string_view name, const Variant& value) {
+  if (const DateTime* d = value.DatePtr()) {
+    Set(name, *d);
+  } else {
+    Set(name, std::string_view(value.AsText()));
+  }
+}
+
+void ParamDoc::Remove(std::string_view name) {
+  std::erase_if(attributes_, [&](const Attribute& a) { return a.first == name; });
+}
+
+std::string ParamDoc::ToXml() const {
+  std::string out = "<" + rootName_;
+  for (const Attribute& a : attributes_) {
+    out += ' ';
+    out += a.first;
+    out += "=\"";
+    AppendEscaped(out, a.second);
+    out += '"';
+  }
+  out += "/>";
+  return out;
+}
+
+ParamDocResult ParseParamDoc(std::string_view xml) {
+  ParamDocResult r;
+  pugi::xml_document doc;
+  detail::LoadResult load = detail::LoadXml(doc, xml);
+  if (!load.ok) {
+    r.error = std::move(load.error);
+    r.offset = load.offset;
+    return r;
+  }
+  const pugi::xml_node root = doc.document_element();
+  if (const char* dup = detail::DuplicateAttribute(root)) {
+    r.error = std::string("the parameter ") + dup + " is given twice";
+    r.offset = static_cast<std::size_t>(root.offset_debug());
+    return r;
+  }
+  r.doc.SetRootName(root.name());
+  for (pugi::xml_attribute a = root.first_attribute(); a; a = a.next_attribute()) {
+    r.doc.Set(a.name(), a.value());
+  }
+  r.ok = true;
+  return r;
+}
+
+namespace {
+
+// The byte range of one attribute value (between its quotes) in a start tag.
+struct AttrSpan {
+  std::size_t valueBegin = 0;
+  std::size_t valueEnd = 0;
+};
+
+}  // namespace
+
+XmlTextResult SetRootAttribute(std::string_view xml, std::string_view name,
+                               std::string_view value) {
+  XmlTextResult r;
+  const std::size_t colon = name.find(':');
+  const bool validName = colon == std::string_view::npos
+                             ? IsXmlName(name)
+                             : IsXmlName(name.substr(0, colon)) && IsXmlName(name.substr(colon + 1));
+  if (!validName) {
+    r.error = "'" + std::string(name) + "' cannot be an XML attribute name";
+    return r;
+  }
+  pugi::xml_document doc;
+  detail::LoadResult load = detail::LoadXml(doc, xml);
+  if (!load.ok) {
+    r.error = std::move(load.error);
+    r.offset = load.offset;
+    return r;
+  }
+  // The document is well-formed, so the root's start tag reads simply: the name, then
+  // name="value" pairs with either quote, then ">" or "/>".
+  std::size_t pos = static_cast<std::size_t>(doc.document_element().offset_debug());
+  while (pos < xml.size() && !IsBlank(xml[pos]) && xml[pos] != '>' && xml[pos] != '/') ++pos;
+  std::size_t tagEnd = std::string_view::npos;
+  std::optional<AttrSpan> existing;
+  while (pos < xml.size()) {
+    while (pos < xml.size() && IsBlank(xml[pos])) ++pos;
+    if (pos >= xml.size()) break;
+    if (xml[pos] == '>' || xml[pos] == '/') {
+      tagEnd = pos;
+      break;
+    }
+    const std::size_t nameBegin = pos;
+    while (pos < xml.size() && xml[pos] != '=' && !IsBlank(xml[pos])) ++pos;
+    const std::string_view attrName = xml.substr(nameBegin, pos - nameBegin);
+    while (pos < xml.size() && xml[pos] != '"' && xml[pos] != '\'') ++pos;
+    if (pos >= xml.size()) break;
+    const char quote = xml[pos++];
+    const std::size_t valueBegin = pos;
+    const std::size_t close = xml.find(quote, pos);
+    if (close == std::string_view::npos) break;
+    if (attrName == name) existing = AttrSpan{valueBegin, close};
+    pos = close + 1;
+  }
+  if (tagEnd == std::string_view::npos) {
+    r.error = "the root element's start tag could not be read";
+    return r;
+  }
+  const std::string escaped = EscapeXml(value);
+  r.xml.reserve(xml.size() + name.size() + escaped.size() + 4);
+  if (existing) {
+    r.xml.append(xml.substr(0, existing->valueBegin));
+    r.xml += escaped;
+    r.xml.append(xml.substr(existing->valueEnd));
+  } else {
+    r.xml.append(xml.substr(0, tagEnd));
+    r.xml += ' ';
+    r.xml.append(name);
+    r.xml += "=\"";
+    r.xml += escaped;
+    r.xml += '"';
+    r.xml.append(xml.substr(tagEnd));
+  }
+  r.ok = true;
+  return r;
+}
+
+std::optional<std::string> GetRootAttribute(std::string_view xml, std::string_view name) {
+  pugi::xml_document doc;
+  if (!detail::LoadXml(doc, xml).ok) return std::nullopt;
+  const std::string key(name);
+  const pugi::xml_attribute a = doc.document_element().attribute(key.c_str());
+  if (!a) return std::nullopt;
+  return std::string(a.value());
+}
+
+}  // namespace kx::data

@@ -1,0 +1,19 @@
+// Bulk access to a record set's storage for the codecs inside data/. Not for other layers:
+// it skips the conversions that keep values matching their field types.
+#pragma once
+
+#include <vector>
+
+#include "data/recordset.h"
+
+namespace kx::data {
+
+struct RecordSetAccess {
+  // Appends `count` rows of nulls and returns the first of their cells, row after row.
+  static Variant* AppendRows(RecordSet& rs, int count);
+  static void Reserve(RecordSet& rs, std::size_t rows);
+  // Drops the last `count` rows (to undo AppendRows).
+  static void DropLastRows(RecordSet& rs, int count);
+};
+
+}  // namespace kx::data

@@ -1,0 +1,25 @@
+// pugixml loading shared by the readers in data/: one set of options, errors as text and
+// byte offset, and the duplicate-attribute check pugixml itself does not make.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include <pugixml.hpp>
+
+namespace kx::data::detail {
+
+struct LoadResult {
+  bool ok = false;
+  std::string error;
+  std::size_t offset = 0;
+};
+
+// The bytes are read as UTF-8 whatever the declaration says, so text keeps its bytes.
+LoadResult LoadXml(pugi::xml_document& doc, std::string_view xml);
+
+// The name of an attribute that appears twice on the element, or nullptr.
+const char* DuplicateAttribute(const pugi::xml_node& element);
+
+}  // namespace kx::data::detail
