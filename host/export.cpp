@@ -1,0 +1,139 @@
+#include "host/export.h"
+
+#include <mutex>
+
+#include "host/kxutils.h"
+#include "toolkit/control.h"
+#include "toolkit/dbgrid.h"
+
+namespace kx::host {
+namespace {
+
+std::mutex g_mutex;
+std::shared_ptr<ReportBackend> g_backend;
+
+constexpr const char* kExportTitle = "导出到Excel";
+constexpr const char* kPrintTitle = "打印";
+
+tk::TDBGridEh* FindGridIn(const tk::TWinControl& parent) {
+  for (int i = 0; i < parent.ControlCount(); ++i) {
+    tk::TControl* control = parent.Controls(i);
+    if (auto* grid = dynamic_cast<tk::TDBGridEh*>(control)) return grid;
+  }
+  for (int i = 0; i < parent.ControlCount(); ++i)
+    if (auto* inner = dynamic_cast<tk::TWinControl*>(parent.Controls(i)))
+      if (tk::TDBGridEh* grid = FindGridIn(*inner)) return grid;
+  return nullptr;
+}
+
+// Reports a failure to the user; a cancel (no text) stays silent.
+bool Report(bool ok, const std::string& error, const char* title) {
+  if (!ok && !error.empty()) kxMsgBox(error, title, 0x10);
+  return ok;
+}
+
+bool ExportGrid(tk::TDBGridEh* grid, const ExportRequest& request) {
+  if (!grid) return Report(false, "没有可导出的列表", kExportTitle);
+  const auto backend = GetReportBackend();
+  if (!backend) return Report(false, "没有可用的导出组件", kExportTitle);
+  std::string error;
+  const bool ok = backend->ExportGrid(*grid, request, error);
+  return Report(ok, error, kExportTitle);
+}
+
+bool PrintGrid(tk::TDBGridEh* grid, const PrintRequest& request) {
+  if (!grid) return Report(false, "没有可打印的列表", kPrintTitle);
+  const auto backend = GetReportBackend();
+  if (!backend) return Report(false, "没有可用的打印组件", kPrintTitle);
+  std::string error;
+  const bool ok = backend->PrintGrid(*grid, request, error);
+  return Report(ok, error, kPrintTitle);
+}
+
+// Keeps a plain pointer to another component valid: watches it and forgets it when freed.
+template <class T>
+void Watch(tk::TComponent& self, T*& slot, T* value) {
+  if (slot == value) return;
+  if (slot) slot->RemoveFreeNotification(&self);
+  slot = value;
+  if (slot) slot->FreeNotification(&self);
+}
+
+}  // namespace
+
+void SetReportBackend(std::shared_ptr<ReportBackend> backend) {
+  std::lock_guard lock(g_mutex);
+  g_backend = std::move(backend);
+}
+
+std::shared_ptr<ReportBackend> GetReportBackend() {
+  std::lock_guard lock(g_mutex);
+  return g_backend;
+}
+
+tk::TDBGridEh* FindGrid(tk::TComponent* target) {
+  if (!target) return nullptr;
+  if (auto* grid = dynamic_cast<tk::TDBGridEh*>(target)) return grid;
+  if (auto* control = dynamic_cast<tk::TWinControl*>(target))
+    if (tk::TDBGridEh* grid = FindGridIn(*control)) return grid;
+  for (int i = 0; i < target->ComponentCount(); ++i)
+    if (auto* grid = dynamic_cast<tk::TDBGridEh*>(target->Components(i))) return grid;
+  return nullptr;
+}
+
+// --- TRepExportExcel ---
+
+TRepExportExcel::TRepExportExcel(tk::TComponent* AOwner) : tk::TComponent(AOwner) {}
+
+TRepExportExcel::~TRepExportExcel() { SetGrid(nullptr); }
+
+void TRepExportExcel::SetGrid(tk::TDBGridEh* grid) { Watch<tk::TDBGridEh>(*this, grid_, grid); }
+
+bool TRepExportExcel::Execute() { return ExportGrid(grid_, {title_, caption_, options_}); }
+
+void TRepExportExcel::Notification(tk::TComponent* component, tk::TOperation operation) {
+  tk::TComponent::Notification(component, operation);
+  if (operation == tk::opRemove && component == grid_) grid_ = nullptr;
+}
+
+// --- TRepExportAction ---
+
+TRepExportAction::TRepExportAction(tk::TComponent* AOwner) : tk::TAction(AOwner) {}
+
+TRepExportAction::~TRepExportAction() { SetTarget(nullptr); }
+
+void TRepExportAction::SetTarget(tk::TComponent* target) {
+  Watch<tk::TComponent>(*this, target_, target);
+}
+
+bool TRepExportAction::Execute() {
+  if (OnExecute) return tk::TAction::Execute();
+  return ExportGrid(FindGrid(target_), {title_, title_, options_});
+}
+
+void TRepExportAction::Notification(tk::TComponent* component, tk::TOperation operation) {
+  tk::TAction::Notification(component, operation);
+  if (operation == tk::opRemove && component == target_) target_ = nullptr;
+}
+
+// --- TRepPrintAction ---
+
+TRepPrintAction::TRepPrintAction(tk::TComponent* AOwner) : tk::TAction(AOwner) {}
+
+TRepPrintAction::~TRepPrintAction() { SetTarget(nullptr); }
+
+void TRepPrintAction::SetTarget(tk::TComponent* target) {
+  Watch<tk::TComponent>(*this, target_, target);
+}
+
+bool TRepPrintAction::Execute() {
+  if (OnExecute) return tk::TAction::Execute();
+  return PrintGrid(FindGrid(target_), {title_, options_});
+}
+
+void TRepPrintAction::Notification(tk::TComponent* component, tk::TOperation operation) {
+  tk::TAction::Notification(component, operation);
+  if (operation == tk::opRemove && component == target_) target_ = nullptr;
+}
+
+}  // namespace kx::host

@@ -1,0 +1,142 @@
+#pragma once
+// Export of a list's grid to a workbook and printing with preview. The components and
+// actions here gather what to do (which grid, title, caption, options) and hand it to the
+// report back end that the host application installs; the back end writes the workbook or
+// renders the pages. Without a back end, or when it fails, the user is told in an error
+// box and the operation reports false: nothing is claimed done that was not.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "toolkit/actions.h"
+#include "toolkit/component.h"
+
+namespace tk {
+class TDBGridEh;
+}
+
+namespace kx::host {
+
+enum TExportOption : unsigned {
+  eoWriteTitle = 1,    // a title line above the table
+  eoAskFileName = 2,   // ask the user where to save (else a name from the title in the
+                       // default folder of the back end)
+};
+using TExportOptions = unsigned;
+
+enum TPrintOption : unsigned {
+  poPreview = 1,  // show a preview before printing
+};
+using TPrintOptions = unsigned;
+
+struct ExportRequest {
+  std::string title;
+  std::string caption;  // the sheet's name and the table's heading
+  TExportOptions options = 0;
+};
+
+struct PrintRequest {
+  std::string title;
+  TPrintOptions options = 0;
+};
+
+// Implemented by the host application (workbook writer, print renderer).
+class ReportBackend {
+ public:
+  virtual ~ReportBackend() = default;
+  // False with a text for the user in `error`; a user's cancel is false with empty error.
+  virtual bool ExportGrid(tk::TDBGridEh& grid, const ExportRequest& request,
+                          std::string& error) = 0;
+  virtual bool PrintGrid(tk::TDBGridEh& grid, const PrintRequest& request,
+                         std::string& error) = 0;
+};
+
+void SetReportBackend(std::shared_ptr<ReportBackend> backend);
+std::shared_ptr<ReportBackend> GetReportBackend();
+
+// The grid a target stands for: the grid itself, or the first grid among the controls a
+// frame or form holds; null when there is none.
+tk::TDBGridEh* FindGrid(tk::TComponent* target);
+
+// Export of one grid, used once and freed: set the grid, title, caption and options, then
+// Execute. The grid is not owned.
+class TRepExportExcel : public tk::TComponent {
+ public:
+  explicit TRepExportExcel(tk::TComponent* AOwner);
+  ~TRepExportExcel() override;
+  std::string ClassName() const override { return "TRepExportExcel"; }
+
+  tk::TDBGridEh* Grid() const { return grid_; }
+  void SetGrid(tk::TDBGridEh* grid);
+  const std::string& Title() const { return title_; }
+  void SetTitle(std::string_view title) { title_ = title; }
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(std::string_view caption) { caption_ = caption; }
+  TExportOptions Options() const { return options_; }
+  void SetOptions(TExportOptions options) { options_ = options; }
+
+  // True when the back end wrote the workbook.
+  bool Execute();
+
+ protected:
+  void Notification(tk::TComponent* component, tk::TOperation operation) override;
+
+ private:
+  tk::TDBGridEh* grid_ = nullptr;
+  std::string title_;
+  std::string caption_;
+  TExportOptions options_ = 0;
+};
+
+// An action that exports the grid of its target (a grid, or a frame holding one).
+class TRepExportAction : public tk::TAction {
+ public:
+  explicit TRepExportAction(tk::TComponent* AOwner);
+  ~TRepExportAction() override;
+  std::string ClassName() const override { return "TRepExportAction"; }
+
+  tk::TComponent* Target() const { return target_; }
+  void SetTarget(tk::TComponent* target);
+  const std::string& Title() const { return title_; }
+  void SetTitle(std::string_view title) { title_ = title; }
+  TExportOptions Options() const { return options_; }
+  void SetOptions(TExportOptions options) { options_ = options; }
+
+  // OnExecute when assigned, else the export of the target's grid.
+  bool Execute() override;
+
+ protected:
+  void Notification(tk::TComponent* component, tk::TOperation operation) override;
+
+ private:
+  tk::TComponent* target_ = nullptr;
+  std::string title_;
+  TExportOptions options_ = eoWriteTitle | eoAskFileName;
+};
+
+// An action that prints the grid of its target, with a preview by default.
+class TRepPrintAction : public tk::TAction {
+ public:
+  explicit TRepPrintAction(tk::TComponent* AOwner);
+  ~TRepPrintAction() override;
+  std::string ClassName() const override { return "TRepPrintAction"; }
+
+  tk::TComponent* Target() const { return target_; }
+  void SetTarget(tk::TComponent* target);
+  const std::string& Title() const { return title_; }
+  void SetTitle(std::string_view title) { title_ = title; }
+  TPrintOptions Options() const { return options_; }
+  void SetOptions(TPrintOptions options) { options_ = options; }
+
+  bool Execute() override;
+
+ protected:
+  void Notification(tk::TComponent* component, tk::TOperation operation) override;
+
+ private:
+  tk::TComponent* target_ = nullptr;
+  std::string title_;
+  TPrintOptions options_ = poPreview;
+};
+
+}  // namespace kx::host
