@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "data/paramdoc.h"
+#include "data/rowset.h"
+
 namespace kx::server::testing {
 
 namespace {
@@ -73,6 +76,51 @@ std::unique_ptr<Db> BackendTest::OpenDb() {
   auto db = Db::Open(target_, schema_, error);
   EXPECT_NE(db, nullptr) << error;
   return db;
+}
+
+void ServerTest::SetUp() {
+  BackendTest::SetUp();
+  if (IsSkipped()) return;
+  server_ = OpenServer(Demo());
+  ASSERT_NE(server_, nullptr);
+  db_ = OpenDb();
+  ASSERT_NE(db_, nullptr);
+}
+
+kx::data::RecordSet ServerTest::Rows(const Answer& answer) {
+  EXPECT_GE(answer.status, 0) << answer.error;
+  auto parsed = kx::data::ParseRowset(answer.result);
+  EXPECT_TRUE(parsed.ok) << parsed.error;
+  return parsed.rs;
+}
+
+std::string ServerTest::Doc(const char* root,
+                            std::initializer_list<std::pair<const char*, std::string>> attributes) {
+  kx::data::ParamDoc doc(root);
+  for (const auto& [name, value] : attributes) doc.Set(name, value);
+  return doc.ToXml();
+}
+
+std::string ServerTest::FieldNames(const kx::data::RecordSet& rs) {
+  std::string names;
+  for (const auto& f : rs.Fields()) names += (names.empty() ? "" : ",") + f.name;
+  return names;
+}
+
+std::string ServerTest::Column(const kx::data::RecordSet& rs, const std::string& field) {
+  std::string out;
+  for (int r = 0; r < rs.RowCount(); ++r) out += (r ? "|" : "") + rs.Value(r, field).AsText();
+  return out;
+}
+
+std::string ServerTest::Dump(const std::string& sql, std::size_t columns) {
+  std::string out;
+  db_->ForEach(sql, {}, std::vector<ColumnKind>(columns, ColumnKind::kText),
+               [&](const DbRow& row) {
+                 for (std::size_t i = 0; i < row.size(); ++i) out += (i ? "," : "") + row.Text(i);
+                 out += ";";
+               });
+  return out;
 }
 
 }  // namespace kx::server::testing
