@@ -18,16 +18,22 @@ std::string DisplayBlockName(std::intptr_t host_window) {
 
 SharedDisplayBlock::~SharedDisplayBlock() { Detach(); }
 
-std::string SharedDisplayBlock::Attach(std::intptr_t host_window) {
+namespace {
+
+AttachResult Failure(int error) { return {error, std::strerror(error)}; }
+
+}  // namespace
+
+AttachResult SharedDisplayBlock::Attach(std::intptr_t host_window) {
   if (fd_ >= 0) return {};
   const std::string name = DisplayBlockName(host_window);
   // Open-or-create in one step: two processes starting together both end up on the same
   // object, and only an empty (just created) or short one is sized, never truncated.
   const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT, 0600);
-  if (fd < 0) return std::strerror(errno);
+  if (fd < 0) return Failure(errno);
   auto fail = [fd](int error) {
     close(fd);
-    return std::string(std::strerror(error));
+    return Failure(error);
   };
   struct stat st {};
   if (fstat(fd, &st) != 0) return fail(errno);

@@ -21,6 +21,13 @@ enum class DisplayColor : std::size_t {
 // "/GlobalMemoryVariantOf<handle>", the handle in decimal.
 std::string DisplayBlockName(std::intptr_t host_window);
 
+// The outcome of attaching: error 0 on success, else the system error number and its text.
+struct AttachResult {
+  int error = 0;
+  std::string text;
+  bool Ok() const { return error == 0; }
+};
+
 // One mapping of the block. Attach opens the object read-write, or creates it when missing;
 // a block that is shorter than kDisplayBlockSize (a fresh one is empty) is extended with zeros,
 // so a block the plug-in had to create reads as all zeros. Failure leaves nothing open and
@@ -32,8 +39,8 @@ class SharedDisplayBlock {
   SharedDisplayBlock(const SharedDisplayBlock&) = delete;
   SharedDisplayBlock& operator=(const SharedDisplayBlock&) = delete;
 
-  // Empty text on success. When a block is already attached, does nothing and succeeds.
-  std::string Attach(std::intptr_t host_window);
+  // When a block is already attached, does nothing and succeeds.
+  AttachResult Attach(std::intptr_t host_window);
   void Detach();
 
   bool Mapped() const { return view_ != nullptr; }

@@ -12,11 +12,9 @@
 #include <string_view>
 #include <type_traits>
 
-namespace kx::plugin {
+#include "data/xmlescape.h"
 
-// Escapes the five XML specials and the three blanks an attribute would otherwise turn into
-// spaces (tab, line feed, carriage return).
-std::string XmlEscape(std::string_view text);
+namespace kx::plugin {
 
 namespace detail {
 
@@ -75,7 +73,7 @@ void AppendValue(std::string& out, const T& value) {
   if constexpr (kIntegerArg<std::remove_cvref_t<T>>) {
     out += std::to_string(value);
   } else {
-    out += XmlEscape(std::string_view(value));
+    kx::data::AppendEscaped(out, std::string_view(value));
   }
 }
 

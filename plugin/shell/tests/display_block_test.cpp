@@ -54,7 +54,7 @@ TEST_F(DisplayBlockTest, NameCarriesTheHandleInDecimal) {
 
 TEST_F(DisplayBlockTest, MissingBlockIsCreatedZeroFilled) {
   SharedDisplayBlock block;
-  ASSERT_EQ(block.Attach(handle_), "");
+  ASSERT_EQ(block.Attach(handle_).text, "");
   EXPECT_TRUE(block.Mapped());
   EXPECT_EQ(SizeOnSystem(), static_cast<off_t>(kDisplayBlockSize));
   for (auto which : {DisplayColor::Row, DisplayColor::EvenRow, DisplayColor::SelectedRow,
@@ -69,7 +69,7 @@ TEST_F(DisplayBlockTest, ReadsTheHostsColoursAtTheirOffsets) {
   HostWrites(268, 0x00FFCC99);
   HostWrites(308, 0x000000FF);
   SharedDisplayBlock block;
-  ASSERT_EQ(block.Attach(handle_), "");
+  ASSERT_EQ(block.Attach(handle_).text, "");
   EXPECT_EQ(block.Color(DisplayColor::Row), 0x00F0F0F0u);
   EXPECT_EQ(block.Color(DisplayColor::EvenRow), 0x00E0FFFFu);
   EXPECT_EQ(block.Color(DisplayColor::SelectedRow), 0x00FFCC99u);
@@ -78,7 +78,7 @@ TEST_F(DisplayBlockTest, ReadsTheHostsColoursAtTheirOffsets) {
 
 TEST_F(DisplayBlockTest, SeesLaterWritesOfTheHost) {
   SharedDisplayBlock block;
-  ASSERT_EQ(block.Attach(handle_), "");
+  ASSERT_EQ(block.Attach(handle_).text, "");
   HostWrites(268, 0x00123456);
   EXPECT_EQ(block.Color(DisplayColor::SelectedRow), 0x00123456u);
 }
@@ -86,9 +86,9 @@ TEST_F(DisplayBlockTest, SeesLaterWritesOfTheHost) {
 TEST_F(DisplayBlockTest, SecondAttachmentDoesNothing) {
   HostWrites(256, 0x00ABCDEF);
   SharedDisplayBlock block;
-  ASSERT_EQ(block.Attach(handle_), "");
+  ASSERT_EQ(block.Attach(handle_).text, "");
   const std::intptr_t other = UniqueHandle();
-  EXPECT_EQ(block.Attach(other), "");
+  EXPECT_EQ(block.Attach(other).text, "");
   EXPECT_EQ(block.HostWindow(), handle_);
   EXPECT_EQ(block.Color(DisplayColor::Row), 0x00ABCDEFu);
   // Nothing was created under the other name.
@@ -104,7 +104,7 @@ TEST_F(DisplayBlockTest, ShortBlockIsExtendedWithoutLosingTheHostsBytes) {
   close(fd);
 
   SharedDisplayBlock block;
-  ASSERT_EQ(block.Attach(handle_), "");
+  ASSERT_EQ(block.Attach(handle_).text, "");
   EXPECT_EQ(SizeOnSystem(), static_cast<off_t>(kDisplayBlockSize));
   EXPECT_EQ(block.Color(DisplayColor::Row), 0x000000FFu);
   EXPECT_EQ(block.Color(DisplayColor::UnverifiedText), 0u);
@@ -116,7 +116,9 @@ TEST_F(DisplayBlockTest, FailureGivesTheSystemErrorTextAndLeavesNothingMapped) {
   const std::string path = "/dev/shm" + DisplayBlockName(handle_);
   ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
   SharedDisplayBlock block;
-  EXPECT_EQ(block.Attach(handle_), std::strerror(EINVAL));
+  const AttachResult result = block.Attach(handle_);
+  EXPECT_EQ(result.error, EINVAL);
+  EXPECT_EQ(result.text, std::strerror(EINVAL));
   EXPECT_FALSE(block.Mapped());
   EXPECT_EQ(block.Color(DisplayColor::Row), 0u);
   rmdir(path.c_str());
@@ -125,12 +127,12 @@ TEST_F(DisplayBlockTest, FailureGivesTheSystemErrorTextAndLeavesNothingMapped) {
 TEST_F(DisplayBlockTest, DetachKeepsTheHostsObjectAndAllowsANewAttachment) {
   HostWrites(308, 0x00010203);
   SharedDisplayBlock block;
-  ASSERT_EQ(block.Attach(handle_), "");
+  ASSERT_EQ(block.Attach(handle_).text, "");
   block.Detach();
   EXPECT_FALSE(block.Mapped());
   EXPECT_EQ(block.Color(DisplayColor::UnverifiedText), 0u);
   EXPECT_EQ(SizeOnSystem(), static_cast<off_t>(kDisplayBlockSize));
-  ASSERT_EQ(block.Attach(handle_), "");
+  ASSERT_EQ(block.Attach(handle_).text, "");
   EXPECT_EQ(block.Color(DisplayColor::UnverifiedText), 0x00010203u);
 }
 
