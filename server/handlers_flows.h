@@ -31,8 +31,8 @@ struct RepoContract {
 
 std::optional<RepoContract> LoadRepoContract(Db& db, long long l_bh);
 
-// The filter of a list query over contracts aliased "c": the account sets of `FundID` (each
-// must be visible to the session user), `sclb` and `hgfx` ("0", empty or missing: all).
+// The filter of a list query over contracts aliased "c": the account sets of `FundID` that the
+// session user may see (none chosen: no rows), `sclb` and `hgfx` ("0", empty or missing: all).
 // Appends " AND ..." conditions with their parameters; returns "" or a refusal text.
 std::string AppendListFilter(Context& ctx, Params& p, std::string& where, SqlParams& params);
 

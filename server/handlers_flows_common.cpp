@@ -52,15 +52,21 @@ std::string ReadCodeFilter(Params& p, const char* name, std::initializer_list<lo
 std::string AppendListFilter(Context& ctx, Params& p, std::string& where, SqlParams& params) {
   const std::string fund_text = p.Text("FundID");
   std::vector<long long> sets;
-  if (fund_text.find_first_not_of(' ') == std::string::npos) return "请选择账套";
+  // No account set chosen yet: an empty list, not an error box on every refresh.
+  if (fund_text.find_first_not_of(" ,") == std::string::npos) {
+    where += " AND 1 = 0";
+    return {};
+  }
   if (!ParseAccountSets(fund_text, sets)) return "账套编号不正确：" + fund_text;
   std::string marks;
   for (long long ztbh : sets) {
-    if (std::string refusal = CheckCanSee(ctx, ztbh); !refusal.empty()) return refusal;
     marks += marks.empty() ? "?" : ", ?";
     params.emplace_back(std::in_place_type<long long>, ztbh);
   }
-  where += " AND c.l_ztbh IN (" + marks + ")";
+  // Account sets the user may not see are left out, as the account-set chooser leaves them.
+  where += " AND c.l_ztbh IN (" + marks +
+           ") AND c.l_ztbh IN (SELECT l_ztbh FROM user_account_rights WHERE vc_user = ?)";
+  params.emplace_back(ctx.user);
 
   std::optional<long long> sclb, hgfx;
   if (std::string e = ReadCodeFilter(p, "sclb", {1, 2}, "交易市场不正确", sclb); !e.empty()) {

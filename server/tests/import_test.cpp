@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include "server/tests/flows_fixture.h"
+
+namespace kx::server::testing {
+namespace {
+
+// The contract number 154145 three times: twice in 1001 (Shanghai, financing, started on
+// 2025-03-03 and on 2025-04-01) and once in 1002 (Shenzhen, lending).
+class ImportTest : public RepoBooksTest {
+ protected:
+  void SetUp() override {
+    RepoBooksTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    a_ = AddContract(ContractSpec("154145").Until("2025-03-31"));
+    later_ = AddContract(ContractSpec("154145").From("2025-04-01").Until("2025-04-30"));
+    b_ = AddContract(ContractSpec("154145").In(1002, 2, 1353).From("2025-03-04"));
+  }
+
+  static std::string RowDoc(const std::string& ztbh, const std::string& sclb,
+                            const std::string& ywlb, const std::string& start,
+                            const std::string& xmbh = "154145") {
+    return Doc("param", {{"sHTBH", xmbh},
+                         {"sZTBH", ztbh},
+                         {"sclb", sclb},
+                         {"ywlb", ywlb},
+                         {"sHTRQ", start}});
+  }
+
+  // The booking document of the import for contract `bh`, a settlement of 1000.00 on
+  // 2025-03-10 in 1001, with the attributes in `changes` replaced.
+  static std::string BookDoc(
+      long long bh, std::initializer_list<std::pair<const char*, const char*>> changes = {}) {
+    kx::data::ParamDoc doc("param");
+    doc.Set("l_bh", std::to_string(bh));
+    doc.Set("l_ztbh", "1001");
+    doc.Set("d_date", "20250310");
+    doc.Set("en_bj", "0");
+    doc.Set("en_lx", "1000.00");
+    doc.Set("ywlb", "JX");
+    doc.Set("d_jxrq", "20250309");
+    doc.Set("lywlb", "1351");
+    doc.Set("bfzh", "310501613600001001");
+    for (const auto& [name, value] : changes) doc.Set(name, value);
+    return doc.ToXml();
+  }
+
+  long long a_ = 0, later_ = 0, b_ = 0;
+};
+
+TEST_P(ImportTest, FindsTheOneContractARowNames) {
+  struct Case {
+    const char* name;
+    const char* user;
+    std::string doc;
+    long long contract;  // 0: refused with `error`
+    std::string error;
+  };
+  const Case cases[] = {
+      {"with its initial trade date", "admin", RowDoc("1001", "1", "1351", "20250303"), a_, ""},
+      {"the later one", "admin", RowDoc("1001", "1", "1351", "20250401"), later_, ""},
+      {"unique without a date", "admin", RowDoc("1002", "2", "1353", ""), b_, ""},
+      {"ambiguous without a date", "admin", RowDoc("1001", "1", "1351", ""), 0,
+       "账套1001的合同编号154145对应多笔回购合同，请填写初始成交日期"},
+      {"wrong market", "admin", RowDoc("1002", "1", "1353", ""), 0,
+       "账套1002的合同编号154145在系统中不存在，请检查交易市场、回购方向和初始成交日期"},
+      {"wrong date", "admin", RowDoc("1001", "1", "1351", "20250304"), 0,
+       "账套1001的合同编号154145（初始成交日期2025-03-04）在系统中不存在，请检查交易市场、回购方向和"
+       "初始成交日期"},
+      {"date that is no date", "admin", RowDoc("1001", "1", "1351", "2025-3-32"), 0,
+       "『初始成交日期』不是有效的日期：2025-3-32"},
+      {"unknown market code", "admin", RowDoc("1001", "3", "1351", ""), 0, "交易市场不正确"},
+      {"unknown direction code", "admin", RowDoc("1001", "1", "1361", ""), 0, "回购方向不正确"},
+      {"no contract number", "admin", RowDoc("1001", "1", "1351", "", " "), 0,
+       "请输入『合同编号』"},
+      {"no right to book", "operator", RowDoc("1002", "2", "1353", ""), 0,
+       "您没有账套1002的新增和修改权限"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Answer check = Call("Zqzyhglsjx_Import_Check", c.doc, c.user);
+    const Answer found = Call("Get_HgxxBh_Imp", c.doc, c.user);
+    if (c.contract == 0) {
+      EXPECT_LT(check.status, 0);
+      EXPECT_EQ(check.error, c.error);
+      EXPECT_LT(found.status, 0);
+      EXPECT_EQ(found.error, c.error);
+      continue;
+    }
+    EXPECT_EQ(check.status, 0) << check.error;
+    ASSERT_EQ(found.status, 1) << found.error;
+    const auto rs = Rows(found);
+    ASSERT_EQ(rs.RowCount(), 1);
+    EXPECT_EQ(rs.Value(0, "L_BH").AsInt(), c.contract);
+  }
+}
+
+TEST_P(ImportTest, FundAccountsOfAnAccountSet) {
+  const auto rs = Rows(Call("AccountCode_List", Doc("param", {{"ztbh", "1001"}})));
+  EXPECT_EQ(FieldNames(rs), "vc_zh");
+  EXPECT_EQ(Column(rs, "vc_zh"), "310501613600001001|310501613600001002");
+  EXPECT_EQ(Call("AccountCode_List", Doc("param", {{"ztbh", "2001"}}), "operator").error,
+            "您没有账套2001的操作权限");
+}
+
+TEST_P(ImportTest, BooksTheSettlementAsAnInterestSettlementFlow) {
+  ASSERT_EQ(Call("Imp_Hgjxls_Zqzyhg", BookDoc(a_)).status, 0);
+  ASSERT_EQ(Call("Imp_Hgjxls_Zqzyhg", BookDoc(a_, {{"d_date", "2025-03-11"}, {"bfzh", ""}}))
+                .status,
+            0);
+  auto rows = db_->Query(
+      "SELECT vc_type, d_date, en_bjbd, en_lxbd, en_cjje, d_jxrq, vc_bfzh, l_clbz, vc_llr "
+      "FROM repo_flows WHERE l_bh = ? AND vc_type = 'JX' ORDER BY d_date",
+      {a_},
+      {ColumnKind::kText, ColumnKind::kDate, ColumnKind::kInt, ColumnKind::kInt,
+       ColumnKind::kInt, ColumnKind::kDate, ColumnKind::kText, ColumnKind::kInt,
+       ColumnKind::kText});
+  ASSERT_EQ(rows.size(), 2u);
+  auto text = [](const DbRow& r) {
+    std::string out;
+    for (std::size_t i = 0; i < r.size(); ++i) out += (i ? "," : "") + r.Text(i);
+    return out;
+  };
+  EXPECT_EQ(text(rows[0]), "JX,2025-03-10,0,100000,0,2025-03-09,310501613600001001,1,admin");
+  EXPECT_EQ(text(rows[1]), "JX,2025-03-11,0,100000,0,2025-03-09,,1,admin");
+}
+
+TEST_P(ImportTest, RefusesABookingItCannotTrustAndChangesNothing) {
+  struct Case {
+    const char* name;
+    const char* user;
+    std::string doc;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"another business type", "admin", BookDoc(a_, {{"ywlb", "HK"}}),
+       "导入的业务类别只能是回购结息"},
+      {"a principal change", "admin", BookDoc(a_, {{"en_bj", "5"}}), "回购结息不能变动本金"},
+      {"no amount", "admin", BookDoc(a_, {{"en_lx", ""}}), "请输入『结息金额』"},
+      {"amount that is no number", "admin", BookDoc(a_, {{"en_lx", "1000元"}}),
+       "『结息金额』不是有效的金额：1000元"},
+      {"another direction", "admin", BookDoc(a_, {{"lywlb", "1353"}}), "回购方向与合同不一致"},
+      {"contract of another account set", "admin", BookDoc(a_, {{"l_ztbh", "1002"}}),
+       "合同不存在或不属于该账套"},
+      {"unknown contract", "admin", BookDoc(99999), "合同不存在或不属于该账套"},
+      {"not a business day", "admin", BookDoc(a_, {{"d_date", "20250308"}}),
+       "业务日期2025-03-08不是交易日，请重新选择"},
+      {"before the contract", "admin", BookDoc(a_, {{"d_date", "20250228"}}),
+       "业务日期不能早于合同的初始交易日2025-03-03"},
+      {"end date that is no date", "admin", BookDoc(a_, {{"d_jxrq", "2025089"}}),
+       "『利息截止日期』不是有效的日期：2025089"},
+      {"unknown fund account", "admin", BookDoc(a_, {{"bfzh", "110060149018001002"}}),
+       "资金账户110060149018001002不是该账套的资金账户"},
+      {"no right to book", "operator",
+       BookDoc(b_, {{"l_ztbh", "1002"}, {"d_date", "20250311"}, {"lywlb", "1353"}, {"bfzh", ""}}),
+       "您没有账套1002的新增和修改权限"},
+  };
+  const std::string before = Books();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Answer answer = Call("Imp_Hgjxls_Zqzyhg", c.doc, c.user);
+    EXPECT_LT(answer.status, 0);
+    EXPECT_EQ(answer.error, c.error);
+    EXPECT_EQ(Books(), before);
+  }
+}
+
+KX_SERVER_BACKENDS(ImportTest);
+
+}  // namespace
+}  // namespace kx::server::testing
