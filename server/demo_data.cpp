@@ -180,7 +180,7 @@ void LoadReferenceData(Db& db, const std::vector<std::string>& business_days) {
             {std::string(r.user), r.ztbh, r.grant});
   }
   db.Exec("INSERT INTO form_rights (vc_user, vc_form, l_grant) VALUES "
-          "('admin', 'TFrmTrade_ZQZYHGJY', 3), ('operator', 'TFrmTrade_ZQZYHGJY', 1)");
+          "('admin', '*', 3), ('operator', 'TFrmTrade_ZQZYHGJY', 1)");
   for (const std::string& day : business_days) {
     db.Exec("INSERT INTO calendar_days (l_jyrlx, d_date) VALUES (1, ?)", {day});
   }

@@ -60,9 +60,11 @@ Answer FormGrant(Context& ctx) {
   Params p(ctx.params);
   const std::string form = p.Required("FormID", "窗口");
   if (!p.ok()) return Fail(p.error());
+  // A row for the window itself wins over the user's row for every window ("*").
   const long long grant =
       ctx.db
-          .QueryInt("SELECT l_grant FROM form_rights WHERE vc_user = ? AND vc_form = ?",
+          .QueryInt("SELECT l_grant FROM form_rights WHERE vc_user = ? AND vc_form IN (?, '*') "
+                    "ORDER BY CASE WHEN vc_form = '*' THEN 1 ELSE 0 END LIMIT 1",
                     {ctx.user, form})
           .value_or(0);
   return Ok(ValuesRowset({{"l_grant", OutKind::kInt}}, {{SqlValue(grant)}}));

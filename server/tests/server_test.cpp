@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "data/rowset.h"
+#include "server/tests/fixture.h"
+
+namespace kx::server::testing {
+namespace {
+
+using DispatchTest = ServerTest;
+
+TEST_P(DispatchTest, RefusesUnknownMethodsUsersAndMalformedDocuments) {
+  EXPECT_EQ(Call("No_Such_Method", "").error, "未知的业务方法：No_Such_Method");
+  EXPECT_EQ(Call("No_Such_Method", "").status, -1);
+  EXPECT_EQ(Call("Host_UserAccountSets", "", "mallory").error, "用户不存在，拒绝访问：mallory");
+  EXPECT_EQ(Call("Host_UserAccountSets", "", "").error, "用户不存在，拒绝访问：");
+  const Answer broken = Call("View_ZQZYHG_Hgxx", "<Params ItemID=\"1\"");
+  EXPECT_LT(broken.status, 0);
+  EXPECT_EQ(broken.error.rfind("参数文档格式不正确：", 0), 0u);
+}
+
+TEST_P(DispatchTest, AValueMeantAsSqlIsOnlyAValue) {
+  const std::string evil = "1001'); DELETE FROM repo_contracts; --";
+  EXPECT_EQ(Call("kxTradeMng_VIVIVOD_GetAccountCode_List", Doc("param", {{"ztbh", evil}})).error,
+            "『账套』不是有效的整数：" + evil);
+  auto rs = CallRows("Qsbh_List2", Doc("Param", {{"sclb", "1"}, {"ztbh", "1001"},
+                                                 {"vc_bind_seat", "' OR '1'='1"}}));
+  EXPECT_EQ(rs.RowCount(), 0);
+  EXPECT_EQ(Dump("SELECT COUNT(*) FROM account_sets", 1), "3;");
+}
+
+TEST_P(DispatchTest, AFailingStatementRollsTheCallBack) {
+  // A handler that books a row and then hits a constraint leaves nothing behind.
+  db_->Exec("INSERT INTO repo_contracts (l_bh, l_ztbh, l_sclb, l_ywlb, vc_mxkm, vc_xmbh, d_sdate, "
+            "vc_llr) VALUES (7, 1001, 1, 1351, 'x', 'X', '2026-03-02', 'admin')");
+  db_->Exec("DROP TABLE repo_segments");
+  const Answer a = Call("Del_ZQZYHG_Hgxx", Doc("Params", {{"ItemID", "7"}}));
+  EXPECT_LT(a.status, 0);
+  EXPECT_EQ(a.error.rfind("数据库操作失败：", 0), 0u);
+  EXPECT_EQ(Dump("SELECT COUNT(*) FROM repo_contracts", 1), "1;");
+}
+
+class DemoDataTest : public ServerTest {
+ protected:
+  DemoData Demo() const override { return DemoData::kFull; }
+};
+
+TEST_P(DemoDataTest, ANewDatabaseOpensWithContractsOutstandingOnItsDay) {
+  // The demo contracts are dated back from the day the database was made; the newest one
+  // starts on that day.
+  const std::string day = Dump("SELECT CAST(MAX(d_sdate) AS TEXT) FROM repo_contracts", 1);
+  auto rs = CallRows("GetTrade_ZQZYHgxx_List_PT",
+                     Doc("Param", {{"QueryFlag", "0"}, {"FundID", "1001,1002,2001"}, {"sclb", "0"},
+                                   {"hgfx", "0"}, {"d_date", day.substr(0, 10)}}));
+  EXPECT_EQ(Column(rs, "vc_xmbh"), "XY2026001|XY2026002|HX2026001|HX2026002|ZY2026001|ZY2026002");
+  // Every contract has its initial trade, and reopening adds nothing twice.
+  EXPECT_EQ(Dump("SELECT COUNT(*) FROM repo_contracts c WHERE NOT EXISTS (SELECT 1 FROM "
+                 "repo_flows f WHERE f.l_bh = c.l_bh AND f.vc_type = 'MR')",
+                 1),
+            "0;");
+  const std::string before = Dump("SELECT COUNT(*) FROM repo_flows", 1);
+  server_.reset();
+  server_ = OpenServer(DemoData::kFull);
+  ASSERT_NE(server_, nullptr);
+  EXPECT_EQ(Dump("SELECT COUNT(*) FROM repo_flows", 1), before);
+  EXPECT_EQ(Dump("SELECT COUNT(*) FROM repo_contracts", 1), "7;");
+  // The next reserved number follows the demo contracts.
+  EXPECT_EQ(Column(CallRows("GetZqzyhg_ID", ""), "l_id"), "8");
+}
+
+KX_SERVER_BACKENDS(DispatchTest);
+KX_SERVER_BACKENDS(DemoDataTest);
+
+}  // namespace
+}  // namespace kx::server::testing
