@@ -297,3 +297,77 @@ std::string FormatDecimalText(std::string_view format, std::string_view decimalT
 }
 
 }  // namespace tk
+
+namespace tk {
+
+std::string FormatDateTime(std::string_view format, kx::data::DateTime value) {
+    if (format.empty()) {
+        std::string out = value.ToIsoDate();
+        if (!value.IsWholeDay()) {
+            std::string full = value.ToIsoDateTime();
+            out += " " + full.substr(full.find('T') + 1);
+        }
+        return out;
+    }
+    kx::data::Ymd ymd = value.ToYmd();
+    kx::data::Hms hms = value.ToHms();
+    auto pad = [](int v, size_t width) {
+        std::string s = std::to_string(v);
+        return s.size() < width ? std::string(width - s.size(), '0') + s : s;
+    };
+    std::string out;
+    bool afterHour = false;
+    for (size_t i = 0; i < format.size();) {
+        auto fold = [](char ch) {
+            return static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + ('a' - 'A') : ch);
+        };
+        char c = format[i];
+        char lower = fold(c);
+        size_t run = 1;
+        while (i + run < format.size() && fold(format[i + run]) == lower) ++run;
+        if (c == '"' || c == '\'') {
+            size_t end = format.find(c, i + 1);
+            if (end == std::string_view::npos) end = format.size();
+            out += format.substr(i + 1, end - i - 1);
+            i = end + 1;
+            continue;
+        }
+        switch (lower) {
+            case 'y':
+                out += run >= 4 ? pad(ymd.year, 4) : pad(ymd.year % 100, 2);
+                afterHour = false;
+                break;
+            case 'm':
+                if (afterHour) {
+                    out += pad(hms.minute, run >= 2 ? 2 : 1);
+                    afterHour = false;
+                } else {
+                    out += pad(ymd.month, run >= 2 ? 2 : 1);
+                }
+                break;
+            case 'd':
+                out += pad(ymd.day, run >= 2 ? 2 : 1);
+                afterHour = false;
+                break;
+            case 'h':
+                out += pad(hms.hour, run >= 2 ? 2 : 1);
+                afterHour = true;
+                break;
+            case 'n':
+                out += pad(hms.minute, run >= 2 ? 2 : 1);
+                afterHour = false;
+                break;
+            case 's':
+                out += pad(hms.second, run >= 2 ? 2 : 1);
+                afterHour = false;
+                break;
+            default:
+                out.append(format.substr(i, run));
+                break;
+        }
+        i += run;
+    }
+    return out;
+}
+
+}  // namespace tk

@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "data/datetime.h"
+
 namespace tk {
 
 // Formats a double with a display format. An empty format gives FloatToStr's text.
@@ -33,5 +35,11 @@ std::string FormatDecimalText(std::string_view format, std::string_view decimalT
 // The general form of a double: at most 15 significant digits, no trailing zeros,
 // scientific ("1E-5", "1.5E20") below 0.0001 and from 1E15 on.
 std::string FloatToStr(double value);
+
+// Formats a date with "yyyy", "yy", "mm", "m", "dd", "d", "hh", "h", "nn", "n", "ss", "s"
+// (any letter case) and quoted or other literal text. An "m" right after an hour means
+// minutes, as in "hh:mm". An empty format gives "yyyy-mm-dd", with " hh:nn:ss" when the
+// value has a time of day.
+std::string FormatDateTime(std::string_view format, kx::data::DateTime value);
 
 }  // namespace tk

@@ -125,3 +125,29 @@ TEST(FormatDecimalText, ExactDigitsAndBadText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FormatDateTime, Patterns) {
+    const auto noon = kx::data::DateTime::FromYmdHms(2024, 3, 7, 14, 5, 9);
+    const auto day = kx::data::DateTime::FromYmd(2024, 12, 25);
+    const struct {
+        const char* format;
+        kx::data::DateTime value;
+        const char* expected;
+    } cases[] = {
+        {"", day, "2024-12-25"},
+        {"", noon, "2024-03-07 14:05:09"},
+        {"yyyy-mm-dd", noon, "2024-03-07"},
+        {"YYYY/M/D", noon, "2024/3/7"},
+        {"yy.mm.dd hh:mm:ss", noon, "24.03.07 14:05:09"},
+        {"h:n", noon, "14:5"},
+        {"yyyy'年'mm'月'", day, "2024年12月"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(tk::FormatDateTime(c.format, c.value), c.expected);
+    }
+}
+
+}  // namespace
