@@ -164,6 +164,7 @@ XmlTextResult SetRootAttribute(std::string_view xml, std::string_view name,
   std::size_t pos = static_cast<std::size_t>(doc.document_element().offset_debug());
   while (pos < xml.size() && !IsBlank(xml[pos]) && xml[pos] != '>' && xml[pos] != '/') ++pos;
   std::size_t tagEnd = std::string_view::npos;
+  std::size_t lastEnd = pos;  // after the name or the last attribute: where a new one goes
   std::optional<AttrSpan> existing;
   while (pos < xml.size()) {
     while (pos < xml.size() && IsBlank(xml[pos])) ++pos;
@@ -183,6 +184,7 @@ XmlTextResult SetRootAttribute(std::string_view xml, std::string_view name,
     if (close == std::string_view::npos) break;
     if (attrName == name) existing = AttrSpan{valueBegin, close};
     pos = close + 1;
+    lastEnd = pos;
   }
   if (tagEnd == std::string_view::npos) {
     r.error = "the root element's start tag could not be read";
@@ -195,13 +197,13 @@ XmlTextResult SetRootAttribute(std::string_view xml, std::string_view name,
     r.xml += escaped;
     r.xml.append(xml.substr(existing->valueEnd));
   } else {
-    r.xml.append(xml.substr(0, tagEnd));
+    r.xml.append(xml.substr(0, lastEnd));
     r.xml += ' ';
     r.xml.append(name);
     r.xml += "=\"";
     r.xml += escaped;
     r.xml += '"';
-    r.xml.append(xml.substr(tagEnd));
+    r.xml.append(xml.substr(lastEnd));
   }
   r.ok = true;
   return r;

@@ -113,6 +113,10 @@ const char* FieldTypeName(FieldType type) {
   return "unknown";
 }
 
+std::string TypeWithArticle(FieldType type) {
+  return std::string(type == FieldType::Integer ? "an " : "a ") + FieldTypeName(type);
+}
+
 std::optional<Variant> ConvertForField(const Variant& value, const FieldDef& field) {
   if (value.IsNull()) return Variant();
   if (value.IsArray()) return std::nullopt;
@@ -214,7 +218,7 @@ Status RecordSet::AddRow(std::vector<Variant> values) {
     std::optional<Variant> v = ConvertForField(values[i], fields[i]);
     if (!v) {
       return Status::Error("field " + fields[i].name + ": " + KindName(values[i].Kind()) + " '" +
-                           values[i].AsText() + "' is not a " + FieldTypeName(fields[i].type));
+                           values[i].AsText() + "' is not " + TypeWithArticle(fields[i].type));
     }
     values[i] = std::move(*v);
   }
@@ -244,7 +248,7 @@ Status RecordSet::SetValue(int row, int col, Variant value) {
   std::optional<Variant> v = ConvertForField(value, field);
   if (!v) {
     return Status::Error("field " + field.name + ": " + KindName(value.Kind()) + " '" +
-                         value.AsText() + "' is not a " + FieldTypeName(field.type));
+                         value.AsText() + "' is not " + TypeWithArticle(field.type));
   }
   Table& t = Mutable();
   t.cells[static_cast<std::size_t>(row) * t.width() + static_cast<std::size_t>(col)] =

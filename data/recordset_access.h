@@ -2,11 +2,15 @@
 // it skips the conversions that keep values matching their field types.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "data/recordset.h"
 
 namespace kx::data {
+
+// "an integer", "a date"... for messages.
+std::string TypeWithArticle(FieldType type);
 
 struct RecordSetAccess {
   // Appends `count` rows of nulls and returns the first of their cells, row after row.

@@ -290,8 +290,8 @@ class RowCollector {
 std::string RowError(std::size_t row, const std::string& field, const char* text, FieldType type) {
   std::string shown(text);
   if (shown.size() > 60) shown = shown.substr(0, 60) + "...";
-  return "row " + std::to_string(row + 1) + ", field " + field + ": '" + shown + "' is not a " +
-         FieldTypeName(type);
+  return "row " + std::to_string(row + 1) + ", field " + field + ": '" + shown + "' is not " +
+         TypeWithArticle(type);
 }
 
 }  // namespace
@@ -527,7 +527,7 @@ Status RowsetWriter::WriteRow(std::span<const Variant> values) {
     std::optional<Variant> v = ConvertForField(values[i], fields_[i]);
     if (!v) {
       return Status::Error("field " + fields_[i].name + ": " + KindName(values[i].Kind()) + " '" +
-                           values[i].AsText() + "' is not a " + FieldTypeName(fields_[i].type));
+                           values[i].AsText() + "' is not " + TypeWithArticle(fields_[i].type));
     }
     rowText_ += ' ';
     rowText_ += attrNames_[i];

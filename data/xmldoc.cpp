@@ -19,6 +19,15 @@ LoadResult LoadXml(pugi::xml_document& doc, std::string_view xml) {
     r.error = "the XML text has no element";
     return r;
   }
+  // pugixml takes several top-level elements; XML does not.
+  int roots = 0;
+  for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
+    if (n.type() == pugi::node_element && ++roots > 1) {
+      r.error = "the XML text has more than one root element";
+      r.offset = static_cast<std::size_t>(n.offset_debug());
+      return r;
+    }
+  }
   r.ok = true;
   return r;
 }

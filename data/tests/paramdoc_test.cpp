@@ -1,0 +1,133 @@
+#include "data/paramdoc.h"
+
+#include <gtest/gtest.h>
+
+#include "data/rowset.h"
+
+namespace kx::data {
+namespace {
+
+TEST(ParamDocTest, BuilderDocumentFromAnEmptyRoot) {
+  ParamDoc doc("Params");
+  doc.Set("ItemID", 12);
+  EXPECT_EQ(doc.ToXml(), "<Params ItemID=\"12\"/>");
+  const ParamDocResult back = ParseParamDoc(doc.ToXml());
+  ASSERT_TRUE(back.ok) << back.error;
+  EXPECT_EQ(back.doc.RootName(), "Params");
+  EXPECT_EQ(back.doc.Attributes(), (std::vector<ParamDoc::Attribute>{{"ItemID", "12"}}));
+}
+
+TEST(ParamDocTest, EveryValueReadsBackExactly) {
+  const std::string values[] = {
+      "R\"001",                        // a double quote typed into a contract number
+      "a'b", "<&>", "&amp;", "line one\nline two", "cr\r\nlf", "\ttab", "  blanks  ", "",
+      "合同编号『R001』", "\x01\x1f control", "]]>",
+  };
+  ParamDoc doc;
+  for (std::size_t i = 0; i < std::size(values); ++i) doc.Set("v" + std::to_string(i), values[i]);
+  const std::string xml = doc.ToXml();
+  const ParamDocResult back = ParseParamDoc(xml);
+  ASSERT_TRUE(back.ok) << back.error << "\n" << xml;
+  for (std::size_t i = 0; i < std::size(values); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(back.doc.Get("v" + std::to_string(i)), values[i]);
+  }
+  EXPECT_EQ(ParamDoc().RootName(), "Param");
+  ParamDoc one;
+  one.Set("vc_xmbh", "R\"1<");
+  EXPECT_EQ(one.ToXml(), "<Param vc_xmbh=\"R&quot;1&lt;\"/>");
+}
+
+TEST(ParamDocTest, TypedValuesAndNames) {
+  ParamDoc doc;
+  doc.Set("l_bh", std::int64_t{-5});
+  doc.Set("en_je", *Decimal::Parse("1234.500"));
+  doc.Set("d_date", DateTime::FromYmd(2024, 1, 2));
+  doc.Set("d_time", DateTime::FromYmdHms(2024, 1, 2, 3, 4, 5));
+  doc.Set("v_null", Variant());
+  doc.Set("v_date", Variant(DateTime::FromYmd(2024, 3, 4)));
+  doc.Set("ITEMID", "1");
+  doc.Set("ItemID", "2");
+  doc.Set("l_bh", 7);  // replaces in place
+  EXPECT_EQ(doc.ToXml(),
+            "<Param l_bh=\"7\" en_je=\"1234.5\" d_date=\"2024-01-02\" "
+            "d_time=\"2024-01-02T03:04:05\" v_null=\"\" v_date=\"2024-03-04\" ITEMID=\"1\" "
+            "ItemID=\"2\"/>");
+  EXPECT_EQ(doc.Get("ItemID"), "2");
+  EXPECT_EQ(doc.Get("itemid", "none"), "none");
+  EXPECT_EQ(doc.GetCI("itemid"), "1");  // the first one in order
+  EXPECT_TRUE(doc.Has("v_null"));
+  EXPECT_FALSE(doc.Has("V_NULL"));
+  EXPECT_TRUE(doc.HasCI("V_NULL"));
+  EXPECT_EQ(doc.GetInt("l_bh"), 7);
+  EXPECT_FALSE(doc.GetInt("en_je").has_value());
+  EXPECT_EQ(doc.GetDecimal("en_je")->ToString(), "1234.5");
+  EXPECT_EQ(doc.GetDate("d_time")->ToIsoDateTime(), "2024-01-02T03:04:05");
+  EXPECT_FALSE(doc.GetDate("l_bh").has_value());
+  doc.Remove("ItemID");
+  EXPECT_FALSE(doc.Has("ItemID"));
+  EXPECT_TRUE(doc.Has("ITEMID"));
+}
+
+TEST(ParamDocTest, TemplateTextsAreRead) {
+  const ParamDocResult r =
+      ParseParamDoc("<Param FundID=\"3\" Param=\"VIVIVODLXJSFS\" Default=\"1\" Desc=\"\"/>");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.doc.GetInt("FundID"), 3);
+  EXPECT_EQ(r.doc.Get("Param"), "VIVIVODLXJSFS");
+  EXPECT_EQ(r.doc.Find("Desc"), std::optional<std::string>(""));
+  EXPECT_EQ(r.doc.Find("Missing"), std::nullopt);
+}
+
+TEST(ParamDocTest, BrokenDocumentsGiveErrors) {
+  struct Case {
+    const char* xml;
+    const char* error;
+  } cases[] = {
+      {"", "malformed XML: No document element found"},
+      {"<Param a=\"1\"", "malformed XML: Error parsing start element tag"},
+      {"<Param a=\"1\" a=\"2\"/>", "the parameter a is given twice"},
+      {"<Param a=1/>", "malformed XML: Error parsing element attribute"},
+      {"<Param a=\"1\"/><Other/>", "the XML text has more than one root element"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.xml);
+    const ParamDocResult r = ParseParamDoc(c.xml);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, c.error);
+  }
+}
+
+TEST(ParamDocTest, SetsOneAttributeOnTheRootOfARowset) {
+  RecordSet rs;
+  rs.AddField({"VC_ZQDM", FieldType::Text});
+  rs.AddRow({"010107"});
+  const std::string rowset = WriteRowset(rs);
+  const XmlTextResult keyed = SetRootAttribute(rowset, "l_bh", "12\"<");
+  ASSERT_TRUE(keyed.ok) << keyed.error;
+  EXPECT_EQ(GetRootAttribute(keyed.xml, "l_bh"), "12\"<");
+  const RowsetResult back = ParseRowset(keyed.xml);
+  ASSERT_TRUE(back.ok) << back.error;
+  EXPECT_EQ(back.rs.Value(0, 0), Variant("010107"));
+  // Apart from the new attribute the text is the same, byte for byte.
+  std::string withoutKey = keyed.xml;
+  withoutKey.erase(withoutKey.find(" l_bh="), std::string(" l_bh=\"12&quot;&lt;\"").size());
+  EXPECT_EQ(withoutKey, rowset);
+
+  // Setting it again replaces the value, whatever quotes the document used.
+  const XmlTextResult again = SetRootAttribute("<x a='1' l_bh='old' b=\"2\"><y/></x>", "l_bh", "9");
+  ASSERT_TRUE(again.ok);
+  EXPECT_EQ(again.xml, "<x a='1' l_bh='9' b=\"2\"><y/></x>");
+  EXPECT_EQ(SetRootAttribute("<?xml version=\"1.0\"?>\n<!-- c --><Param/>", "k", "v").xml,
+            "<?xml version=\"1.0\"?>\n<!-- c --><Param k=\"v\"/>");
+  EXPECT_EQ(SetRootAttribute("<Param >text</Param>", "k", "v").xml,
+            "<Param k=\"v\" >text</Param>");
+  EXPECT_EQ(SetRootAttribute("<a b='>'/>", "k", "v").xml, "<a b='>' k=\"v\"/>");
+
+  EXPECT_FALSE(SetRootAttribute("<broken", "k", "v").ok);
+  EXPECT_EQ(SetRootAttribute("<a/>", "bad name", "v").error,
+            "'bad name' cannot be an XML attribute name");
+}
+
+}  // namespace
+}  // namespace kx::data

@@ -1,0 +1,296 @@
+#include "data/rowset.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kx::data {
+namespace {
+
+// A document as another writer makes it: other prefixes, single quotes, properties on the
+// attribute types themselves, the datatypes namespace under its urn, a declaration.
+constexpr const char* kOtherPrefixes = R"(<?xml version="1.0" encoding="utf-8"?>
+<root xmlns:a='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882'
+      xmlns:t='urn:schemas-microsoft-com:datatypes'
+      xmlns:r='urn:schemas-microsoft-com:rowset' xmlns:q='#RowsetSchema'>
+  <a:Schema id='RowsetSchema'>
+    <a:ElementType name='rec' content='eltOnly'>
+      <a:AttributeType name='L_BH' r:number='1'>
+        <a:datatype t:type='i4' r:maybenull='false'/>
+      </a:AttributeType>
+      <a:AttributeType name='VC_XMBH' r:number='2' r:nullable='true'>
+        <a:datatype t:type='string' t:maxLength='30'/>
+      </a:AttributeType>
+      <a:AttributeType name='EN_JE' r:number='3' t:type='number' r:precision='18' r:scale='6'/>
+      <a:AttributeType name='D_DATE' r:number='4'>
+        <a:datatype t:type='dateTime'/>
+      </a:AttributeType>
+      <a:AttributeType name='L_SFJRJG' r:number='5'><a:datatype t:type='boolean'/></a:AttributeType>
+      <a:AttributeType name='EN_LL' r:number='6'><a:datatype t:type='r8'/></a:AttributeType>
+      <a:AttributeType name='c6' r:name='备 注' r:number='7'><a:datatype t:type='string'/></a:AttributeType>
+      <a:extends type='r:rowbase'/>
+    </a:ElementType>
+  </a:Schema>
+  <r:data>
+    <q:rec L_BH='1' VC_XMBH='R&amp;001' EN_JE='1234.567891' D_DATE='2024-01-02T00:00:00'
+           L_SFJRJG='True' EN_LL='2.15' c6='第一行&#10;第二行'/>
+    <q:rec L_BH='2' EN_JE='-0.000001' D_DATE='2024-01-02T13:14:15' L_SFJRJG='0'/>
+    <r:insert><q:rec L_BH='3' VC_XMBH=''/></r:insert>
+    <r:update><r:original><q:rec L_BH='40'/></r:original><q:rec L_BH='4'/></r:update>
+    <r:delete><q:rec L_BH='50'/></r:delete>
+  </r:data>
+</root>)";
+
+void ExpectSameRecordSet(const RecordSet& a, const RecordSet& b) {
+  ASSERT_EQ(a.Fields(), b.Fields());
+  ASSERT_EQ(a.RowCount(), b.RowCount());
+  for (int r = 0; r < a.RowCount(); ++r) {
+    for (int c = 0; c < a.FieldCount(); ++c) {
+      SCOPED_TRACE("row " + std::to_string(r) + " field " + a.Field(c).name);
+      EXPECT_EQ(a.Value(r, c).Kind(), b.Value(r, c).Kind());
+      EXPECT_EQ(a.Value(r, c), b.Value(r, c));
+    }
+  }
+}
+
+TEST(RowsetTest, ReadsADocumentWithOtherPrefixes) {
+  const RowsetResult r = ParseRowset(kOtherPrefixes);
+  ASSERT_TRUE(r.ok) << r.error << " at " << r.offset;
+  const RecordSet& rs = r.rs;
+  const std::vector<FieldDef> fields = {
+      {"L_BH", FieldType::Integer, 0, 0, false, 0},
+      {"VC_XMBH", FieldType::Text, 0, 0, true, 30},
+      {"EN_JE", FieldType::Decimal, 18, 6, true, 0},
+      {"D_DATE", FieldType::Date, 0, 0, true, 0},
+      {"L_SFJRJG", FieldType::Boolean, 0, 0, true, 0},
+      {"EN_LL", FieldType::Float, 0, 0, true, 0},
+      {"备 注", FieldType::Text, 0, 0, true, 0},
+  };
+  EXPECT_EQ(rs.Fields(), fields);
+  ASSERT_EQ(rs.RowCount(), 4);  // inserted and updated rows count, deleted and original ones not
+  EXPECT_EQ(rs.Value(0, "VC_XMBH"), Variant("R&001"));
+  EXPECT_EQ(rs.Value(0, "EN_JE").AsText(), "1234.567891");
+  EXPECT_EQ(rs.Value(0, "D_DATE"), Variant(DateTime::FromYmd(2024, 1, 2)));
+  EXPECT_EQ(rs.Value(0, "L_SFJRJG"), Variant(true));
+  EXPECT_EQ(rs.Value(0, "EN_LL"), Variant(2.15));
+  EXPECT_EQ(rs.Value(0, "备 注"), Variant("第一行\n第二行"));
+  EXPECT_EQ(rs.Value(1, "EN_JE").AsText(), "-0.000001");
+  EXPECT_EQ(rs.Value(1, "D_DATE").AsDate().ToIsoDateTime(), "2024-01-02T13:14:15");
+  EXPECT_EQ(rs.Value(1, "L_SFJRJG"), Variant(false));
+  EXPECT_TRUE(rs.Value(1, "VC_XMBH").IsNull());  // absent attribute
+  EXPECT_EQ(rs.Value(2, "VC_XMBH"), Variant(""));  // empty, not null
+  EXPECT_EQ(rs.Value(3, "L_BH"), Variant(4));
+}
+
+TEST(RowsetTest, RoundTripKeepsTypesNullsDecimalsAndDates) {
+  const RowsetResult first = ParseRowset(kOtherPrefixes);
+  ASSERT_TRUE(first.ok) << first.error;
+  const std::string xml = WriteRowset(first.rs);
+  const RowsetResult second = ParseRowset(xml);
+  ASSERT_TRUE(second.ok) << second.error << " at " << second.offset << "\n" << xml;
+  ExpectSameRecordSet(first.rs, second.rs);
+  // Writing again gives the same bytes: nothing drifts from one trip to the next.
+  EXPECT_EQ(WriteRowset(second.rs), xml);
+  EXPECT_NE(xml.find("<z:row L_BH=\"1\" VC_XMBH=\"R&amp;001\" EN_JE=\"1234.567891\" "
+                     "D_DATE=\"2024-01-02T00:00:00\" L_SFJRJG=\"True\" EN_LL=\"2.15\" "
+                     "c7=\"第一行&#xA;第二行\"/>"),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<s:AttributeType name=\"c7\" rs:name=\"备 注\""), std::string::npos);
+  EXPECT_NE(xml.find("<z:row L_BH=\"2\" EN_JE=\"-0.000001\" D_DATE=\"2024-01-02T13:14:15\" "
+                     "L_SFJRJG=\"False\"/>"),
+            std::string::npos);
+}
+
+TEST(RowsetTest, RoundTripOfValuesMadeInCode) {
+  RecordSet rs;
+  rs.AddField({"L_BH", FieldType::Integer, 19, 0, false});
+  rs.AddField({"EN_JE", FieldType::Decimal, 28, 6});
+  rs.AddField({"VC_XMBH", FieldType::Text, 0, 0, true, 20});
+  rs.AddField({"D_DATE", FieldType::Date});
+  rs.AddField({"EN_F", FieldType::Float});
+  rs.AddField({"xmlns", FieldType::Text});  // would be read as a declaration if written as is
+  rs.AddRow({std::int64_t{-9223372036854775807 - 1}, *Decimal::Parse("9999999999999999999999.999999"),
+             "\t<tab> & \"quotes\" 'single'\r\n", DateTime::FromYmdHms(1899, 12, 29, 6, 0, 0),
+             0.1 + 0.2, "x"});
+  rs.AddRow({0, *Decimal::Parse("0.000001"), "", DateTime::FromYmd(9999, 12, 31), 1e300,
+             nullptr});
+  const RowsetResult back = ParseRowset(WriteRowset(rs));
+  ASSERT_TRUE(back.ok) << back.error;
+  ExpectSameRecordSet(rs, back.rs);
+  EXPECT_EQ(back.rs.Value(0, "EN_F").AsDouble(), 0.1 + 0.2);
+}
+
+TEST(RowsetTest, StreamingWriterMatchesTheWholeDocumentWriter) {
+  RecordSet rs;
+  rs.AddField({"N", FieldType::Integer});
+  rs.AddField({"T", FieldType::Text});
+  for (int i = 0; i < 5000; ++i) rs.AddRow({i, "text " + std::to_string(i)});
+  std::string streamed;
+  std::size_t chunks = 0;
+  {
+    RowsetWriter writer(
+        [&](std::string_view chunk) {
+          streamed.append(chunk);
+          ++chunks;
+        },
+        rs.Fields());
+    for (int r = 0; r < rs.RowCount(); ++r) ASSERT_TRUE(writer.WriteRow(rs.Row(r)).ok);
+    EXPECT_EQ(writer.RowsWritten(), 5000u);
+  }
+  EXPECT_EQ(streamed, WriteRowset(rs));
+  EXPECT_GT(chunks, 1u);  // it went out in pieces, not as one block at the end
+}
+
+TEST(RowsetTest, StreamingWriterConvertsAndRefusesValues) {
+  std::string out;
+  RowsetWriter writer(out, {{"N", FieldType::Integer}, {"D", FieldType::Date}});
+  EXPECT_TRUE(writer.WriteRow({"12", "2024-01-02"}).ok);
+  EXPECT_EQ(writer.WriteRow({"x", nullptr}).error, "field N: text 'x' is not an integer");
+  EXPECT_EQ(writer.WriteRow({1}).error, "a row needs 2 values, not 1");
+  writer.Finish();
+  EXPECT_EQ(writer.WriteRow({1, nullptr}).error, "the rowset is already finished");
+  const RowsetResult r = ParseRowset(out);
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.rs.RowCount(), 1);
+  EXPECT_EQ(r.rs.Value(0, "D").AsDate(), DateTime::FromYmd(2024, 1, 2));
+}
+
+TEST(RowsetTest, EmptyRecordSetRoundTrips) {
+  RecordSet rs;
+  rs.AddField({"L_BH", FieldType::Integer});
+  const RowsetResult r = ParseRowset(WriteRowset(rs));
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.rs.RowCount(), 0);
+  EXPECT_EQ(r.rs.FieldCount(), 1);
+}
+
+std::string WithRows(const std::string& schemaFields, const std::string& rows) {
+  return "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' "
+         "xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882' "
+         "xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'>"
+         "<s:Schema id='RowsetSchema'><s:ElementType name='row'>" +
+         schemaFields + "</s:ElementType></s:Schema><rs:data>" + rows + "</rs:data></xml>";
+}
+
+const std::string kTwoFields =
+    "<s:AttributeType name='N'><s:datatype dt:type='int'/></s:AttributeType>"
+    "<s:AttributeType name='D'><s:datatype dt:type='dateTime'/></s:AttributeType>";
+
+// Every broken document gives an error and an offset, never a crash; the sanitizer build runs
+// these too.
+TEST(RowsetTest, BrokenAndHostileDocumentsGiveErrors) {
+  struct Case {
+    const char* name;
+    std::string xml;
+    const char* error;
+  } cases[] = {
+      {"empty", "", "malformed XML: No document element found"},
+      {"not XML", "hello", "malformed XML: No document element found"},
+      {"truncated", std::string(kOtherPrefixes).substr(0, 900),
+       "malformed XML: Start-end tags mismatch"},
+      {"no schema", "<xml><rs:data xmlns:rs='urn:schemas-microsoft-com:rowset'/></xml>",
+       "the document is not a rowset: it has no schema"},
+      {"schema in an unknown namespace",
+       "<xml xmlns:s='urn:other'><s:Schema><s:ElementType/></s:Schema></xml>",
+       "the document is not a rowset: it has no schema"},
+      {"schema without a row type",
+       "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882'><s:Schema/></xml>",
+       "the rowset schema describes no row"},
+      {"field without a name", WithRows("<s:AttributeType/>", ""),
+       "a field of the schema has no name"},
+      {"field twice", WithRows(kTwoFields + "<s:AttributeType name='N'/>", ""),
+       "there is already a field N"},
+      {"field twice in another case", WithRows(kTwoFields + "<s:AttributeType name='n'/>", ""),
+       "there is already a field n"},
+      {"huge scale",
+       WithRows("<s:AttributeType name='E'><s:datatype dt:type='number' rs:scale='40'/>"
+                "</s:AttributeType>",
+                ""),
+       "field E: a scale of 40 is more than 18"},
+      {"not a number", WithRows(kTwoFields, "<z:row N='1'/><z:row N='x1'/>"),
+       "row 2, field N: 'x1' is not an integer"},
+      {"not a date", WithRows(kTwoFields, "<z:row D='2024-02-30T00:00:00'/>"),
+       "row 1, field D: '2024-02-30T00:00:00' is not a date"},
+      {"unknown field", WithRows(kTwoFields, "<z:row N='1' X='2'/>"),
+       "row 1 has a value for X, which is not a field of the rowset"},
+      {"value twice", WithRows(kTwoFields, "<z:row N='1' N='2'/>"), "row 1 gives N twice"},
+      {"stray element", WithRows(kTwoFields, "<z:row N='1'/><script/>"),
+       "unexpected element <script> among the rows"},
+      {"row of another element type", WithRows(kTwoFields, "<z:other N='1'/>"),
+       "unexpected element <z:other> among the rows"},
+      {"row prefix bound elsewhere", WithRows(kTwoFields, "<z:row xmlns:z='urn:x' N='1'/>"),
+       "unexpected element <z:row> among the rows"},
+      {"entity expansion",
+       "<!DOCTYPE x [<!ENTITY a 'aaaaaaaaaa'><!ENTITY b '&a;&a;&a;&a;&a;&a;&a;&a;'>]>" +
+           WithRows(kTwoFields, "<z:row N='&b;'/>"),
+       "row 1, field N: '&b;' is not an integer"},
+      {"nul byte", std::string("<xml>\0</xml>", 12), "malformed XML: Start-end tags mismatch"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RowsetResult r = ParseRowset(c.xml);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_LE(r.offset, c.xml.size());
+    EXPECT_EQ(r.rs.RowCount(), 0);
+  }
+}
+
+TEST(RowsetTest, DeepNestingAndManyFieldsAreHandled) {
+  // Deep element nesting inside rs:data is just a stray element: an error, no recursion.
+  std::string deep;
+  for (int i = 0; i < 200000; ++i) deep += "<a>";
+  const RowsetResult nested = ParseRowset(WithRows(kTwoFields, deep));
+  EXPECT_FALSE(nested.ok);
+
+  std::string many;
+  for (int i = 0; i < 5000; ++i) {
+    many += "<s:AttributeType name='F" + std::to_string(i) + "'/>";
+  }
+  const RowsetResult wide = ParseRowset(WithRows(many, ""));
+  EXPECT_FALSE(wide.ok);
+  EXPECT_EQ(wide.error, "the rowset has more than 4096 fields");
+
+  // Thousands of empty rows over a wide schema would make a small text hold a huge table.
+  std::string fields;
+  for (int i = 0; i < 4000; ++i) fields += "<s:AttributeType name='F" + std::to_string(i) + "'/>";
+  std::string rows;
+  for (int i = 0; i < 20000; ++i) rows += "<z:row/>";
+  const RowsetResult blown = ParseRowset(WithRows(fields, rows));
+  EXPECT_FALSE(blown.ok);
+  EXPECT_EQ(blown.error, "the rowset is too large (20000 rows of 4000 fields)");
+}
+
+TEST(RowsetTest, TypeNamesOfTheDialect) {
+  struct Case {
+    const char* type;
+    FieldType expected;
+  } cases[] = {
+      {"int", FieldType::Integer},     {"i8", FieldType::Integer},    {"ui1", FieldType::Integer},
+      {"r4", FieldType::Float},        {"float", FieldType::Float},   {"number", FieldType::Decimal},
+      {"decimal", FieldType::Decimal}, {"fixed.14.4", FieldType::Decimal},
+      {"string", FieldType::Text},     {"bin.hex", FieldType::Text},  {"uuid", FieldType::Text},
+      {"date", FieldType::Date},       {"dateTime.tz", FieldType::Date},
+      {"boolean", FieldType::Boolean}, {"DATETIME", FieldType::Date},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const RowsetResult r = ParseRowset(WithRows(
+        std::string("<s:AttributeType name='F'><s:datatype dt:type='") + c.type +
+            "'/></s:AttributeType>",
+        ""));
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.rs.Field(0).type, c.expected);
+  }
+  const RowsetResult money = ParseRowset(WithRows(
+      "<s:AttributeType name='M'><s:datatype dt:type='number' rs:dbtype='currency'/>"
+      "</s:AttributeType>",
+      "<z:row M='12.3456'/>"));
+  ASSERT_TRUE(money.ok) << money.error;
+  EXPECT_EQ(money.rs.Field(0).scale, 4);
+  EXPECT_EQ(money.rs.Value(0, 0).AsText(), "12.3456");
+}
+
+}  // namespace
+}  // namespace kx::data
