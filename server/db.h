@@ -48,7 +48,7 @@ class SqlValue {
 using SqlParams = std::vector<SqlValue>;
 
 // How a result column is read. Amounts and rates are stored as scaled 64-bit integers (see
-// amount.h), so kInt covers them too; dates come back as yyyy-mm-dd text on both back ends.
+// values.h), so kInt covers them too; dates come back as yyyy-mm-dd text on both back ends.
 enum class ColumnKind { kInt, kText, kDate };
 
 // One fetched row; values are addressed by column position.

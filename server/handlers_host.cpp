@@ -86,7 +86,9 @@ Answer AccountSysParam(Context& ctx) {
 Answer AccountSetNames(Context& ctx) {
   Params p(ctx.params);
   std::vector<long long> sets;
-  if (!ParseAccountSets(p.Text("ZTBH"), sets)) return Fail("账套编号不正确：" + p.Text("ZTBH"));
+  const std::string chosen = p.Text("ZTBH");
+  const bool none = chosen.find_first_not_of(" ,") == std::string::npos;
+  if (!none && !ParseAccountSets(chosen, sets)) return Fail("账套编号不正确：" + chosen);
   std::string names;
   for (long long ztbh : sets) {
     const auto name = ctx.db.QueryText(

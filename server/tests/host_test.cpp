@@ -81,6 +81,7 @@ TEST_P(HostMethodsTest, ExportTitleNamesTheChosenAccountSets) {
   EXPECT_EQ(names("2001,1001"), "远航资产管理计划一号,稳健增利债券基金");
   EXPECT_EQ(names("2001", "operator"), "");
   EXPECT_EQ(names("9999"), "");
+  EXPECT_EQ(names(""), "");
 }
 
 KX_SERVER_BACKENDS(HostMethodsTest);
