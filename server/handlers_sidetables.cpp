@@ -25,8 +25,8 @@ std::string CheckOwner(Context& ctx, long long l_bh, bool write, Owner& owner) {
                  : CheckCanSee(ctx, contract->l_ztbh);
   }
   const auto reserver = ReservedBy(ctx.db, l_bh);
-  if (reserver && *reserver != ctx.user) return "该合同序号正由其他用户新建，不能维护";
   owner = {reserver.has_value(), false, 0};
+  if (reserver && *reserver != ctx.user) return "该合同序号正由其他用户新建，不能维护";
   if (write && !owner.known) return "回购信息不存在或已被删除";
   return {};
 }
@@ -142,16 +142,27 @@ Answer DeleteSegment(Context& ctx) {
   return Ok();
 }
 
-// Drops every segment of a number (a new contract abandoned in its editor). Nothing recorded
-// under the number is nothing to do.
-Answer DeleteAllSegments(Context& ctx) {
+// The number of a request that drops every row of a side table (a new contract abandoned in
+// its editor). False with `answer` set when the caller may not, or when nothing was ever
+// recorded under the number, which is nothing to do.
+bool NumberToDrop(Context& ctx, const char* name, long long& l_bh, Owner& owner,
+                  Answer& answer) {
   Params p(ctx.params);
-  const long long l_bh = p.Int("ItemID", "合同序号");
-  if (!p.ok()) return Fail(p.error());
+  l_bh = p.Int(name, "合同序号");
+  if (!p.ok()) {
+    answer = Fail(p.error());
+    return false;
+  }
+  const std::string refusal = CheckOwner(ctx, l_bh, true, owner);
+  answer = owner.known && !refusal.empty() ? Fail(refusal) : Ok();
+  return owner.known && refusal.empty();
+}
+
+Answer DeleteAllSegments(Context& ctx) {
+  long long l_bh = 0;
   Owner owner;
-  std::string refusal = CheckOwner(ctx, l_bh, true, owner);
-  if (!owner.known) return Ok();
-  if (!refusal.empty()) return Fail(refusal);
+  Answer answer;
+  if (!NumberToDrop(ctx, "ItemID", l_bh, owner, answer)) return answer;
   ctx.db.Exec("DELETE FROM repo_segments WHERE l_bh = ?", {l_bh});
   return Ok();
 }
@@ -271,13 +282,10 @@ Answer DeleteRate(Context& ctx) {
 // word on an abandoned new contract, so the number is released with everything recorded under
 // it, its segments included (which the editor leaves behind when a save had failed before).
 Answer DeleteAllRates(Context& ctx) {
-  Params p(ctx.params);
-  const long long l_bh = p.Int("l_bh", "合同序号");
-  if (!p.ok()) return Fail(p.error());
+  long long l_bh = 0;
   Owner owner;
-  std::string refusal = CheckOwner(ctx, l_bh, true, owner);
-  if (!owner.known) return Ok();
-  if (!refusal.empty()) return Fail(refusal);
+  Answer answer;
+  if (!NumberToDrop(ctx, "l_bh", l_bh, owner, answer)) return answer;
   ctx.db.Exec("DELETE FROM repo_rates WHERE l_bh = ?", {l_bh});
   if (!owner.saved) {
     ctx.db.Exec("DELETE FROM repo_segments WHERE l_bh = ?", {l_bh});

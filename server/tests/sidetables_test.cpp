@@ -153,6 +153,10 @@ TEST_P(SideTableTest, AbandoningANewContractReleasesEverythingUnderItsNumber) {
   // Nothing recorded under a number is nothing to do, as after a failed reservation (number 0).
   EXPECT_GE(Call("GetZqzyhg_Deletell", Doc("Param", {{"l_bh", "0"}})).status, 0);
   EXPECT_GE(Call("Del_VIVIVOD_FdzlxList", Doc("Param", {{"ItemID", "0"}})).status, 0);
+  // Another user's new contract is not this user's to drop.
+  const long long theirs = Reserve("operator");
+  EXPECT_EQ(Call("GetZqzyhg_Deletell", Doc("Param", {{"l_bh", std::to_string(theirs)}})).error,
+            "该合同序号正由其他用户新建，不能维护");
 }
 
 TEST_P(SideTableTest, PledgedBondsAreReplacedByTheDocumentSent) {
