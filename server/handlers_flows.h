@@ -39,6 +39,9 @@ std::string AppendListFilter(Context& ctx, Params& p, std::string& where, SqlPar
 // The date range of an advanced query: `sdate` and `edate` both required, in order.
 std::string ReadDateRange(Params& p, std::string& from, std::string& to);
 
+// The largest amount the flow editor accepts, 999999999999.99, in hundredths.
+inline constexpr long long kMaxFlowAmount = 99'999'999'999'999LL;
+
 // One flow as booked. Amounts are in hundredths; only the amounts the type carries are kept
 // (see NormaliseFlow).
 struct FlowValues {
@@ -53,7 +56,7 @@ struct FlowValues {
 };
 
 // Checks a flow against its contract (business day, not before the contract's start, required
-// amounts of its type, known fund account) and clears the amounts its type does not carry, so
+// amounts of its type, amounts within the editor's maximum, known fund account) and clears the amounts its type does not carry, so
 // that a hidden field of the editor never reaches the books. Returns "" or a refusal text.
 std::string NormaliseFlow(Context& ctx, const RepoContract& contract, FlowValues& flow);
 

@@ -119,6 +119,9 @@ std::string NormaliseFlow(Context& ctx, const RepoContract& contract, FlowValues
     }
     if (t == "ZJ") flow.en_fy = flow.en_yj = flow.en_lxbd = 0;
   }
+  for (long long amount : {flow.en_bjbd, flow.en_lxbd, flow.en_fy, flow.en_yj}) {
+    if (amount > kMaxFlowAmount) return "金额不能超过999999999999.99";
+  }
   if (!flow.vc_bfzh.empty() &&
       ctx.db.QueryInt("SELECT COUNT(*) FROM fund_accounts WHERE l_ztbh = ? AND vc_zh = ?",
                       {contract.l_ztbh, flow.vc_bfzh})

@@ -42,32 +42,46 @@ Answer ListInterest(Context& ctx) {
                          {"L_CLBZ", OutKind::kInt}}));
 }
 
+// The largest accrued interest the editor accepts, 9999999999.99, in hundredths.
+constexpr long long kMaxInterest = 999'999'999'999LL;
+
 // The account set of a stored record, or nullopt.
 std::optional<long long> RecordAccountSet(Db& db, long long l_bh, const std::string& day) {
   return db.QueryInt("SELECT l_ztbh FROM repo_interest WHERE l_bh = ? AND d_date = ?",
                      {l_bh, day});
 }
 
+// Reads the key of a stored record (contract and day, under the given attribute names) and
+// checks that it exists and that the session user holds `grant` on its account set (0: may see
+// it). Returns "" or the refusal.
+std::string FindRecord(Context& ctx, Params& p, const char* bh_name, const char* day_name,
+                       long long grant, long long& bh, std::string& day) {
+  bh = p.Int(bh_name, "合同序号");
+  day = p.Date(day_name, "日期");
+  if (!p.ok()) return p.error();
+  const auto ztbh = RecordAccountSet(ctx.db, bh, day);
+  if (!ztbh) return kRecordMissing;
+  return grant == 0 ? CheckCanSee(ctx, *ztbh) : CheckGrant(ctx, *ztbh, grant);
+}
+
 Answer DeleteInterest(Context& ctx) {
   Params p(ctx.params);
-  const long long bh = p.Int("id", "合同序号");
-  const std::string day = p.Date("rq", "日期");
-  if (!p.ok()) return Fail(p.error());
-  const auto ztbh = RecordAccountSet(ctx.db, bh, day);
-  if (!ztbh) return Fail(kRecordMissing);
-  if (std::string e = CheckGrant(ctx, *ztbh, kGrantDelete); !e.empty()) return Fail(e);
+  long long bh = 0;
+  std::string day;
+  if (std::string e = FindRecord(ctx, p, "id", "rq", kGrantDelete, bh, day); !e.empty()) {
+    return Fail(e);
+  }
   ctx.db.Exec("DELETE FROM repo_interest WHERE l_bh = ? AND d_date = ?", {bh, day});
   return Ok();
 }
 
 Answer InterestItem(Context& ctx) {
   Params p(ctx.params);
-  const long long bh = p.Int("l_bh", "合同序号");
-  const std::string day = p.Date("d_date", "日期");
-  if (!p.ok()) return Fail(p.error());
-  const auto ztbh = RecordAccountSet(ctx.db, bh, day);
-  if (!ztbh) return Fail(kRecordMissing);
-  if (std::string e = CheckCanSee(ctx, *ztbh); !e.empty()) return Fail(e);
+  long long bh = 0;
+  std::string day;
+  if (std::string e = FindRecord(ctx, p, "l_bh", "d_date", 0, bh, day); !e.empty()) {
+    return Fail(e);
+  }
   return Ok(QueryRowset(ctx.db,
                         "SELECT i.l_ztbh, i.l_bh, i.d_date, i.en_lx, c.l_ywlb FROM repo_interest i "
                         "JOIN repo_contracts c ON c.l_bh = i.l_bh "
@@ -78,6 +92,13 @@ Answer InterestItem(Context& ctx) {
                          {"d_date", OutKind::kDate},
                          {"en_lx", OutKind::kAmount},
                          {"l_ywlb", OutKind::kInt}}));
+}
+
+// The amount of a save document, within the editor's maximum.
+long long ReadInterestAmount(Params& p) {
+  const long long amount = p.Amount("en_lx", "应计利息");
+  if (amount > kMaxInterest) p.Refuse("『应计利息』不能超过9999999999.99");
+  return amount;
 }
 
 // The direction sent by the editor must be the contract's (it shows it read-only).
@@ -93,7 +114,7 @@ Answer InsertInterest(Context& ctx) {
   const long long bh = p.Int("l_bh", "合同序号");
   const long long ztbh = p.Int("l_ztbh", "账套");
   const std::string day = p.Date("d_date", "日期");
-  const long long amount = p.Amount("en_lx", "应计利息");
+  const long long amount = ReadInterestAmount(p);
   if (!p.ok()) return Fail(p.error());
   if (std::string e = CheckGrant(ctx, ztbh, kGrantEdit); !e.empty()) return Fail(e);
   const auto contract = LoadRepoContract(ctx.db, bh);
@@ -115,13 +136,12 @@ Answer InsertInterest(Context& ctx) {
 
 Answer EditInterest(Context& ctx) {
   Params p(ctx.params);
-  const long long bh = p.Int("l_bh", "合同序号");
-  const std::string day = p.Date("d_date", "日期");
-  const long long amount = p.Amount("en_lx", "应计利息");
-  if (!p.ok()) return Fail(p.error());
-  const auto ztbh = RecordAccountSet(ctx.db, bh, day);
-  if (!ztbh) return Fail(kRecordMissing);
-  if (std::string e = CheckGrant(ctx, *ztbh, kGrantEdit); !e.empty()) return Fail(e);
+  const long long amount = ReadInterestAmount(p);
+  long long bh = 0;
+  std::string day;
+  if (std::string e = FindRecord(ctx, p, "l_bh", "d_date", kGrantEdit, bh, day); !e.empty()) {
+    return Fail(e);
+  }
   const auto contract = LoadRepoContract(ctx.db, bh);
   if (!contract) return Fail(kContractMissing);
   if (std::string e = CheckDirection(p, *contract); !e.empty()) return Fail(e);

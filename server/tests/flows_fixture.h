@@ -44,6 +44,17 @@ class RepoBooksTest : public BackendTest {
     return server_->Call(user, method, xml);
   }
 
+  // The call fails with exactly `error` and leaves every flow, contract and interest record as
+  // it was.
+  void ExpectRefused(const std::string& method, const std::string& xml, const std::string& user,
+                     const std::string& error) {
+    const std::string before = Books();
+    const Answer answer = Call(method, xml, user);
+    EXPECT_LT(answer.status, 0);
+    EXPECT_EQ(answer.error, error);
+    EXPECT_EQ(Books(), before);
+  }
+
   // The rows of a successful answer; a failure or an unreadable rowset fails the test.
   kx::data::RecordSet Rows(const Answer& answer) {
     EXPECT_GE(answer.status, 0) << answer.error;

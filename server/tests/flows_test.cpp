@@ -233,6 +233,9 @@ TEST_P(FlowsTest, AddRefusesBadFlowsAndChangesNothing) {
        "『业务日期』不是有效的日期：2025-02-30"},
       {"no principal", "admin", FlowDoc(0, 1001, a_, 1351, 1, "ZJ", "2025-03-11", "0"),
        "请输入『追加本金』"},
+      {"principal beyond the editor's maximum", "admin",
+       FlowDoc(0, 1001, a_, 1351, 1, "ZJ", "2025-03-11", "1000000000000"),
+       "金额不能超过999999999999.99"},
       {"negative fee", "admin", FlowDoc(0, 1001, a_, 1351, 1, "HK", "2025-03-11", "1", "-1"),
        "『手续费』不能为负数"},
       {"settlement without amount", "admin",
@@ -259,13 +262,9 @@ TEST_P(FlowsTest, AddRefusesBadFlowsAndChangesNothing) {
        FlowDoc(0, 1001, a_, 1351, 1, "HK", "2025-03-11", "1200000.51"),
        "购回本金不能大于合同本金余额（2025-03-11）"},
   };
-  const std::string before = Books();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Answer a = Call("Add_ZQZYHG_HgLS", c.doc, c.user);
-    EXPECT_LT(a.status, 0);
-    EXPECT_EQ(a.error, c.error);
-    EXPECT_EQ(Books(), before);
+    ExpectRefused("Add_ZQZYHG_HgLS", c.doc, c.user, c.error);
   }
   // The whole balance may be bought back.
   EXPECT_GT(Call("Add_ZQZYHG_HgLS", FlowDoc(0, 1001, a_, 1351, 1, "HK", "2025-03-11",
@@ -317,13 +316,9 @@ TEST_P(FlowsTest, EditRefusesChangesItMayNotMakeAndChangesNothing) {
                ""),
        "请选择『总利息摊销方式』"},
   };
-  const std::string before = Books();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Answer a = Call("Edit_ZQZYHG_HgLS", c.doc, c.user);
-    EXPECT_LT(a.status, 0);
-    EXPECT_EQ(a.error, c.error);
-    EXPECT_EQ(Books(), before);
+    ExpectRefused("Edit_ZQZYHG_HgLS", c.doc, c.user, c.error);
   }
 }
 
@@ -357,17 +352,14 @@ TEST_P(FlowsTest, DeleteRemovesOneFlowAndRefusesWhatWouldBreakTheContract) {
       {"top-up the buy-back needs", "admin", a_zj_, a_,
        "删除该流水后合同在2025-03-12的本金余额将小于0，不能删除"},
   };
-  const std::string before = Books();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Answer a = Call("Del_ZQZYHG_HgLS",
-                          Doc("Params", {{"ItemID", std::to_string(c.lsbh)},
-                                         {"L_BH", std::to_string(c.bh)}}),
-                          c.user);
-    EXPECT_LT(a.status, 0);
-    EXPECT_EQ(a.error, c.error);
-    EXPECT_EQ(Books(), before);
+    ExpectRefused("Del_ZQZYHG_HgLS",
+                  Doc("Params", {{"ItemID", std::to_string(c.lsbh)},
+                                 {"L_BH", std::to_string(c.bh)}}),
+                  c.user, c.error);
   }
+  const std::string before = Books();
   const long long zj = AddFlowRow(a_, 1001, "ZJ", "2025-03-13", 100);
   ASSERT_EQ(Call("Del_ZQZYHG_HgLS", Doc("Params", {{"ItemID", std::to_string(zj)},
                                                    {"L_BH", std::to_string(a_)}}))

@@ -155,13 +155,9 @@ TEST_P(ImportTest, RefusesABookingItCannotTrustAndChangesNothing) {
        BookDoc(b_, {{"l_ztbh", "1002"}, {"d_date", "20250311"}, {"lywlb", "1353"}, {"bfzh", ""}}),
        "您没有账套1002的新增和修改权限"},
   };
-  const std::string before = Books();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Answer answer = Call("Imp_Hgjxls_Zqzyhg", c.doc, c.user);
-    EXPECT_LT(answer.status, 0);
-    EXPECT_EQ(answer.error, c.error);
-    EXPECT_EQ(Books(), before);
+    ExpectRefused("Imp_Hgjxls_Zqzyhg", c.doc, c.user, c.error);
   }
 }
 

@@ -146,6 +146,8 @@ TEST_P(InterestTest, RefusesBadRecordsAndMissingRightsAndChangesNothing) {
        SaveDoc(a_, 1001, "2025-03-05", "1", 1353), "业务类别与合同的回购方向不一致"},
       {"insert a negative amount", "admin", "GetZqzyhglx_Insert",
        SaveDoc(a_, 1001, "2025-03-05", "-1", 1351), "『应计利息』不能为负数"},
+      {"insert beyond the editor's maximum", "admin", "GetZqzyhglx_Insert",
+       SaveDoc(a_, 1001, "2025-03-05", "10000000000", 1351), "『应计利息』不能超过9999999999.99"},
       {"insert an amount that is no number", "admin", "GetZqzyhglx_Insert",
        SaveDoc(a_, 1001, "2025-03-05", "1,000.00", 1351), "『应计利息』不是有效的金额：1,000.00"},
       {"edit a missing record", "admin", "GetZqzyhglx_Edit",
@@ -161,13 +163,9 @@ TEST_P(InterestTest, RefusesBadRecordsAndMissingRightsAndChangesNothing) {
        "您没有账套2001的操作权限"},
   };
   AddInterestRow(c_, 2001, "2025-03-03", 1);
-  const std::string before = Books();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Answer answer = Call(c.method, c.doc, c.user);
-    EXPECT_LT(answer.status, 0);
-    EXPECT_EQ(answer.error, c.error);
-    EXPECT_EQ(Books(), before);
+    ExpectRefused(c.method, c.doc, c.user, c.error);
   }
 }
 
