@@ -3,6 +3,7 @@
 #include "host/kxutils.h"
 #include "toolkit/application.h"
 #include "toolkit/peer.h"
+#include "toolkit/textbuffer.h"
 
 namespace kx::host {
 namespace {
@@ -29,6 +30,21 @@ bool IsIntegerText(std::string_view t) {
   if (t.empty()) return false;
   for (char c : t)
     if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// A number being typed: an optional leading minus, digits, and for decimals at most one
+// point; "" and "-" are on the way to one.
+bool CouldBecomeNumber(std::string_view t, bool decimal) {
+  if (!t.empty() && t.front() == '-') t.remove_prefix(1);
+  bool point = false;
+  for (char c : t) {
+    if (c == '.' && decimal && !point) {
+      point = true;
+    } else if (c < '0' || c > '9') {
+      return false;
+    }
+  }
   return true;
 }
 
@@ -150,19 +166,14 @@ bool TKxEdit::IsValid() const {
 }
 
 void TKxEdit::KeyPressDefault(char32_t& key) {
-  if (kind_ != heString && !ReadOnly()) {
-    const auto fits = [&](std::string_view text) {
-      for (char c : text) {
-        const bool digit = c >= '0' && c <= '9';
-        if (!digit && c != '-' && !(kind_ == heFloat && c == '.')) return false;
-      }
-      return true;
-    };
-    if (key == kPasteKey && !fits(tk::Application().ClipboardText())) {
-      key = 0;
-      return;
-    }
-    if (key >= 32 && !(key < 128 && fits(std::string(1, static_cast<char>(key))))) {
+  if (kind_ != heString && !ReadOnly() && (key == kPasteKey || key >= 32)) {
+    // The text as it would be: the selection replaced by the key or the pasted text.
+    const std::string insert =
+        key == kPasteKey ? tk::Application().ClipboardText() : tk::CharToUtf8(key);
+    const std::string text = GetText();
+    const std::string after = tk::Utf8Substr(text, 0, SelStart()) + insert +
+                              tk::Utf8Substr(text, SelStart() + SelLength(), tk::Utf8Length(text));
+    if (!CouldBecomeNumber(after, kind_ == heFloat)) {
       key = 0;
       return;
     }

@@ -11,11 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "data/recordset.h"
 #include "host/business.h"
-
-namespace kx::data {
-class RecordSet;
-}
 
 namespace kx::host::testing {
 
