@@ -86,6 +86,7 @@ class TCustomAction : public TBasicAction {
   void Notification(TComponent* component, TOperation operation) override;
 
  private:
+  friend class TActionList;
   TActionList* action_list_ = nullptr;
   std::string caption_;
   std::string hint_;

@@ -77,6 +77,11 @@ class TComponent : public TObject {
   intptr_t Tag() const { return tag_; }
   void SetTag(intptr_t tag) { tag_ = tag; }
 
+  // Frees the owned components, the last created first. Destructors of
+  // containers call it early, so owned controls go while their parents are
+  // still whole.
+  void DestroyComponents();
+
   // True once the destructor of this component has started.
   bool Destroying() const { return destroying_; }
 
@@ -114,6 +119,9 @@ class TComponent : public TObject {
   }
 
  protected:
+  // Destructors of derived classes call this first, so that code reached
+  // while they tear down sees Destroying().
+  void BeginDestroy() { destroying_ = true; }
   // Called on owner and observers when a component is inserted or removed.
   virtual void Notification(TComponent* component, TOperation operation);
   // Helper for derived FindProperty overrides: searches a table.

@@ -198,9 +198,13 @@ class TControl : public TComponent, public TActionClient {
   // Runs a user verb: does nothing when not Reachable, catches handler
   // exceptions for the application, then lets the application idle.
   bool UserVerb(const std::function<void()>& body);
+  // The area aligned children fill; panels and group boxes narrow it by
+  // their bevels and caption.
+  virtual TRect AlignRect() const { return ClientRect(); }
 
  private:
   friend class TWinControl;
+  friend class TForm;
   void ApplyActionProperties();
   TWinControl* parent_ = nullptr;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
@@ -250,8 +254,9 @@ class TWinControl : public TControl {
   void GetTabOrderList(std::vector<TWinControl*>& list) const;
 
   int TabOrder() const;
-  // Moves the control within its parent's tab list; out-of-range values
-  // put it last. Without a parent the value is kept for later.
+  // Moves the control within its parent's tab list; values out of range
+  // are clamped (negative to first, too large to last). Without a parent
+  // the value is kept for when it gets one.
   void SetTabOrder(int order);
   bool TabStop() const { return tab_stop_; }
   void SetTabStop(bool value);
@@ -301,6 +306,12 @@ class TWinControl : public TControl {
   virtual bool WantsKey(Word /*key*/, TShiftState /*shift*/) const { return false; }
   virtual void DoEnter();
   virtual void DoExit();
+  // The control got the focus from a person's click (an edit puts the
+  // caret at the end instead of selecting everything).
+  virtual void FocusedByClick() {}
+  // A person's click focuses the control first (push buttons, check boxes,
+  // edits). False when the focus could not go there (a handler kept it).
+  bool FocusForClick();
   void ParentFontChanged() override;
   void ParentColorChanged() override;
   void FontChanged() override;

@@ -30,7 +30,9 @@ class TPanel : public TCustomControl {
   void SetBorderStyle(TBorderStyle value);
   TAlignment Alignment() const { return alignment_; }
   void SetAlignment(TAlignment value);
-  TRect ClientRect() const override;
+
+ protected:
+  TRect AlignRect() const override;
 
  private:
   void Restyle();

@@ -82,7 +82,8 @@ class TForm : public TWinControl {
   void Show();
   void Hide();
   // Runs the form modally and gives its ModalResult. A form that is already
-  // showing, or disabled, cannot go modal: the result is mrNone.
+  // showing, or disabled, cannot go modal: that throws std::logic_error, as
+  // the classic form raises, which a user action shows as an error message.
   TModalResult ShowModal();
   bool Modal() const { return modal_; }
   TModalResult ModalResult() const { return modal_result_; }
@@ -106,8 +107,14 @@ class TForm : public TWinControl {
   TButton* CancelButton() const;
 
   // Keyboard routing for a key pressed in `target` (one of the form's
-  // controls): shortcuts, preview handlers, dialog keys, then the control.
-  void RouteKeyDown(TWinControl& target, Word key, TShiftState shift);
+  // controls): shortcuts (pop-up menus of the control and its parents, then
+  // the action lists), then dialog keys (Tab, arrows, Enter for the default
+  // button, Escape for the cancel button) unless the control wants the key,
+  // then OnKeyDown of the form (with KeyPreview) and of the control. True
+  // when a shortcut or dialog key took it: then no character follows.
+  bool RouteKeyDown(TWinControl& target, Word key, TShiftState shift);
+  // A typed character: OnKeyPress of the form (with KeyPreview) first, then
+  // the control's; either may swallow it by setting it to 0.
   void RouteKeyPress(TWinControl& target, char32_t key);
   // Looks for an action or menu item bound to the shortcut, the form's own
   // action lists first, then those of its frames; executes it. True if one did.
@@ -139,8 +146,12 @@ class TForm : public TWinControl {
   void Notification(TComponent* component, TOperation operation) override;
 
  private:
+  friend class TControl;
   friend class TWinControl;
   void FocusControl(TWinControl* control);
+  void ControlRemoving(TControl* control);
+  bool HandleDialogKey(TWinControl& target, Word key, TShiftState shift);
+  unsigned focus_generation_ = 0;
   void ShowCore();
   void HideCore();
   TFormBorderStyle border_style_ = bsSizeable;
@@ -148,7 +159,6 @@ class TForm : public TWinControl {
   TWindowState window_state_ = wsNormal;
   bool key_preview_ = false;
   TWinControl* active_control_ = nullptr;
-  TWinControl* focused_ = nullptr;
   std::vector<TActionList*> front_lists_;
   bool modal_ = false;
   TModalResult modal_result_ = mrNone;

@@ -104,8 +104,12 @@ class TCustomEdit : public TWinControl {
   void KeyPressDefault(char32_t& key) override;
   void KeyDownDefault(Word& key, TShiftState shift) override;
   void DoEnter() override;
+  void FocusedByClick() override;
+  bool WantsKey(Word key, TShiftState shift) const override;
   // Inserts typed or pasted text at the caret; false when nothing changed.
   bool UserInsert(std::string_view text);
+  // Multi-line edits keep line breaks in typed and pasted text.
+  virtual bool MultiLine() const { return false; }
   TextBuffer buffer_;
 
  private:
@@ -153,6 +157,7 @@ class TCustomMemo : public TCustomEdit {
   void Change() override;
   bool WantsKey(Word key, TShiftState shift) const override;
   void KeyPressDefault(char32_t& key) override;
+  bool MultiLine() const override { return true; }
 
  private:
   void SyncLinesFromText();
@@ -250,6 +255,9 @@ class TBitBtn : public TButton {
   int Spacing() const { return spacing_; }
   void SetSpacing(int value) { spacing_ = value; }
 
+ protected:
+  void DoClick() override;
+
  private:
   TBitmap glyph_;
   TBitBtnKind kind_ = bkCustom;
@@ -285,6 +293,8 @@ class TCheckBox : public TWinControl {
 
  protected:
   void KeyPressDefault(char32_t& key) override;
+  // Unchecked, checked, then grayed when allowed.
+  void Toggle();
 
  private:
   TCheckBoxState state_ = cbUnchecked;
@@ -298,8 +308,10 @@ class TGroupBox : public TCustomControl {
   explicit TGroupBox(TComponent* AOwner);
   std::string ClassName() const override { return "TGroupBox"; }
   const PropertyInfo* FindProperty(std::string_view name) const override;
+
+ protected:
   // Below the caption line.
-  TRect ClientRect() const override;
+  TRect AlignRect() const override;
 };
 
 enum TComboBoxStyle {

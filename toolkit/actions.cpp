@@ -1,0 +1,217 @@
+#include "toolkit/actions.h"
+
+#include <algorithm>
+
+#include "toolkit/imglist.h"
+
+namespace tk {
+
+// ------------------------------------------------------------ TBasicAction
+
+TBasicAction::TBasicAction(TComponent* AOwner) : TComponent(AOwner) {}
+
+TBasicAction::~TBasicAction() {
+  BeginDestroy();
+  clients_.clear();
+}
+
+bool TBasicAction::Execute() {
+  if (!OnExecute) return false;
+  OnExecute(this);
+  return true;
+}
+
+bool TBasicAction::Update() {
+  if (!OnUpdate) return false;
+  OnUpdate(this);
+  return true;
+}
+
+void TBasicAction::RegisterClient(TActionClient* client) {
+  if (client && std::find(clients_.begin(), clients_.end(), client) == clients_.end())
+    clients_.push_back(client);
+}
+
+void TBasicAction::UnregisterClient(TActionClient* client) {
+  clients_.erase(std::remove(clients_.begin(), clients_.end(), client), clients_.end());
+}
+
+void TBasicAction::NotifyClients() {
+  // A client may unlink itself while it follows the change.
+  std::vector<TActionClient*> copy = clients_;
+  for (TActionClient* c : copy)
+    if (std::find(clients_.begin(), clients_.end(), c) != clients_.end()) c->ActionChanged();
+}
+
+// ----------------------------------------------------------- TCustomAction
+
+TCustomAction::TCustomAction(TComponent* AOwner) : TBasicAction(AOwner) {}
+
+TCustomAction::~TCustomAction() {
+  BeginDestroy();
+  if (action_list_) action_list_->RemoveAction(this);
+}
+
+const PropertyInfo* TCustomAction::FindProperty(std::string_view name) const {
+  auto self = [](const TComponent& c) -> const TCustomAction& {
+    return static_cast<const TCustomAction&>(c);
+  };
+  auto me = [](TComponent& c) -> TCustomAction& { return static_cast<TCustomAction&>(c); };
+  static const std::vector<PropertyInfo> table = {
+      {"Caption", [=](const TComponent& c) { return Variant(self(c).Caption()); },
+       [=](TComponent& c, const Variant& v) { me(c).SetCaption(v.AsText()); }, {}, {}},
+      {"Hint", [=](const TComponent& c) { return Variant(self(c).Hint()); },
+       [=](TComponent& c, const Variant& v) { me(c).SetHint(v.AsText()); }, {}, {}},
+      {"Enabled", [=](const TComponent& c) { return Variant(self(c).Enabled()); },
+       [=](TComponent& c, const Variant& v) { me(c).SetEnabled(v.AsBool()); }, {}, {}},
+      {"Visible", [=](const TComponent& c) { return Variant(self(c).Visible()); },
+       [=](TComponent& c, const Variant& v) { me(c).SetVisible(v.AsBool()); }, {}, {}},
+      {"Checked", [=](const TComponent& c) { return Variant(self(c).Checked()); },
+       [=](TComponent& c, const Variant& v) { me(c).SetChecked(v.AsBool()); }, {}, {}},
+      {"ImageIndex", [=](const TComponent& c) { return Variant(self(c).ImageIndex()); },
+       [=](TComponent& c, const Variant& v) { me(c).SetImageIndex(static_cast<int>(v.AsInt())); },
+       {}, {}},
+      {"ShortCut", [=](const TComponent& c) { return Variant(int{self(c).ShortCut()}); },
+       [=](TComponent& c, const Variant& v) {
+         me(c).SetShortCut(static_cast<TShortCut>(v.AsInt()));
+       },
+       {}, {}},
+  };
+  if (const PropertyInfo* p = FindIn(table, name)) return p;
+  return TBasicAction::FindProperty(name);
+}
+
+bool TCustomAction::Execute() {
+  if (action_list_ && action_list_->State() != asNormal) return false;
+  Update();
+  if (!enabled_) return false;
+  if (auto_check_) SetChecked(!checked_);
+  if (action_list_ && action_list_->OnExecute) {
+    bool handled = false;
+    action_list_->OnExecute(this, handled);
+    if (handled) return true;
+  }
+  return TBasicAction::Execute();
+}
+
+void TCustomAction::SetActionList(TActionList* list) {
+  if (action_list_ == list) return;
+  if (action_list_) action_list_->RemoveAction(this);
+  if (list) list->AddAction(this);
+}
+
+void TCustomAction::SetCaption(std::string_view caption) {
+  if (caption_ == caption) return;
+  caption_ = caption;
+  NotifyClients();
+}
+
+void TCustomAction::SetHint(std::string_view hint) {
+  if (hint_ == hint) return;
+  hint_ = hint;
+  NotifyClients();
+}
+
+void TCustomAction::SetImageIndex(int index) {
+  if (image_index_ == index) return;
+  image_index_ = index;
+  NotifyClients();
+}
+
+void TCustomAction::SetShortCut(TShortCut shortcut) {
+  if (shortcut_ == shortcut) return;
+  shortcut_ = shortcut;
+  NotifyClients();
+}
+
+void TCustomAction::SetEnabled(bool enabled) {
+  if (enabled_ == enabled) return;
+  enabled_ = enabled;
+  NotifyClients();
+}
+
+void TCustomAction::SetVisible(bool visible) {
+  if (visible_ == visible) return;
+  visible_ = visible;
+  NotifyClients();
+}
+
+void TCustomAction::SetChecked(bool checked) {
+  if (checked_ == checked) return;
+  checked_ = checked;
+  NotifyClients();
+}
+
+void TCustomAction::Notification(TComponent* component, TOperation operation) {
+  TBasicAction::Notification(component, operation);
+  if (operation == opRemove && component == action_list_) action_list_ = nullptr;
+}
+
+TAction::TAction(TComponent* AOwner, TActionList* list) : TCustomAction(AOwner) {
+  if (list) SetActionList(list);
+}
+
+// ------------------------------------------------------------- TActionList
+
+TActionList::TActionList(TComponent* AOwner) : TComponent(AOwner) {}
+
+TActionList::~TActionList() {
+  BeginDestroy();
+  for (TCustomAction* a : actions_) {
+    a->action_list_ = nullptr;
+    a->RemoveFreeNotification(this);
+  }
+  actions_.clear();
+}
+
+TCustomAction* TActionList::FindAction(std::string_view name) const {
+  for (TCustomAction* a : actions_)
+    if (SameText(a->Name(), name)) return a;
+  return nullptr;
+}
+
+void TActionList::SetImages(TImageList* images) {
+  if (images_ == images) return;
+  if (images_) images_->RemoveFreeNotification(this);
+  images_ = images;
+  if (images_) images_->FreeNotification(this);
+}
+
+void TActionList::AddAction(TCustomAction* action) {
+  actions_.push_back(action);
+  action->action_list_ = this;
+  action->FreeNotification(this);
+}
+
+void TActionList::RemoveAction(TCustomAction* action) {
+  actions_.erase(std::remove(actions_.begin(), actions_.end(), action), actions_.end());
+  if (action->action_list_ == this) action->action_list_ = nullptr;
+  action->RemoveFreeNotification(this);
+}
+
+void TActionList::UpdateActions() {
+  std::vector<TCustomAction*> copy = actions_;
+  for (TCustomAction* a : copy) {
+    if (std::find(actions_.begin(), actions_.end(), a) == actions_.end()) continue;
+    bool handled = false;
+    if (OnUpdate) OnUpdate(a, handled);
+    if (!handled) a->Update();
+  }
+}
+
+bool TActionList::IsShortCut(TShortCut shortcut) {
+  if (shortcut == 0) return false;
+  for (TCustomAction* a : actions_) {
+    if (a->ShortCut() == shortcut) return a->Execute();
+  }
+  return false;
+}
+
+void TActionList::Notification(TComponent* component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  if (operation != opRemove) return;
+  if (component == images_) images_ = nullptr;
+  actions_.erase(std::remove(actions_.begin(), actions_.end(), component), actions_.end());
+}
+
+}  // namespace tk
