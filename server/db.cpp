@@ -110,29 +110,48 @@ std::unique_ptr<Db> Db::Open(const std::string& target, const std::string& pg_sc
         error = "数据库模式名不正确：" + pg_schema;
         return nullptr;
       }
-      auto session = std::make_unique<soci::session>(soci::postgresql, target);
-      *session << "SET client_encoding TO 'UTF8'";
-      *session << "SET DateStyle TO ISO, YMD";
-      *session << "SET client_min_messages TO WARNING";
-      if (!pg_schema.empty()) {
-        // Identifiers cannot be bound; the name was checked to be a plain identifier above.
-        *session << ("CREATE SCHEMA IF NOT EXISTS " + pg_schema);
-        *session << ("SET search_path TO " + pg_schema);
-      }
-      return std::unique_ptr<Db>(new Db(Backend::kPostgres, std::move(session)));
+      std::unique_ptr<Db> db(new Db(Backend::kPostgres,
+                                    std::make_unique<soci::session>(soci::postgresql, target)));
+      db->pg_schema_ = pg_schema;
+      db->PrepareSession();
+      return db;
     }
-    auto session = std::make_unique<soci::session>(soci::sqlite3, "db=" + target);
-    *session << "PRAGMA foreign_keys = ON";
-    *session << "PRAGMA busy_timeout = 10000";
+    // Quoted, so that a path with blanks stays one value.
+    std::unique_ptr<Db> db(new Db(
+        Backend::kSqlite, std::make_unique<soci::session>(soci::sqlite3, "db=\"" + target + "\"")));
+    db->PrepareSession();
     if (target != ":memory:") {
       std::string mode;
-      *session << "PRAGMA journal_mode = WAL", soci::into(mode);
+      *db->session_ << "PRAGMA journal_mode = WAL", soci::into(mode);
     }
-    return std::unique_ptr<Db>(new Db(Backend::kSqlite, std::move(session)));
+    return db;
   } catch (const std::exception& e) {
     error = std::string("无法打开数据库：") + e.what();
     return nullptr;
   }
+}
+
+void Db::PrepareSession() {
+  if (backend_ == Backend::kSqlite) {
+    *session_ << "PRAGMA foreign_keys = ON";
+    *session_ << "PRAGMA busy_timeout = 10000";
+    return;
+  }
+  *session_ << "SET client_encoding TO 'UTF8'";
+  *session_ << "SET DateStyle TO ISO, YMD";
+  *session_ << "SET client_min_messages TO WARNING";
+  if (!pg_schema_.empty()) {
+    // Identifiers cannot be bound; Open checked that the name is a plain identifier.
+    *session_ << ("CREATE SCHEMA IF NOT EXISTS " + pg_schema_);
+    *session_ << ("SET search_path TO " + pg_schema_);
+  }
+}
+
+void Db::EnsureConnected() {
+  if (session_->is_connected()) return;
+  in_transaction_ = false;
+  session_->reconnect();
+  PrepareSession();
 }
 
 long long Db::Exec(const std::string& sql, const SqlParams& params) {

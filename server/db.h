@@ -103,14 +103,20 @@ class Db {
   void Commit();
   void Rollback() noexcept;
 
+  // Opens the connection again when the server dropped it (a restarted PostgreSQL); throws when
+  // it cannot. A no-op while connected.
+  void EnsureConnected();
+
   // Replaces {SERIAL}, {DATE}, {TIMESTAMP} in DDL with the back end's types.
   std::string Ddl(const std::string& text) const;
 
  private:
   Db(Backend backend, std::unique_ptr<soci::session> session);
+  void PrepareSession();
 
   Backend backend_;
   std::unique_ptr<soci::session> session_;
+  std::string pg_schema_;
   bool in_transaction_ = false;
 };
 

@@ -65,6 +65,7 @@ Answer Server::Call(const std::string& user, const std::string& method,
   }
 
   try {
+    db_->EnsureConnected();
     DbTransaction transaction(*db_, entry->access == Access::kWrite);
     // The session user is checked inside the call's transaction, so a user removed meanwhile
     // cannot slip through.

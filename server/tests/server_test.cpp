@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 
 #include "data/rowset.h"
 #include "server/tests/fixture.h"
@@ -37,6 +42,45 @@ TEST_P(DispatchTest, AFailingStatementRollsTheCallBack) {
   EXPECT_LT(a.status, 0);
   EXPECT_EQ(a.error.rfind("数据库操作失败：", 0), 0u);
   EXPECT_EQ(Dump("SELECT COUNT(*) FROM repo_contracts", 1), "1;");
+}
+
+TEST_P(DispatchTest, ComesBackAfterTheDatabaseDroppedItsConnection) {
+  if (!OnPostgres()) GTEST_SKIP() << "an embedded database has no connection to lose";
+  if (target().find("://") != std::string::npos) GTEST_SKIP() << "needs a key=value target";
+  const std::string name = "kxt_reconnect_" + std::to_string(::testing::UnitTest::GetInstance()
+                                                                  ->random_seed()) +
+                           std::to_string(reinterpret_cast<std::uintptr_t>(this) % 100000);
+  std::string error;
+  auto server = Server::Open(target() + " application_name=" + name,
+                             Options(DemoData::kReference), error);
+  ASSERT_NE(server, nullptr) << error;
+  ASSERT_GE(server->Call("admin", "Host_UserAccountSets", "").status, 0);
+  db_->Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = ?",
+            {name});
+  // The call that meets the dropped connection may fail; the next one reconnects.
+  const Answer first = server->Call("admin", "Host_UserAccountSets", "");
+  if (first.status < 0) {
+    EXPECT_EQ(first.error.rfind("数据库操作失败：", 0), 0u) << first.error;
+  }
+  const Answer second = server->Call("admin", "Host_UserAccountSets", "");
+  EXPECT_GE(second.status, 0) << second.error;
+}
+
+TEST(ServerOpen, TakesASqliteFileWhosePathHasBlanks) {
+  const char* tmp = std::getenv("KX_TEST_TMP");
+  const std::filesystem::path dir = std::filesystem::path(tmp && *tmp ? tmp : "/tmp") /
+                                    ("with blanks " + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::string error;
+  {
+    auto server = Server::Open((dir / "kx demo.db").string(), error);
+    ASSERT_NE(server, nullptr) << error;
+    EXPECT_GE(server->Call("admin", "GetZqzyhg_ID", "").status, 0);
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir / "kx demo.db"));
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(Server::Open("", error), nullptr);
+  EXPECT_EQ(error, "未指定数据库");
 }
 
 class DemoDataTest : public ServerTest {
