@@ -22,18 +22,27 @@ if [ "$(id -u)" -eq 0 ]; then
     echo "start-postgres: running as root but there is no postgres account" >&2
     exit 1
   fi
-  as_owner() { runuser -u postgres -- "$@"; }
+  as_owner() { (cd / && runuser -u postgres -- "$@"); }
   owner=postgres
 else
   as_owner() { "$@"; }
   owner=$(id -un)
 fi
 
-data=$root/data
-sock=$root/socket
-mkdir -p "$root" "$sock"
-chmod 700 "$root" "$sock"
-[ "$owner" = "postgres" ] && chown postgres: "$root" "$sock"
+prepare_dirs() {
+  data=$root/data
+  sock=$root/socket
+  mkdir -p "$root" "$sock" || return 1
+  chmod 700 "$root" "$sock"
+  if [ "$owner" = "postgres" ]; then chown postgres: "$root" "$sock" || return 1; fi
+  as_owner test -w "$sock"
+}
+# The postgres account may not reach a work tree under a private home folder; then the cluster
+# lives in a folder of its own under /tmp, named after the work tree so reruns find it.
+if ! prepare_dirs; then
+  root=/tmp/kx-pg-$(printf '%s' "$(pwd)" | cksum | cut -d' ' -f1)
+  prepare_dirs || { echo "start-postgres: no folder the server can use" >&2; exit 1; }
+fi
 
 if [ ! -s "$data/PG_VERSION" ]; then
   as_owner "$bindir/initdb" -D "$data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 \
