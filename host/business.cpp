@@ -1,27 +1,25 @@
 #include "host/business.h"
 
 #include <exception>
-#include <mutex>
 
+#include "host/installed.h"
 #include "host/unicode.h"
 
 namespace kx::host {
 namespace {
 
-std::mutex g_mutex;
-std::shared_ptr<ServerConnection> g_connection;
+Installed<ServerConnection>& Connection() {
+  static Installed<ServerConnection> connection;
+  return connection;
+}
 
 }  // namespace
 
 void SetServerConnection(std::shared_ptr<ServerConnection> connection) {
-  std::lock_guard lock(g_mutex);
-  g_connection = std::move(connection);
+  Connection().Set(std::move(connection));
 }
 
-std::shared_ptr<ServerConnection> GetServerConnection() {
-  std::lock_guard lock(g_mutex);
-  return g_connection;
-}
+std::shared_ptr<ServerConnection> GetServerConnection() { return Connection().Get(); }
 
 std::string SessionUser() {
   const auto connection = GetServerConnection();

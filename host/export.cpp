@@ -1,7 +1,6 @@
 #include "host/export.h"
 
-#include <mutex>
-
+#include "host/installed.h"
 #include "host/kxutils.h"
 #include "toolkit/control.h"
 #include "toolkit/dbgrid.h"
@@ -9,8 +8,10 @@
 namespace kx::host {
 namespace {
 
-std::mutex g_mutex;
-std::shared_ptr<ReportBackend> g_backend;
+Installed<ReportBackend>& Backend() {
+  static Installed<ReportBackend> backend;
+  return backend;
+}
 
 constexpr const char* kExportTitle = "导出到Excel";
 constexpr const char* kPrintTitle = "打印";
@@ -61,15 +62,9 @@ void Watch(tk::TComponent& self, T*& slot, T* value) {
 
 }  // namespace
 
-void SetReportBackend(std::shared_ptr<ReportBackend> backend) {
-  std::lock_guard lock(g_mutex);
-  g_backend = std::move(backend);
-}
+void SetReportBackend(std::shared_ptr<ReportBackend> backend) { Backend().Set(std::move(backend)); }
 
-std::shared_ptr<ReportBackend> GetReportBackend() {
-  std::lock_guard lock(g_mutex);
-  return g_backend;
-}
+std::shared_ptr<ReportBackend> GetReportBackend() { return Backend().Get(); }
 
 tk::TDBGridEh* FindGrid(tk::TComponent* target) {
   if (!target) return nullptr;
@@ -96,44 +91,30 @@ void TRepExportExcel::Notification(tk::TComponent* component, tk::TOperation ope
   if (operation == tk::opRemove && component == grid_) grid_ = nullptr;
 }
 
-// --- TRepExportAction ---
+// --- grid actions ---
 
-TRepExportAction::TRepExportAction(tk::TComponent* AOwner) : tk::TAction(AOwner) {}
+TRepGridAction::TRepGridAction(tk::TComponent* AOwner) : tk::TAction(AOwner) {}
 
-TRepExportAction::~TRepExportAction() { SetTarget(nullptr); }
+TRepGridAction::~TRepGridAction() { SetTarget(nullptr); }
 
-void TRepExportAction::SetTarget(tk::TComponent* target) {
+void TRepGridAction::SetTarget(tk::TComponent* target) {
   Watch<tk::TComponent>(*this, target_, target);
 }
 
-bool TRepExportAction::Execute() {
+bool TRepGridAction::Execute() {
   if (OnExecute) return tk::TAction::Execute();
-  return ExportGrid(FindGrid(target_), {title_, title_, options_});
+  return Run(FindGrid(target_));
 }
 
-void TRepExportAction::Notification(tk::TComponent* component, tk::TOperation operation) {
+void TRepGridAction::Notification(tk::TComponent* component, tk::TOperation operation) {
   tk::TAction::Notification(component, operation);
   if (operation == tk::opRemove && component == target_) target_ = nullptr;
 }
 
-// --- TRepPrintAction ---
-
-TRepPrintAction::TRepPrintAction(tk::TComponent* AOwner) : tk::TAction(AOwner) {}
-
-TRepPrintAction::~TRepPrintAction() { SetTarget(nullptr); }
-
-void TRepPrintAction::SetTarget(tk::TComponent* target) {
-  Watch<tk::TComponent>(*this, target_, target);
+bool TRepExportAction::Run(tk::TDBGridEh* grid) {
+  return ExportGrid(grid, {Title(), Title(), options_});
 }
 
-bool TRepPrintAction::Execute() {
-  if (OnExecute) return tk::TAction::Execute();
-  return PrintGrid(FindGrid(target_), {title_, options_});
-}
-
-void TRepPrintAction::Notification(tk::TComponent* component, tk::TOperation operation) {
-  tk::TAction::Notification(component, operation);
-  if (operation == tk::opRemove && component == target_) target_ = nullptr;
-}
+bool TRepPrintAction::Run(tk::TDBGridEh* grid) { return PrintGrid(grid, {Title(), options_}); }
 
 }  // namespace kx::host

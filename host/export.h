@@ -88,54 +88,57 @@ class TRepExportExcel : public tk::TComponent {
   TExportOptions options_ = 0;
 };
 
-// An action that exports the grid of its target (a grid, or a frame holding one).
-class TRepExportAction : public tk::TAction {
+// The base of the grid actions: a target (a grid, or a frame or form holding one) that
+// is watched, so a freed target is forgotten, and a title.
+class TRepGridAction : public tk::TAction {
  public:
-  explicit TRepExportAction(tk::TComponent* AOwner);
-  ~TRepExportAction() override;
-  std::string ClassName() const override { return "TRepExportAction"; }
+  explicit TRepGridAction(tk::TComponent* AOwner);
+  ~TRepGridAction() override;
 
   tk::TComponent* Target() const { return target_; }
   void SetTarget(tk::TComponent* target);
   const std::string& Title() const { return title_; }
   void SetTitle(std::string_view title) { title_ = title; }
+
+  // OnExecute when assigned, else the action's own work on the target's grid.
+  bool Execute() override;
+
+ protected:
+  virtual bool Run(tk::TDBGridEh* grid) = 0;
+  void Notification(tk::TComponent* component, tk::TOperation operation) override;
+
+ private:
+  tk::TComponent* target_ = nullptr;
+  std::string title_;
+};
+
+// Exports the grid of its target under its title.
+class TRepExportAction : public TRepGridAction {
+ public:
+  using TRepGridAction::TRepGridAction;
+  std::string ClassName() const override { return "TRepExportAction"; }
   TExportOptions Options() const { return options_; }
   void SetOptions(TExportOptions options) { options_ = options; }
 
-  // OnExecute when assigned, else the export of the target's grid.
-  bool Execute() override;
-
  protected:
-  void Notification(tk::TComponent* component, tk::TOperation operation) override;
+  bool Run(tk::TDBGridEh* grid) override;
 
  private:
-  tk::TComponent* target_ = nullptr;
-  std::string title_;
   TExportOptions options_ = eoWriteTitle | eoAskFileName;
 };
 
-// An action that prints the grid of its target, with a preview by default.
-class TRepPrintAction : public tk::TAction {
+// Prints the grid of its target, with a preview by default.
+class TRepPrintAction : public TRepGridAction {
  public:
-  explicit TRepPrintAction(tk::TComponent* AOwner);
-  ~TRepPrintAction() override;
+  using TRepGridAction::TRepGridAction;
   std::string ClassName() const override { return "TRepPrintAction"; }
-
-  tk::TComponent* Target() const { return target_; }
-  void SetTarget(tk::TComponent* target);
-  const std::string& Title() const { return title_; }
-  void SetTitle(std::string_view title) { title_ = title; }
   TPrintOptions Options() const { return options_; }
   void SetOptions(TPrintOptions options) { options_ = options; }
 
-  bool Execute() override;
-
  protected:
-  void Notification(tk::TComponent* component, tk::TOperation operation) override;
+  bool Run(tk::TDBGridEh* grid) override;
 
  private:
-  tk::TComponent* target_ = nullptr;
-  std::string title_;
   TPrintOptions options_ = poPreview;
 };
 
