@@ -84,14 +84,10 @@ bool ReadChar(std::string_view text, std::size_t& pos, char c) {
   return false;
 }
 
-std::optional<DateTime> ParseDatePart(std::string_view text, std::size_t& pos) {
-  int y = 0, m = 0, d = 0;
-  if (!ReadDigits(text, pos, 4, 4, y) || !ReadChar(text, pos, '-') ||
-      !ReadDigits(text, pos, 1, 2, m) || !ReadChar(text, pos, '-') ||
-      !ReadDigits(text, pos, 1, 2, d)) {
-    return std::nullopt;
-  }
-  return DateTime::TryFromYmd(y, m, d);
+bool ParseDatePart(std::string_view text, std::size_t& pos, Ymd& ymd) {
+  return ReadDigits(text, pos, 4, 4, ymd.year) && ReadChar(text, pos, '-') &&
+         ReadDigits(text, pos, 1, 2, ymd.month) && ReadChar(text, pos, '-') &&
+         ReadDigits(text, pos, 1, 2, ymd.day) && DateTime::IsValidYmd(ymd.year, ymd.month, ymd.day);
 }
 
 }  // namespace
@@ -193,16 +189,16 @@ std::string DateTime::ToIsoDateTime() const {
 
 std::optional<DateTime> DateTime::ParseIsoDate(std::string_view text) {
   std::size_t pos = 0;
-  std::optional<DateTime> date = ParseDatePart(text, pos);
-  if (!date || pos != text.size()) return std::nullopt;
-  return date;
+  Ymd d;
+  if (!ParseDatePart(text, pos, d) || pos != text.size()) return std::nullopt;
+  return FromYmd(d.year, d.month, d.day);
 }
 
 std::optional<DateTime> DateTime::ParseIsoDateTime(std::string_view text) {
   std::size_t pos = 0;
-  std::optional<DateTime> date = ParseDatePart(text, pos);
-  if (!date) return std::nullopt;
-  if (pos == text.size()) return date;
+  Ymd d;
+  if (!ParseDatePart(text, pos, d)) return std::nullopt;
+  if (pos == text.size()) return FromYmd(d.year, d.month, d.day);
   if (text[pos] != 'T' && text[pos] != 't' && text[pos] != ' ') return std::nullopt;
   ++pos;
   int h = 0, mi = 0, s = 0;
@@ -227,7 +223,6 @@ std::optional<DateTime> DateTime::ParseIsoDateTime(std::string_view text) {
     if (!ReadDigits(text, pos, 2, 2, zm) || zh > 23 || zm > 59) return std::nullopt;
   }
   if (pos != text.size()) return std::nullopt;
-  const Ymd d = date->ToYmd();
   return TryFromYmdHms(d.year, d.month, d.day, h, mi, s);
 }
 

@@ -64,6 +64,33 @@ std::string DigitsOf(M m) {
   return std::string(s.rbegin(), s.rend());
 }
 
+// The common plain form "-123.45" read straight into the mantissa; nullopt sends anything
+// else (blanks, exponent, many digits) to the general reader.
+std::optional<Decimal> ParsePlain(std::string_view text) {
+  std::size_t pos = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) ++pos;
+  M m = 0;
+  int digits = 0, scale = 0;
+  bool point = false, any = false;
+  for (; pos < text.size(); ++pos) {
+    const char c = text[pos];
+    if (c >= '0' && c <= '9') {
+      any = true;
+      if (m != 0 || c != '0') ++digits;
+      m = m * 10 + (c - '0');
+      if (point) ++scale;
+      if (digits > 30 || scale > Decimal::kMaxScale) return std::nullopt;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!any) return std::nullopt;
+  return Decimal::FromMantissa(negative ? -m : m, scale);
+}
+
 }  // namespace
 
 Decimal Decimal::FromMantissa(Mantissa mantissa, int scale) {
@@ -75,6 +102,7 @@ Decimal Decimal::FromMantissa(Mantissa mantissa, int scale) {
 }
 
 std::optional<Decimal> Decimal::Parse(std::string_view text) {
+  if (std::optional<Decimal> plain = ParsePlain(text)) return plain;
   auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
@@ -276,7 +304,16 @@ Decimal Decimal::operator-() const {
 }
 
 int Decimal::Compare(const Decimal& a, const Decimal& b) {
-  // Whole parts first, so that aligning the scales can never overflow.
+  M ma, mb;
+  int common;
+  if (a.scale_ == b.scale_ || Align(a, b, ma, mb, common)) {
+    if (a.scale_ == b.scale_) {
+      ma = a.mantissa_;
+      mb = b.mantissa_;
+    }
+    return ma < mb ? -1 : (ma > mb ? 1 : 0);
+  }
+  // Too large to align: whole parts first, then the fractions, which always align.
   const M wa = a.mantissa_ / Power(a.scale_);
   const M wb = b.mantissa_ / Power(b.scale_);
   if (wa != wb) return wa < wb ? -1 : 1;

@@ -52,6 +52,7 @@ class ParamDoc {
   }
   void Set(std::string_view name, int value) { Set(name, std::int64_t{value}); }
   void Set(std::string_view name, std::int64_t value);
+  void Set(std::string_view name, long long value) { Set(name, static_cast<std::int64_t>(value)); }
   void Set(std::string_view name, const Decimal& value);
   // "yyyy-mm-dd" for a whole day, "yyyy-mm-ddThh:mm:ss" otherwise.
   void Set(std::string_view name, DateTime value);

@@ -5,6 +5,7 @@
 
 #include "data/filter.h"
 #include "data/recordset_access.h"
+#include "data/sortorder.h"
 #include "data/textnum.h"
 
 namespace kx::data {
@@ -28,75 +29,6 @@ Status ReadOnlyError() { return Status::Error("the record set is read-only"); }
 Status RowError(int row, int count) {
   return Status::Error("row " + std::to_string(row) + " does not exist (the record set has " +
                        std::to_string(count) + " rows)");
-}
-
-// Ordering of two values of one field, nulls first.
-int CompareCells(const Variant& a, const Variant& b, FieldType type) {
-  const bool na = a.IsNull(), nb = b.IsNull();
-  if (na || nb) return na == nb ? 0 : (na ? -1 : 1);
-  if (type == FieldType::Text) {
-    const std::string& ta = *a.TextPtr();
-    const std::string& tb = *b.TextPtr();
-    if (int c = CompareIgnoreCase(ta, tb)) return c;
-    const int c = ta.compare(tb);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-  }
-  if (type == FieldType::Integer) {
-    const std::int64_t x = *a.IntPtr(), y = *b.IntPtr();
-    return x < y ? -1 : (x > y ? 1 : 0);
-  }
-  return Compare(a, b);
-}
-
-struct SortKey {
-  int col;
-  FieldType type;
-  bool descending;
-};
-
-// "A ASC, [B C] DESC" into keys; an error text when a part is not understood.
-Status ParseSortText(std::string_view text, const RecordSet& rs, std::vector<SortKey>& keys) {
-  std::size_t pos = 0;
-  auto skipBlanks = [&] {
-    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
-  };
-  while (true) {
-    skipBlanks();
-    std::string name;
-    if (pos < text.size() && text[pos] == '[') {
-      const std::size_t close = text.find(']', pos + 1);
-      if (close == std::string_view::npos) {
-        return Status::Error("sort text: missing ] after a field name");
-      }
-      name = std::string(text.substr(pos + 1, close - pos - 1));
-      pos = close + 1;
-    } else {
-      const std::size_t start = pos;
-      while (pos < text.size() && text[pos] != ' ' && text[pos] != '\t' && text[pos] != ',') ++pos;
-      name = std::string(text.substr(start, pos - start));
-    }
-    if (name.empty()) return Status::Error("sort text: a field name is missing");
-    const int col = rs.FieldIndex(name);
-    if (col < 0) return Status::Error("sort text: there is no field " + name);
-    skipBlanks();
-    const std::size_t start = pos;
-    while (pos < text.size() && text[pos] != ' ' && text[pos] != '\t' && text[pos] != ',') ++pos;
-    const std::string_view word = text.substr(start, pos - start);
-    bool descending = false;
-    if (EqualsIgnoreCase(word, "DESC")) {
-      descending = true;
-    } else if (!word.empty() && !EqualsIgnoreCase(word, "ASC")) {
-      return Status::Error("sort text: expected ASC or DESC after " + name + ", found " +
-                           std::string(word));
-    }
-    keys.push_back({col, rs.Field(col).type, descending});
-    skipBlanks();
-    if (pos == text.size()) return Status::Ok();
-    if (text[pos] != ',') {
-      return Status::Error("sort text: expected a comma at " + std::string(text.substr(pos)));
-    }
-    ++pos;
-  }
 }
 
 }  // namespace
@@ -359,39 +291,52 @@ Status RecordSet::Sort(std::string_view sortText) {
     sortText_.clear();
     return Status::Ok();
   }
-  std::vector<SortKey> keys;
-  if (Status s = ParseSortText(sortText, *this, keys); !s) return s;
-  const Table& src = *table_;
-  const std::size_t w = src.width();
-  std::vector<int> order(static_cast<std::size_t>(src.rows()));
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    for (const SortKey& k : keys) {
-      const int c = CompareCells(src.cells[static_cast<std::size_t>(a) * w + static_cast<std::size_t>(k.col)],
-                                 src.cells[static_cast<std::size_t>(b) * w + static_cast<std::size_t>(k.col)],
-                                 k.type);
-      if (c != 0) return k.descending ? c > 0 : c < 0;
+  std::vector<int> order;
+  if (Status s = detail::SortOrder(*this, sortText, order); !s) return s;
+  if (table_.use_count() > 1) {
+    // Shared with a clone: build our own table in the new order.
+    const Table& src = *table_;
+    const std::size_t w = src.width();
+    Table sorted;
+    sorted.fields = src.fields;
+    sorted.nextId = src.nextId;
+    sorted.cells.reserve(src.cells.size());
+    sorted.ids.reserve(src.ids.size());
+    for (int r : order) {
+      auto begin = src.cells.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(r) * w);
+      sorted.cells.insert(sorted.cells.end(), begin, begin + static_cast<std::ptrdiff_t>(w));
+      sorted.ids.push_back(src.ids[static_cast<std::size_t>(r)]);
     }
-    return false;
-  });
-  const bool shared = table_.use_count() > 1;
-  Table sorted;
-  sorted.fields = src.fields;
-  sorted.nextId = src.nextId;
-  sorted.cells.reserve(src.cells.size());
-  sorted.ids.reserve(src.ids.size());
-  // A table shared with a clone is copied; one of our own gives its values up.
-  Table& from = *table_;
-  for (int r : order) {
-    auto begin = from.cells.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(r) * w);
-    if (shared) {
-      std::copy(begin, begin + static_cast<std::ptrdiff_t>(w), std::back_inserter(sorted.cells));
-    } else {
-      std::move(begin, begin + static_cast<std::ptrdiff_t>(w), std::back_inserter(sorted.cells));
+    table_ = std::make_shared<Table>(std::move(sorted));
+  } else {
+    // Our own table: move the rows into place along the cycles of the permutation, so no
+    // second copy of 100,000 rows is ever allocated.
+    Table& t = *table_;
+    const std::size_t w = t.width();
+    std::vector<Variant> held(w);
+    std::vector<char> done(order.size(), 0);
+    auto cell = [&](std::size_t row) {
+      return t.cells.begin() + static_cast<std::ptrdiff_t>(row * w);
+    };
+    for (std::size_t start = 0; start < order.size(); ++start) {
+      if (done[start] || static_cast<std::size_t>(order[start]) == start) continue;
+      std::move(cell(start), cell(start) + static_cast<std::ptrdiff_t>(w), held.begin());
+      const std::uint32_t heldId = t.ids[start];
+      std::size_t at = start;
+      while (true) {
+        done[at] = 1;
+        const std::size_t from = static_cast<std::size_t>(order[at]);
+        if (from == start) {
+          std::move(held.begin(), held.end(), cell(at));
+          t.ids[at] = heldId;
+          break;
+        }
+        std::move(cell(from), cell(from) + static_cast<std::ptrdiff_t>(w), cell(at));
+        t.ids[at] = t.ids[from];
+        at = from;
+      }
     }
-    sorted.ids.push_back(from.ids[static_cast<std::size_t>(r)]);
   }
-  table_ = std::make_shared<Table>(std::move(sorted));
   sortText_ = std::string(detail::TrimBlanks(sortText));
   return Status::Ok();
 }

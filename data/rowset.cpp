@@ -373,11 +373,13 @@ RowsetResult ParseRowset(std::string_view xml) {
       std::size_t guess = 0;
       for (pugi::xml_attribute a = rows[i].first_attribute(); a; a = a.next_attribute()) {
         const char* name = a.name();
-        if (std::strchr(name, ':') || std::strncmp(name, "xmlns", 5) == 0) continue;
         std::size_t col;
-        if (guess < width && xmlNames[guess] == name) {
+        // Values come in schema order almost always: try the next field first.
+        if (guess < width && std::strcmp(xmlNames[guess].c_str(), name) == 0) {
           col = guess;
         } else {
+          // Namespace declarations and the dialect's own prefixed attributes are no values.
+          if (std::strchr(name, ':') || std::strncmp(name, "xmlns", 5) == 0) continue;
           auto it = byXmlName.find(name);
           if (it == byXmlName.end()) {
             return fail("row " + std::to_string(i + 1) + " has a value for " + name +
@@ -424,13 +426,59 @@ void AppendNumberAttr(std::string& out, const char* name, int value) {
   out += '"';
 }
 
+// Decimal::ToString without its temporary strings: a writer formats millions of these.
+void AppendDecimal(std::string& out, const Decimal& d) {
+  Decimal::Mantissa m = d.mantissa();
+  int scale = d.scale();
+  while (scale > 0 && m % 10 == 0) {
+    m /= 10;
+    --scale;
+  }
+  char buf[48];
+  char* end = buf + sizeof buf;
+  char* p = end;
+  const bool negative = m < 0;
+  if (negative) m = -m;
+  int written = 0;
+  do {
+    *--p = static_cast<char>('0' + static_cast<int>(m % 10));
+    m /= 10;
+    if (++written == scale) *--p = '.';
+  } while (m != 0 || written < scale);
+  if (*p == '.') *--p = '0';
+  if (negative) *--p = '-';
+  out.append(p, end);
+}
+
+void AppendTwo(std::string& out, int v) {
+  out += static_cast<char>('0' + v / 10 % 10);
+  out += static_cast<char>('0' + v % 10);
+}
+
+void AppendDate(std::string& out, DateTime dt) {
+  const Ymd d = dt.ToYmd();
+  const Hms t = dt.ToHms();
+  AppendTwo(out, d.year / 100);
+  AppendTwo(out, d.year % 100);
+  out += '-';
+  AppendTwo(out, d.month);
+  out += '-';
+  AppendTwo(out, d.day);
+  out += 'T';
+  AppendTwo(out, t.hour);
+  out += ':';
+  AppendTwo(out, t.minute);
+  out += ':';
+  AppendTwo(out, t.second);
+}
+
 void AppendCellText(std::string& out, const Variant& v) {
   switch (v.Kind()) {
     case VariantKind::Int: detail::AppendInt64(out, *v.IntPtr()); break;
     case VariantKind::Float: detail::AppendDouble(out, *v.FloatPtr()); break;
-    case VariantKind::Decimal: out += v.DecimalPtr()->ToString(); break;
+    case VariantKind::Decimal: AppendDecimal(out, *v.DecimalPtr()); break;
     case VariantKind::Text: AppendEscaped(out, *v.TextPtr()); break;
-    case VariantKind::Date: out += v.DatePtr()->ToIsoDateTime(); break;
+    case VariantKind::Date: AppendDate(out, *v.DatePtr()); break;
     case VariantKind::Bool: out += *v.BoolPtr() ? "True" : "False"; break;
     default: AppendEscaped(out, v.AsText()); break;
   }

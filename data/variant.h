@@ -36,6 +36,8 @@ class Variant {
   Variant(std::nullptr_t) {}
   Variant(int value) : v_(std::int64_t{value}) {}
   Variant(std::int64_t value) : v_(value) {}
+  Variant(long long value) : v_(static_cast<std::int64_t>(value)) {}  // what SOCI reads
+  Variant(unsigned value) : v_(std::int64_t{value}) {}
   Variant(double value) : v_(value) {}
   Variant(const Decimal& value) : v_(value) {}
   Variant(std::string value) : v_(std::move(value)) {}

@@ -28,6 +28,14 @@ TEST(VariantTest, TextAUserSees) {
   }
 }
 
+TEST(VariantTest, EveryIntegerWidthIsAnInteger) {
+  EXPECT_EQ(Variant(7LL).Kind(), VariantKind::Int);
+  EXPECT_EQ(Variant(7u).Kind(), VariantKind::Int);
+  EXPECT_EQ(Variant(std::int64_t{7}).Kind(), VariantKind::Int);
+  EXPECT_EQ(Variant(7.0f).Kind(), VariantKind::Float);
+  EXPECT_EQ(Variant(true).Kind(), VariantKind::Bool);
+}
+
 TEST(VariantTest, ConversionsSayWhenTheyFail) {
   EXPECT_EQ(Variant("12").ToInt(), 12);
   EXPECT_EQ(Variant(" 12 ").ToInt(), 12);
