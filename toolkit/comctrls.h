@@ -25,6 +25,7 @@ enum TToolButtonStyle { tbsButton, tbsCheck, tbsDropDown, tbsSeparator, tbsDivid
 class TToolButton : public TGraphicControl {
  public:
   explicit TToolButton(TComponent* AOwner);
+  ~TToolButton() override;
   std::string ClassName() const override { return "TToolButton"; }
   const PropertyInfo* FindProperty(std::string_view name) const override;
 
@@ -42,6 +43,7 @@ class TToolButton : public TGraphicControl {
   void SetDropdownMenu(TPopupMenu* menu);
   TToolBar* ToolBar() const;
   void SetParent(TWinControl* parent) override;
+  void SetVisible(bool visible) override;
   void ActionChanged() override;
 
   // User verb: the arrow of a drop-down button (or any button with a
@@ -310,6 +312,7 @@ class TTreeView : public TWinControl {
 
  protected:
   void KeyDownDefault(Word& key, TShiftState shift) override;
+  bool WantsKey(Word key, TShiftState shift) const override;
   void Notification(TComponent* component, TOperation operation) override;
 
  private:

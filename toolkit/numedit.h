@@ -16,9 +16,10 @@ using kx::data::Decimal;
 // typing; otherwise the value in DisplayFormat. Typing accepts digits, one
 // decimal point (when DecimalPlaces > 0) and no more decimals than
 // DecimalPlaces, and a leading minus when negative values are allowed
-// (MinValue < 0, or no range). The typed text becomes the value when the
-// field loses the focus or Value is read. With MinValue != MaxValue the
-// value is kept within them.
+// (MinValue < 0, or no range); pasted text must read as a number. The typed
+// text is the value (Value reads it while the field is being edited). With
+// MinValue != MaxValue the value is kept within them. A click into the field
+// selects its number, so typing replaces it.
 class TCurrencyEdit : public TCustomEdit {
  public:
   explicit TCurrencyEdit(TComponent* AOwner);
@@ -60,11 +61,11 @@ class TCurrencyEdit : public TCustomEdit {
   void KeyPressDefault(char32_t& key) override;
   void DoEnter() override;
   void DoExit() override;
+  void FocusedByClick() override;
 
  private:
   double Clamp(double value) const;
-  bool AcceptsChar(char32_t key) const;
-  void CommitText() const;
+  bool AcceptsText(const std::string& text) const;
   std::string EditingText() const;
   std::string display_format_ = ",0.00";
   int decimal_places_ = 2;
@@ -73,13 +74,14 @@ class TCurrencyEdit : public TCustomEdit {
   bool zero_empty_ = false;
   bool format_on_editing_ = false;
   TAlignment alignment_ = taRightJustify;
-  mutable double value_ = 0;
-  mutable bool text_dirty_ = false;
+  void ShowText(const std::string& text);
+  double value_ = 0;
   bool editing_ = false;
 };
 
 // An edit with a small button at its right end ("..."). Clicking the
-// button raises OnButtonClick; Ctrl+Enter does the same from the keyboard.
+// button raises OnButtonClick; Alt+Down does the same from the keyboard. The
+// button works also while the edit is read-only.
 class TComboEdit : public TCustomEdit {
  public:
   explicit TComboEdit(TComponent* AOwner);

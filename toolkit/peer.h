@@ -49,6 +49,7 @@ enum class Aspect {
   WindowState,  // forms
   Default,      // buttons: Default/Cancel flags
   Nodes,        // tree view: structure changed wholesale
+  Expanded,     // tree nodes: expanded or collapsed
   Menu,         // pop-up menu or menu items changed
 };
 
