@@ -15,6 +15,8 @@ void LoadDemoData(Db& db, DemoData level, const std::string& today);
 
 // First and last day the demo calendar covers.
 inline constexpr const char* kCalendarFirstDay = "2024-01-01";
-inline constexpr const char* kCalendarLastDay = "2027-01-31";
+// The calendar runs a few years ahead so the demo stays usable; after the last published
+// holiday schedule (January 2027) it holds every weekday until the holidays are added.
+inline constexpr const char* kCalendarLastDay = "2030-12-31";
 
 }  // namespace kx::server
