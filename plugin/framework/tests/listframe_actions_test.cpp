@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "plugin/framework/tests/listframe_fixture.h"
+#include "toolkit/stdctrls.h"
 
 namespace kx::plugin::testing {
 namespace {
@@ -193,18 +194,23 @@ TEST_F(ListFrameActionsTest, CtrlCCopiesTheCellAsShown) {
     EXPECT_EQ(tk::Application().ClipboardText(), "融资");
 }
 
-TEST_F(ListFrameActionsTest, TheFrameInFrontWinsTheShortcuts) {
+TEST_F(ListFrameActionsTest, TheFrameInFrontWinsTheShortcutsOfItsWindow) {
     auto* second = new TBaseListFrame(form.get());
     second->SetParent(form.get());
+    auto* edit = new tk::TEdit(form.get());  // a field of the window outside both frames
+    edit->SetParent(form.get());
     int firstRefreshes = 0, secondRefreshes = 0;
     frame->OnRefresh = [&](tk::TDataSet*&) { ++firstRefreshes; };
     second->OnRefresh = [&](tk::TDataSet*&) { ++secondRefreshes; };
     second->BringToFront();
-    frame->DBGridEh1->PressKey(tk::VK_F5);
+    EXPECT_TRUE(second->Focused());
+    edit->PressKey(tk::VK_F5);
     EXPECT_EQ(secondRefreshes, 1);
+    EXPECT_EQ(firstRefreshes, 0);
     frame->BringToFront();
-    frame->DBGridEh1->PressKey(tk::VK_F5);
+    edit->PressKey(tk::VK_F5);
     EXPECT_EQ(firstRefreshes, 1);
+    EXPECT_EQ(secondRefreshes, 1);
     EXPECT_EQ(form->Controls(form->ControlCount() - 1), frame);
 }
 

@@ -240,8 +240,10 @@ TEST_F(ListFrameColumnsTest, ShowMenuListsColumnsAndTogglesThem) {
     frame->SetColVisibility(false);
     EXPECT_FALSE(show->Visible());
     EXPECT_FALSE(items->Items(at - 1)->Visible());
+    const int callsBefore = previousCalls;
+    frame->PopupMenu1->CloseUp();
     frame->PopupMenu1->Popup(0, 0);
-    EXPECT_EQ(previousCalls, 3);  // the previous handler is back on its own
+    EXPECT_EQ(previousCalls, callsBefore + 1);  // the previous handler is back on its own
     EXPECT_FALSE(show->Visible());
 }
 

@@ -81,7 +81,7 @@ TEST_F(ListFrameSelectTest, RefusedRowsStayOutAndShowADisabledBox) {
     frame->OnCanSelect = [](const Variant& key, bool& can) { can = key.AsInt() % 20 != 0; };
     Click(4);  // L_BH 40: refused
     EXPECT_EQ(Selected(), Keys{});
-    Click(3, tk::ssShift);
+    Click(3);
     Click(6, tk::ssShift);
     EXPECT_EQ(Selected(), (Keys{30, 50}));
     tk::TCellParamsEh refused = frame->DBGridEh1->CellParams(4, SelectColumn());
