@@ -195,26 +195,26 @@ class Parser {
     return n;
   }
 
-  std::shared_ptr<FilterNode> ParseOr(int depth) {
-    std::shared_ptr<FilterNode> left = ParseAnd(depth);
-    while (left && IsKeyword(cur_, "OR")) {
+  // A chain of operands joined by one keyword, flattened into one node.
+  template <typename Operand>
+  std::shared_ptr<FilterNode> ParseChain(FilterNode::Kind kind, const char* keyword, int depth,
+                                         Operand operand) {
+    std::shared_ptr<FilterNode> left = (this->*operand)(depth);
+    while (left && IsKeyword(cur_, keyword)) {
       Advance();
-      std::shared_ptr<FilterNode> right = ParseAnd(depth);
+      std::shared_ptr<FilterNode> right = (this->*operand)(depth);
       if (!right) return nullptr;
-      left = Combine(FilterNode::Kind::Or, std::move(left), std::move(right));
+      left = Combine(kind, std::move(left), std::move(right));
     }
     return left;
   }
 
+  std::shared_ptr<FilterNode> ParseOr(int depth) {
+    return ParseChain(FilterNode::Kind::Or, "OR", depth, &Parser::ParseAnd);
+  }
+
   std::shared_ptr<FilterNode> ParseAnd(int depth) {
-    std::shared_ptr<FilterNode> left = ParseUnary(depth);
-    while (left && IsKeyword(cur_, "AND")) {
-      Advance();
-      std::shared_ptr<FilterNode> right = ParseUnary(depth);
-      if (!right) return nullptr;
-      left = Combine(FilterNode::Kind::And, std::move(left), std::move(right));
-    }
-    return left;
+    return ParseChain(FilterNode::Kind::And, "AND", depth, &Parser::ParseUnary);
   }
 
   std::shared_ptr<FilterNode> ParseUnary(int depth) {

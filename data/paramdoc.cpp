@@ -111,12 +111,7 @@ std::string ParamDoc::ToXml() const {
 ParamDocResult ParseParamDoc(std::string_view xml) {
   ParamDocResult r;
   pugi::xml_document doc;
-  detail::LoadResult load = detail::LoadXml(doc, xml);
-  if (!load.ok) {
-    r.error = std::move(load.error);
-    r.offset = load.offset;
-    return r;
-  }
+  if (!detail::LoadInto(doc, xml, r)) return r;
   const pugi::xml_node root = doc.document_element();
   if (const char* dup = detail::DuplicateAttribute(root)) {
     r.error = std::string("the parameter ") + dup + " is given twice";
@@ -153,12 +148,7 @@ XmlTextResult SetRootAttribute(std::string_view xml, std::string_view name,
     return r;
   }
   pugi::xml_document doc;
-  detail::LoadResult load = detail::LoadXml(doc, xml);
-  if (!load.ok) {
-    r.error = std::move(load.error);
-    r.offset = load.offset;
-    return r;
-  }
+  if (!detail::LoadInto(doc, xml, r)) return r;
   // The document is well-formed, so the root's start tag reads simply: the name, then
   // name="value" pairs with either quote, then ">" or "/>".
   std::size_t pos = static_cast<std::size_t>(doc.document_element().offset_debug());

@@ -31,6 +31,16 @@ Status RowError(int row, int count) {
                        std::to_string(count) + " rows)");
 }
 
+// One flag per row, set for the rows listed; an index out of range refuses the whole list.
+Status MarkRows(std::span<const int> rows, int count, std::vector<char>& marked) {
+  marked.assign(static_cast<std::size_t>(count), 0);
+  for (int r : rows) {
+    if (r < 0 || r >= count) return RowError(r, count);
+    marked[static_cast<std::size_t>(r)] = 1;
+  }
+  return Status::Ok();
+}
+
 }  // namespace
 
 const char* FieldTypeName(FieldType type) {
@@ -223,12 +233,9 @@ Status RecordSet::DeleteRow(int row) {
 
 Status RecordSet::DeleteRows(std::span<const int> rows) {
   if (Status s = CheckWritable(); !s) return s;
-  std::vector<char> remove(static_cast<std::size_t>(RowCount()), 0);
-  for (int r : rows) {
-    if (r < 0 || r >= RowCount()) return RowError(r, RowCount());
-    remove[static_cast<std::size_t>(r)] = 1;
-  }
-  return DeleteRowsIf([&](int r) { return remove[static_cast<std::size_t>(r)] != 0; });
+  std::vector<char> marked;
+  if (Status s = MarkRows(rows, RowCount(), marked); !s) return s;
+  return DeleteRowsIf([&](int r) { return marked[static_cast<std::size_t>(r)] != 0; });
 }
 
 Status RecordSet::DeleteRowsIf(const std::function<bool(int row)>& remove, int* count) {
@@ -263,12 +270,9 @@ Status RecordSet::DeleteRowsIf(const std::function<bool(int row)>& remove, int* 
 
 Status RecordSet::KeepRows(std::span<const int> rows) {
   if (Status s = CheckWritable(); !s) return s;
-  std::vector<char> keep(static_cast<std::size_t>(RowCount()), 0);
-  for (int r : rows) {
-    if (r < 0 || r >= RowCount()) return RowError(r, RowCount());
-    keep[static_cast<std::size_t>(r)] = 1;
-  }
-  return DeleteRowsIf([&](int r) { return keep[static_cast<std::size_t>(r)] == 0; });
+  std::vector<char> marked;
+  if (Status s = MarkRows(rows, RowCount(), marked); !s) return s;
+  return DeleteRowsIf([&](int r) { return marked[static_cast<std::size_t>(r)] == 0; });
 }
 
 Status RecordSet::Clear() {

@@ -167,45 +167,24 @@ std::optional<Failure> ReadField(pugi::xml_node attrType, FieldDef& field, std::
   return std::nullopt;
 }
 
+template <typename T>
+bool Store(const std::optional<T>& value, Variant& cell) {
+  if (!value) return false;
+  cell = Variant(*value);
+  return true;
+}
+
 bool ReadCell(const char* text, FieldType type, Variant& cell) {
   switch (type) {
     case FieldType::Text: cell = Variant(std::string(text)); return true;
     case FieldType::Integer:
-      if (auto i = detail::ParseInt64(text)) {
-        cell = Variant(*i);
-        return true;
-      }
-      if (auto d = Decimal::Parse(text)) {
-        if (auto i = Variant(*d).ToInt()) {
-          cell = Variant(*i);
-          return true;
-        }
-      }
+      if (Store(detail::ParseInt64(text), cell)) return true;
+      if (auto d = Decimal::Parse(text)) return Store(Variant(*d).ToInt(), cell);
       return false;
-    case FieldType::Float:
-      if (auto f = detail::ParseDouble(text)) {
-        cell = Variant(*f);
-        return true;
-      }
-      return false;
-    case FieldType::Decimal:
-      if (auto d = Decimal::Parse(text)) {
-        cell = Variant(*d);
-        return true;
-      }
-      return false;
-    case FieldType::Date:
-      if (auto d = DateTime::ParseIsoDateTime(detail::TrimBlanks(text))) {
-        cell = Variant(*d);
-        return true;
-      }
-      return false;
-    case FieldType::Boolean:
-      if (auto b = detail::ParseBool(text)) {
-        cell = Variant(*b);
-        return true;
-      }
-      return false;
+    case FieldType::Float: return Store(detail::ParseDouble(text), cell);
+    case FieldType::Decimal: return Store(Decimal::Parse(text), cell);
+    case FieldType::Date: return Store(DateTime::ParseIsoDateTime(detail::TrimBlanks(text)), cell);
+    case FieldType::Boolean: return Store(detail::ParseBool(text), cell);
   }
   return false;
 }

@@ -19,6 +19,16 @@ struct LoadResult {
 // The bytes are read as UTF-8 whatever the declaration says, so text keeps its bytes.
 LoadResult LoadXml(pugi::xml_document& doc, std::string_view xml);
 
+// LoadXml into any result with error and offset members; false when it failed.
+template <typename Result>
+bool LoadInto(pugi::xml_document& doc, std::string_view xml, Result& result) {
+  LoadResult load = LoadXml(doc, xml);
+  if (load.ok) return true;
+  result.error = std::move(load.error);
+  result.offset = load.offset;
+  return false;
+}
+
 // The name of an attribute that appears twice on the element, or nullptr.
 const char* DuplicateAttribute(const pugi::xml_node& element);
 

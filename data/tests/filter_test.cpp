@@ -110,7 +110,8 @@ TEST(FilterTest, HostileTextStaysALiteral) {
   }
 }
 
-TEST(FilterTest, ParseErrorsSayWhatAndWhere) {
+// Parse errors and binding errors (fields, literal types) alike: a text and where it is.
+TEST(FilterTest, ErrorsSayWhatAndWhere) {
   struct Case {
     const char* filter;
     const char* error;
@@ -129,22 +130,6 @@ TEST(FilterTest, ParseErrorsSayWhatAndWhere) {
       {"L_BH IS 5", "filter: expected NULL after IS", 8},
       {"L_BH = 1 ; x", "filter: unexpected character ;", 9},
       {"L_BH ! 1", "filter: unknown operator !", 5},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.filter);
-    const FilterResult r = ParseFilter(c.filter);
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error, c.error);
-    EXPECT_EQ(r.position, c.position);
-  }
-}
-
-TEST(FilterTest, BindingChecksFieldsAndLiteralTypes) {
-  struct Case {
-    const char* filter;
-    const char* error;
-    std::size_t position;
-  } cases[] = {
       {"L_BH = 1 AND NOPE = 2", "filter: there is no field NOPE", 13},
       {"L_BH = 'abc'", "filter: text 'abc' is not a number for field L_BH", 0},
       {"EN_JE > #2024-01-01#", "filter: date '2024-01-01' is not a number for field EN_JE", 0},
@@ -159,7 +144,9 @@ TEST(FilterTest, BindingChecksFieldsAndLiteralTypes) {
     EXPECT_FALSE(rows.ok);
     EXPECT_EQ(rows.error, c.error);
     EXPECT_EQ(rows.position, c.position);
+    EXPECT_TRUE(rows.rows.empty());
   }
+  EXPECT_EQ(ParseFilter("L_BH = ").error, "filter: expected a value, found end of the filter");
 }
 
 TEST(FilterTest, NestingTooDeepIsRefusedNotOverflowed) {
