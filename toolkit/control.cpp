@@ -393,8 +393,12 @@ TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
 TWinControl::~TWinControl() {
   BeginDestroy();
-  if (Parent()) {
+  if (TWinControl* parent = Parent()) {
     if (TForm* form = GetParentForm(this)) form->ControlRemoving(this);
+    // Leave the tab list now: once this part is gone the parent can no
+    // longer tell that the control was windowed.
+    auto& list = parent->tab_list_;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
   }
   // Owned components go while this control is still whole.
   DestroyComponents();

@@ -148,8 +148,10 @@ bool TForm::SelectFirst() {
 
 void TForm::FocusControl(TWinControl* control) {
   TWinControl* old = active_control_;
-  if (old == control) return;
+  // Even a request for the control that has the focus counts: an OnExit
+  // handler that focuses its own field again stops the move under way.
   unsigned generation = ++focus_generation_;
+  if (old == control) return;
   // OnExit from the old control up to the common container, OnEnter from
   // below it down to the new one, as focus moves between nested controls.
   std::vector<TWinControl*> old_chain, new_chain;
