@@ -68,6 +68,15 @@ RecordSet DatabaseNow(DateTime now) {
   return rs;
 }
 
+HostServices Services(const kx::data::Clock* clock, std::string ini_file = {},
+                      std::string library = kx::host::kCommonLibrary) {
+  HostServices host;
+  host.common_library = std::move(library);
+  host.ini_file = std::move(ini_file);
+  host.clock = clock;
+  return host;
+}
+
 // A Friday evening.
 const DateTime kFridayEvening = DateTime::FromYmdHms(2024, 3, 1, 20, 30, 0);
 
@@ -178,7 +187,7 @@ TEST(DatabaseDateTest, ComesFromTheServerThroughTheHostLibrary) {
   ScriptedPlatformScope platform;
   session.server->Expect("Host_DatabaseDate").Rows(DatabaseNow(kFridayEvening));
   const FixedClock local(DateTime::FromYmd(2000, 1, 1));
-  EXPECT_EQ(GetDatabaseDate({.clock = &local}), kFridayEvening);
+  EXPECT_EQ(GetDatabaseDate(Services(&local)), kFridayEvening);
 }
 
 TEST(DatabaseDateTest, ServerFailureFallsBackToTheLocalClock) {
@@ -186,7 +195,7 @@ TEST(DatabaseDateTest, ServerFailureFallsBackToTheLocalClock) {
   ScriptedPlatformScope platform;
   session.server->Expect("Host_DatabaseDate").Fail(-1, "数据库不可用");
   const FixedClock local(kFridayEvening);
-  EXPECT_EQ(GetDatabaseDate({.clock = &local}), kFridayEvening);
+  EXPECT_EQ(GetDatabaseDate(Services(&local)), kFridayEvening);
 }
 
 TEST(DefaultBusinessDateTest, StepIsCalendarDaysFromTheDatabaseDay) {
@@ -209,7 +218,7 @@ TEST(DefaultBusinessDateTest, StepIsCalendarDaysFromTheDatabaseDay) {
     ScriptedSession session;
     ScriptedPlatformScope platform;
     session.server->Expect("Host_DatabaseDate").Rows(DatabaseNow(kFridayEvening));
-    EXPECT_EQ(DefaultBusinessDate({.ini_file = dir.File("kxhost.ini", c.ini)}), c.expected);
+    EXPECT_EQ(DefaultBusinessDate(Services(nullptr, dir.File("kxhost.ini", c.ini))), c.expected);
   }
 }
 
@@ -218,7 +227,7 @@ TEST(DefaultBusinessDateTest, MissingIniFileGivesTheDatabaseDay) {
   ScriptedSession session;
   ScriptedPlatformScope platform;
   session.server->Expect("Host_DatabaseDate").Rows(DatabaseNow(kFridayEvening));
-  EXPECT_EQ(DefaultBusinessDate({.ini_file = dir.Path("none.ini")}),
+  EXPECT_EQ(DefaultBusinessDate(Services(nullptr, dir.Path("none.ini"))),
             DateTime::FromYmd(2024, 3, 1));
 }
 
@@ -232,9 +241,8 @@ TEST(HostLibraryFallbackTest, MissingLibraryOrFunctionGivesTheDocumentedFallback
     ScriptedPlatformScope platform;
     const FixedClock local(kFridayEvening);
     TempDir dir;
-    const HostServices host{.common_library = library,
-                            .ini_file = dir.File("kxhost.ini", "[SysInfo]\nAccountDateStep=1\n"),
-                            .clock = &local};
+    const HostServices host =
+        Services(&local, dir.File("kxhost.ini", "[SysInfo]\nAccountDateStep=1\n"), library);
 
     tk::TStrings codes{"keep"}, labels{"me"};
     EXPECT_EQ(FillDictionary("用户账套", codes, labels, std::nullopt, host), 0);
