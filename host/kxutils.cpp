@@ -32,8 +32,21 @@ std::string kxDateToStr(const kx::data::Variant& date) {
 
 kx::data::DateTime kxStrToDateTime(std::string_view text, kx::data::DateTime fallback) {
   const std::string_view t = TrimBlanks(text);
-  if (t.size() == 10) return kx::data::DateTime::ParseIsoDate(t).value_or(fallback);
-  return kx::data::DateTime::ParseIsoDateTime(t).value_or(fallback);
+  // Only the exact form kxDateToStr writes, optionally with " hh:mm:ss" or "Thh:mm:ss".
+  const auto shaped = [&](std::string_view pattern) {
+    if (t.size() != pattern.size()) return false;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      const bool ok = pattern[i] == 'd' ? (t[i] >= '0' && t[i] <= '9')
+                      : pattern[i] == '@' ? (t[i] == ' ' || t[i] == 'T')
+                                          : t[i] == pattern[i];
+      if (!ok) return false;
+    }
+    return true;
+  };
+  if (shaped("dddd-dd-dd")) return kx::data::DateTime::ParseIsoDate(t).value_or(fallback);
+  if (shaped("dddd-dd-dd@dd:dd:dd"))
+    return kx::data::DateTime::ParseIsoDateTime(t).value_or(fallback);
+  return fallback;
 }
 
 kx::data::DateTime Trunc(kx::data::DateTime value) { return value.DayPart(); }

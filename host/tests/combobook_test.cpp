@@ -44,8 +44,11 @@ TEST_F(ComboBook, FetchesOnceAndOffersTheUsersAccountSets) {
   EXPECT_EQ(Labels(), (std::vector<std::string>{"1_基金A", "2_只读B", "3_管理C"}));
   book_.CloseUp();
   book_.DropDown();
-  book_.Reload();  // only an explicit reload asks again
-  EXPECT_EQ(session_.server->Methods(), (std::vector<std::string>{"Host_UserAccountSets"}));
+  EXPECT_EQ(session_.server->Calls().size(), 1u);
+  // Only an explicit reload asks again.
+  session_.server->Expect("Host_UserAccountSets").Rows(Books());
+  book_.Reload();
+  EXPECT_EQ(session_.server->Calls().size(), 2u);
 }
 
 TEST_F(ComboBook, ProgramChoiceRaisesChangeOnlyWhenItChanges) {
