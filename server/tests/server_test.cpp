@@ -47,9 +47,8 @@ TEST_P(DispatchTest, AFailingStatementRollsTheCallBack) {
 TEST_P(DispatchTest, ComesBackAfterTheDatabaseDroppedItsConnection) {
   if (!OnPostgres()) GTEST_SKIP() << "an embedded database has no connection to lose";
   if (target().find("://") != std::string::npos) GTEST_SKIP() << "needs a key=value target";
-  const std::string name = "kxt_reconnect_" + std::to_string(::testing::UnitTest::GetInstance()
-                                                                  ->random_seed()) +
-                           std::to_string(reinterpret_cast<std::uintptr_t>(this) % 100000);
+  // Unique per process, so parallel test processes never drop each other's connections.
+  const std::string name = "kxt_reconnect_" + std::to_string(::getpid());
   std::string error;
   auto server = Server::Open(target() + " application_name=" + name,
                              Options(DemoData::kReference), error);
