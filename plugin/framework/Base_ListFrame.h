@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "data/variant.h"
@@ -195,7 +195,8 @@ class TBaseListFrame : public tk::TFrame {
     void RunNodeEvent(const TEditNodeEvent& event, const std::optional<Variant>& key);
     // Selection.
     bool CanSelect(const Variant& key) const;
-    void SelectAdd(const Variant& key);
+    // False when the key is selected already.
+    bool SelectAdd(const Variant& key);
     bool SelectRemove(const Variant& key);
     void ToggleKey(const Variant& key);
     void SelectRange(int fromRecNo, int toRecNo);
@@ -219,8 +220,8 @@ class TBaseListFrame : public tk::TFrame {
     TEditNodeEvent on_open_node_;
 
     kx::host::TVariantList selected_;
-    // Canonical form of each selected key and how often it is in selected_.
-    std::unordered_map<std::string, int> selected_index_;
+    // Canonical form of each selected key, so that drawing and toggling need no list walk.
+    std::unordered_set<std::string> selected_index_;
     int anchor_ = -1;
     tk::TNotifyEvent previous_popup_;
     // The data set whose display a running refresh suspended; cleared if it is freed meanwhile.

@@ -1,5 +1,8 @@
 // The list frame's actions and pop-up menu: what each action hands to the owner's events, when
 // it is enabled and what follows a successful event.
+#include <optional>
+#include <string>
+
 #include "plugin/framework/Base_ListFrame.h"
 #include "toolkit/forms.h"
 
@@ -19,8 +22,22 @@ struct ActionSpec {
     bool enabled;
 };
 
+// A menu entry that mirrors its action except for the caption or shortcut it was given itself.
+class TOwnMenuItem : public tk::TMenuItem {
+  public:
+    using TMenuItem::TMenuItem;
+    std::optional<std::string> own_caption;
+    std::optional<tk::TShortCut> own_shortcut;
+
+    void ActionChanged() override {
+        TMenuItem::ActionChanged();
+        if (own_caption) SetCaption(*own_caption);
+        if (own_shortcut) SetShortCut(*own_shortcut);
+    }
+};
+
 tk::TMenuItem* AddEntry(tk::TPopupMenu* menu, const char* name) {
-    auto* entry = new tk::TMenuItem(menu);
+    auto* entry = new TOwnMenuItem(menu);
     entry->SetName(name);
     menu->Items()->Add(entry);
     return entry;
@@ -84,8 +101,10 @@ void TBaseListFrame::CreateActions() {
         if (spec.entry != nullptr) (this->*spec.entry)->SetAction(this->*spec.action);
     }
     // The edit entry carries its own key, and the undo entry its own wording.
-    NacEdit->SetShortCut(tk::VK_F2);
-    NacUndo->SetCaption("撤回");
+    static_cast<TOwnMenuItem*>(NacEdit)->own_shortcut = tk::VK_F2;
+    static_cast<TOwnMenuItem*>(NacUndo)->own_caption = "撤回";
+    NacEdit->ActionChanged();
+    NacUndo->ActionChanged();
 
     acOpen->OnExecute = [this](tk::TObject*) {
         const std::optional<Variant> key = KeyForOpenOrEdit();

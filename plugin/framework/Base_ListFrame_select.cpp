@@ -49,13 +49,14 @@ std::string CanonicalKey(const Variant& key, bool ignoreCase) {
         case VariantKind::Null:
             return "N";
         case VariantKind::Int:
+            return "#" + std::to_string(*key.IntPtr());
+        case VariantKind::Decimal:
+            // Every number as its shortest exact decimal text, so 1, 1.0 and 1.00 agree.
+            return "#" + key.DecimalPtr()->Normalized().ToString();
         case VariantKind::Float:
-        case VariantKind::Decimal: {
-            // Every numeric kind through its exact decimal text, so 1, 1.0 and 1.00 agree.
             if (std::optional<kx::data::Decimal> d = kx::data::Decimal::Parse(key.AsText()))
                 return "#" + d->Normalized().ToString();
             return "#" + key.AsText();
-        }
         case VariantKind::Text:
             return "S" + (ignoreCase ? kx::data::ToUpperAscii(*key.TextPtr()) : *key.TextPtr());
         case VariantKind::Date:
@@ -80,26 +81,24 @@ std::string CanonicalKey(const Variant& key, bool ignoreCase) {
 
 bool TBaseListFrame::IsSelected(const Variant& key) const {
     if (!multi_select_ || key.IsNull()) return false;
-    auto it = selected_index_.find(detail::CanonicalKey(key, false));
-    return it != selected_index_.end() && it->second > 0;
+    return selected_index_.count(detail::CanonicalKey(key, false)) > 0;
 }
 
-void TBaseListFrame::SelectAdd(const Variant& key) {
+bool TBaseListFrame::SelectAdd(const Variant& key) {
+    if (!selected_index_.insert(detail::CanonicalKey(key, false)).second) return false;
     selected_.Add(key);
-    ++selected_index_[detail::CanonicalKey(key, false)];
+    return true;
 }
 
 bool TBaseListFrame::SelectRemove(const Variant& key) {
     const std::string canonical = detail::CanonicalKey(key, false);
-    auto it = selected_index_.find(canonical);
-    if (it == selected_index_.end()) return false;
+    if (selected_index_.erase(canonical) == 0) return false;
     for (int i = 0; i < selected_.Count(); ++i) {
         if (detail::CanonicalKey(selected_.Get(i), false) == canonical) {
             selected_.Delete(i);
             break;
         }
     }
-    if (--it->second <= 0) selected_index_.erase(it);
     return true;
 }
 
@@ -190,7 +189,7 @@ void TBaseListFrame::SelectRange(int fromRecNo, int toRecNo) {
     const detail::KeyReader reader(ds, key_fields_, key_from_recordset_);
     for (int recNo = std::max(first, 1); recNo <= std::min(last, ds->RecordCount()); ++recNo) {
         const Variant key = reader.At(recNo - 1);
-        if (CanSelect(key) && !IsSelected(key)) SelectAdd(key);
+        if (CanSelect(key)) SelectAdd(key);
     }
 }
 
@@ -206,7 +205,7 @@ void TBaseListFrame::SelectAllOrNone() {
         const detail::KeyReader reader(ds, key_fields_, key_from_recordset_);
         for (int position = 0; position < ds->RecordCount(); ++position) {
             const Variant key = reader.At(position);
-            if (CanSelect(key) && !IsSelected(key)) SelectAdd(key);
+            if (CanSelect(key)) SelectAdd(key);
         }
     }
     DBGridEh1->Invalidate();

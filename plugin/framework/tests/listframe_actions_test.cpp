@@ -60,6 +60,19 @@ TEST_F(ListFrameActionsTest, MenuListsTheEntriesInOrder) {
     EXPECT_EQ(frame->ImageList->Height(), 34);
 }
 
+TEST_F(ListFrameActionsTest, EntriesKeepTheirOwnCaptionAndKeyWhenTheirActionsChange) {
+    ServerHasUsers();
+    frame->SetVerifyEnabled(true);
+    frame->SetVerifyModes(vmUndo);
+    Load(2);
+    frame->OnEditNode = [](const Variant&) { return false; };
+    tk::Application().UpdateActions(*form);
+    ASSERT_TRUE(frame->NacUndo->Visible());
+    EXPECT_EQ(frame->NacUndo->Caption(), "撤回");
+    EXPECT_EQ(frame->NacEdit->ShortCut(), tk::VK_F2);
+    EXPECT_TRUE(frame->NacEdit->Enabled());
+}
+
 TEST_F(ListFrameActionsTest, AssigningTheViewEventShowsTheViewEntryAsDefault) {
     frame->SetOnOpenNode([](const Variant&) { return false; });
     EXPECT_TRUE(frame->acOpen->Visible());
