@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/application.h"
 #include "toolkit/dbgrid_peer.h"
 #include "toolkit/menus.h"
+#include "toolkit/testing/scripted_platform.h"
 
 namespace {
 
@@ -266,6 +268,14 @@ TEST_F(GridTest, TitleClicksRaiseTitleClickOnly) {
     EXPECT_EQ(log.events, (std::vector<std::string>{"down 0 8 @4", "up 0"}));
     grid.SetOptions(grid.Options() & ~tk::dgTitles);
     EXPECT_FALSE(grid.ClickTitle(3));
+}
+
+TEST_F(GridTest, HandlerErrorsDuringAVerbReachTheApplication) {
+    tk::testing::ScriptedPlatformScope platform;
+    platform->ExpectMessage("Field 'NOPE' not found", tk::Application().Title(), tk::MB_ICONERROR);
+    grid.OnTitleClick = [&](TColumnEh*) { ds.FieldByName("NOPE"); };
+    EXPECT_TRUE(grid.ClickTitle(0));
+    platform->Verify();
 }
 
 TEST_F(GridTest, DoubleClickSequenceAndMousePosition) {
