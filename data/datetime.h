@@ -63,7 +63,7 @@ class DateTime {
   std::string ToIsoDate() const;      // "yyyy-mm-dd"
   std::string ToIsoDateTime() const;  // "yyyy-mm-ddThh:mm:ss"
 
-  // "yyyy-mm-dd"; nothing before or after it.
+  // "yyyy-mm-dd" (a one-digit month or day also reads); nothing before or after it.
   static std::optional<DateTime> ParseIsoDate(std::string_view text);
   // "yyyy-mm-ddThh:mm:ss" (also with a blank in place of the T, with fractional seconds, and
   // the date alone); a trailing "Z" or zone offset is accepted and ignored.

@@ -58,7 +58,7 @@ class RecordSet {
   RecordSet();
 
   // Adds a field at the end; existing rows get null in it. Refuses an empty or duplicate
-  // name (letter case ignored) and a non-nullable field while rows exist.
+  // name (letter case ignored).
   Status AddField(FieldDef field);
   int FieldCount() const;
   // -1 when there is no such field.
