@@ -306,8 +306,26 @@ const PropertyInfo* TCustomMemo::FindProperty(std::string_view name) const {
 void TCustomMemo::SetText(std::string_view text) { TCustomEdit::SetText(text); }
 
 void TCustomMemo::SyncLinesFromText() {
+  // A text ending in a line break has an empty last line, so lines and text
+  // give each other back unchanged.
+  const std::string& text = buffer_.Text();
   syncing_ = true;
-  lines_.SetText(buffer_.Text());
+  lines_.BeginUpdate();
+  lines_.Clear();
+  if (!text.empty()) {
+    size_t start = 0;
+    for (;;) {
+      size_t end = text.find_first_of("\r\n", start);
+      if (end == std::string::npos) {
+        lines_.Add(std::string_view(text).substr(start));
+        break;
+      }
+      lines_.Add(std::string_view(text).substr(start, end - start));
+      start = end + 1;
+      if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
+    }
+  }
+  lines_.EndUpdate();
   syncing_ = false;
 }
 
