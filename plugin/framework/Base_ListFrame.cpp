@@ -24,34 +24,29 @@ tk::TColor BlockColor(DisplayColor which) {
     return static_cast<tk::TColor>(DisplayBlockColor(which) & 0x00FFFFFF);
 }
 
-using BoolGetter = bool (TBaseListFrame::*)() const;
-using BoolSetter = void (TBaseListFrame::*)(bool);
-
-tk::PropertyInfo BoolProperty(std::string name, BoolGetter get, BoolSetter set) {
+// A published property read and written through the frame's getter and setter; `read` turns
+// the written variant into the setter's argument.
+template <class Getter, class Setter, class Read>
+tk::PropertyInfo FrameProperty(std::string name, Getter get, Setter set, Read read) {
     tk::PropertyInfo info;
     info.name = std::move(name);
     info.get = [get](const tk::TComponent& c) {
         return Variant((static_cast<const TBaseListFrame&>(c).*get)());
     };
-    info.set = [set](tk::TComponent& c, const Variant& v) {
-        (static_cast<TBaseListFrame&>(c).*set)(v.AsBool());
+    info.set = [set, read](tk::TComponent& c, const Variant& v) {
+        (static_cast<TBaseListFrame&>(c).*set)(read(v));
     };
     return info;
 }
 
-using TextGetter = const std::string& (TBaseListFrame::*)() const;
-using TextSetter = void (TBaseListFrame::*)(std::string_view);
+template <class Getter, class Setter>
+tk::PropertyInfo BoolProperty(std::string name, Getter get, Setter set) {
+    return FrameProperty(std::move(name), get, set, [](const Variant& v) { return v.AsBool(); });
+}
 
-tk::PropertyInfo TextProperty(std::string name, TextGetter get, TextSetter set) {
-    tk::PropertyInfo info;
-    info.name = std::move(name);
-    info.get = [get](const tk::TComponent& c) {
-        return Variant((static_cast<const TBaseListFrame&>(c).*get)());
-    };
-    info.set = [set](tk::TComponent& c, const Variant& v) {
-        (static_cast<TBaseListFrame&>(c).*set)(v.AsText());
-    };
-    return info;
+template <class Getter, class Setter>
+tk::PropertyInfo TextProperty(std::string name, Getter get, Setter set) {
+    return FrameProperty(std::move(name), get, set, [](const Variant& v) { return v.AsText(); });
 }
 
 const std::vector<tk::PropertyInfo>& FrameProperties() {

@@ -208,6 +208,15 @@ TEST_F(ListFrameColumnsTest, ModesChangedWhileVerificationIsOffKeepTheirValue) {
     EXPECT_EQ(frame->VerifyModes(), static_cast<TVerifyModes>(vmUnVerify));
 }
 
+TEST_F(ListFrameColumnsTest, PropertiesAreFoundByName) {
+    EXPECT_TRUE(frame->SetPropertyValue("lookfield", Variant("L_BH,VC_XMBH")));
+    EXPECT_EQ(frame->LookField(), "L_BH;VC_XMBH");
+    EXPECT_TRUE(frame->SetPropertyValue("SortEnabled", Variant(true)));
+    EXPECT_TRUE(frame->SortEnabled());
+    EXPECT_EQ(frame->GetPropertyValue("FindEnabled"), Variant(true));
+    EXPECT_EQ(frame->GetPropertyValue("MultiSelect"), Variant(false));
+}
+
 // Column visibility entries of the pop-up menu.
 
 TEST_F(ListFrameColumnsTest, ShowMenuListsColumnsAndTogglesThem) {
