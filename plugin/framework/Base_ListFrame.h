@@ -49,6 +49,8 @@ using TMultiSelectAction =
 // The handler of the find action: opens the filter dialog over the frame and filters its rows.
 // The find dialog's unit registers it once when the library loads; a frame whose FindEnabled
 // is on runs it from acFind. Until one is registered the find action stays disabled.
+// Registering from the dialog's source file keeps the frame free of the dialog's code:
+//   static const bool kFindRegistered = (RegisterListFrameFindHandler(&OpenFindDialog), true);
 using TFindHandler = void (*)(TBaseListFrame& frame);
 void RegisterListFrameFindHandler(TFindHandler handler);
 TFindHandler ListFrameFindHandler();
