@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "toolkit/controls.h"
+
+namespace tk {
+namespace {
+
+struct AmountForm : TForm {
+  AmountForm() : TForm(nullptr) {
+    edt = new TCurrencyEdit(this);
+    edt->SetParent(this);
+    edt->SetMaxValue(999999999999.99);
+    edt->SetMaxLength(18);
+    other = new TEdit(this);
+    other->SetParent(this);
+    Show();
+    other->SetFocus();
+  }
+  TCurrencyEdit* edt;
+  TEdit* other;
+};
+
+struct TypingCase {
+  const char* typed;
+  const char* textWhileEditing;
+  double value;
+};
+
+TEST(CurrencyEdit, TypingAcceptsOnlyANumber) {
+  const TypingCase cases[] = {
+      {"1234.5", "1234.5", 1234.5},
+      {"12a3", "123", 123},
+      {"1.234", "1.23", 1.23},      // no more decimals than DecimalPlaces
+      {"1..5", "1.5", 1.5},         // one decimal point
+      {"-5", "5", 5},               // no negatives between 0 and a maximum
+      {"1,000", "1000", 1000},      // grouping is the display's
+      {"金额9", "9", 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    AmountForm f;
+    f.edt->TypeText(c.typed);
+    EXPECT_EQ(f.edt->Text(), c.textWhileEditing);
+    EXPECT_DOUBLE_EQ(f.edt->Value(), c.value);
+  }
+}
+
+TEST(CurrencyEdit, ShowsTheDisplayFormatWhenNotEditing) {
+  AmountForm f;
+  f.edt->SetDisplayFormat(",0.00;-,0.00");
+  f.edt->TypeText("1234567.8");
+  f.other->SetFocus();
+  EXPECT_EQ(f.edt->Text(), "1,234,567.80");
+  EXPECT_DOUBLE_EQ(f.edt->Value(), 1234567.8);
+  f.edt->SetFocus();
+  EXPECT_EQ(f.edt->Text(), "1234567.80");
+  f.other->SetFocus();
+  f.edt->SetValue(-2.5);
+  EXPECT_DOUBLE_EQ(f.edt->Value(), 0);  // kept within 0 .. maximum
+  f.edt->SetMinValue(-100);
+  f.edt->SetValue(-2.5);
+  EXPECT_EQ(f.edt->Text(), "-2.50");
+}
+
+TEST(CurrencyEdit, ValueIsKeptWithinTheMaximum) {
+  AmountForm f;
+  f.edt->SetValue(1e15);
+  EXPECT_DOUBLE_EQ(f.edt->Value(), 999999999999.99);
+  EXPECT_EQ(f.edt->DecimalValue().ToString(), "999999999999.99");
+}
+
+TEST(CurrencyEdit, ClickingInReplacesTheNumberAndPasteMustBeANumber) {
+  AmountForm f;
+  f.edt->SetValue(5);
+  f.edt->TypeText("7");  // the click selected "5.00"
+  EXPECT_DOUBLE_EQ(f.edt->Value(), 7);
+  f.edt->SelectAll();
+  f.edt->Paste("12.5x");
+  EXPECT_DOUBLE_EQ(f.edt->Value(), 7);
+  f.edt->Paste("1,250.75");
+  EXPECT_DOUBLE_EQ(f.edt->Value(), 1250.75);
+}
+
+TEST(CurrencyEdit, ZeroCountsAsZeroAndReadOnlyRefusesTyping) {
+  AmountForm f;
+  EXPECT_DOUBLE_EQ(f.edt->Value(), 0);
+  EXPECT_EQ(f.edt->Text(), "0.00");
+  f.edt->SetReadOnly(true);
+  f.edt->TypeText("5");
+  EXPECT_DOUBLE_EQ(f.edt->Value(), 0);
+  f.other->SetFocus();
+  f.edt->SetZeroEmpty(true);
+  EXPECT_EQ(f.edt->Text(), "");
+}
+
+TEST(ComboEdit, TheButtonWorksAlsoWhenReadOnly) {
+  TForm form(nullptr);
+  auto* edt = new TComboEdit(&form);
+  edt->SetParent(&form);
+  int clicks = 0;
+  edt->OnButtonClick = [&](TObject*) { ++clicks; };
+  form.Show();
+  edt->SetReadOnly(true);
+  EXPECT_TRUE(edt->ClickButton());
+  edt->PressKey(VK_DOWN, ssAlt);
+  EXPECT_EQ(clicks, 2);
+  edt->SetDirectInput(false);
+  edt->SetReadOnly(false);
+  edt->TypeText("abc");
+  EXPECT_EQ(edt->Text(), "");
+  edt->SetEnabled(false);
+  EXPECT_FALSE(edt->ClickButton());
+}
+
+}  // namespace
+}  // namespace tk
