@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "toolkit/application.h"
 #include "toolkit/imglist.h"
 
 namespace tk {
@@ -153,10 +154,13 @@ TAction::TAction(TComponent* AOwner, TActionList* list) : TCustomAction(AOwner) 
 
 // ------------------------------------------------------------- TActionList
 
-TActionList::TActionList(TComponent* AOwner) : TComponent(AOwner) {}
+TActionList::TActionList(TComponent* AOwner) : TComponent(AOwner) {
+  Application().ActionListCreated(this);
+}
 
 TActionList::~TActionList() {
   BeginDestroy();
+  Application().ActionListDestroyed(this);
   for (TCustomAction* a : actions_) {
     a->action_list_ = nullptr;
     a->RemoveFreeNotification(this);

@@ -175,6 +175,13 @@ void TApplication::FormHidden(TForm* form) {
                      shown_order_.end());
 }
 
+void TApplication::ActionListCreated(TActionList* list) { action_lists_.push_back(list); }
+
+void TApplication::ActionListDestroyed(TActionList* list) {
+  action_lists_.erase(std::remove(action_lists_.begin(), action_lists_.end(), list),
+                      action_lists_.end());
+}
+
 void TApplication::PushModal(TForm* form) { modal_stack_.push_back(form); }
 
 void TApplication::PopModal(TForm* form) {

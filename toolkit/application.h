@@ -95,6 +95,10 @@ class TApplication {
   void PushModal(TForm* form);
   void PopModal(TForm* form);
   void QueueRelease(TForm* form);
+  // Every action list alive, in creation order; forms pick theirs from it.
+  void ActionListCreated(TActionList* list);
+  void ActionListDestroyed(TActionList* list);
+  const std::vector<TActionList*>& ActionLists() const { return action_lists_; }
 
   // A platform's modal loop runs user actions of its own: within the scope
   // they count as outermost again.
@@ -121,6 +125,7 @@ class TApplication {
   std::vector<TForm*> modal_stack_;
   std::vector<TForm*> shown_order_;
   std::vector<TForm*> release_queue_;
+  std::vector<TActionList*> action_lists_;
   struct Posted {
     TControl* target;
     TMessage message;

@@ -45,23 +45,16 @@ void CollectButtons(const TWinControl& container, std::vector<TButton*>& out) {
   }
 }
 
-void CollectOwnedLists(const TComponent& owner, std::vector<TActionList*>& out) {
-  for (int i = 0; i < owner.ComponentCount(); ++i) {
-    TComponent* c = owner.Components(i);
-    if (auto* list = dynamic_cast<TActionList*>(c)) {
-      if (std::find(out.begin(), out.end(), list) == out.end()) out.push_back(list);
+// The form whose shortcuts an action list serves: up its owners, the first
+// form, or the form a frame on the way is placed in.
+TForm* FormOfList(const TActionList* list) {
+  for (TComponent* c = list->Owner(); c; c = c->Owner()) {
+    if (auto* form = dynamic_cast<TForm*>(c)) return form;
+    if (auto* frame = dynamic_cast<TFrame*>(c)) {
+      if (TForm* form = GetParentForm(frame)) return form;
     }
-    CollectOwnedLists(*c, out);
   }
-}
-
-void CollectFrameLists(const TWinControl& container, std::vector<TActionList*>& out) {
-  for (int i = 0; i < container.ControlCount(); ++i) {
-    auto* w = dynamic_cast<TWinControl*>(container.Controls(i));
-    if (!w) continue;
-    if (dynamic_cast<TFrame*>(w)) CollectOwnedLists(*w, out);
-    CollectFrameLists(*w, out);
-  }
+  return nullptr;
 }
 
 }  // namespace
@@ -424,8 +417,8 @@ bool TForm::IsShortCut(TShortCut shortcut, TWinControl*) {
 
 void TForm::CollectActionLists(std::vector<TActionList*>& lists) const {
   std::vector<TActionList*> all;
-  CollectOwnedLists(*this, all);
-  CollectFrameLists(*this, all);
+  for (TActionList* list : Application().ActionLists())
+    if (FormOfList(list) == this) all.push_back(list);
   for (TActionList* list : front_lists_)
     if (std::find(all.begin(), all.end(), list) != all.end()) lists.push_back(list);
   for (TActionList* list : all)

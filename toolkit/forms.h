@@ -119,9 +119,9 @@ class TForm : public TWinControl {
   // Looks for an action or menu item bound to the shortcut, the form's own
   // action lists first, then those of its frames; executes it. True if one did.
   bool IsShortCut(TShortCut shortcut, TWinControl* focused);
-  // The action lists whose shortcuts work in this form, in the order they
-  // are tried: those brought to the front last come first, then the form's
-  // own lists, then those of its frames, in creation order.
+  // The action lists whose shortcuts work in this form (its own and those
+  // of the frames placed in it), in the order they are tried: those brought
+  // to the front last come first, then the others in creation order.
   void CollectActionLists(std::vector<TActionList*>& lists) const;
   // Makes these lists (a frame's, when it comes to the front) win
   // shortcut lookups over the others.
