@@ -62,6 +62,9 @@ struct FileDialogRequest {
   std::string DefaultExt;  // without the dot
 };
 
+// A platform with a real event loop calls Application().DeliverPostedMessages()
+// and Application().Idle() whenever its queue runs empty, as the classic
+// application does between bursts of events.
 class Platform {
  public:
   virtual ~Platform() = default;

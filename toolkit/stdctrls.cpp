@@ -823,6 +823,11 @@ void TComboBox::KeyDownDefault(Word& key, TShiftState shift) {
   }
 }
 
+void TComboBox::DoExit() {
+  if (dropped_down_) SetDroppedDown(false);
+  TWinControl::DoExit();
+}
+
 bool TComboBox::WantsKey(Word key, TShiftState) const {
   if (key == VK_UP || key == VK_DOWN || key == VK_LEFT || key == VK_RIGHT) return true;
   if (key == VK_RETURN || key == VK_ESCAPE) return dropped_down_;

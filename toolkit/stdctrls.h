@@ -390,6 +390,8 @@ class TComboBox : public TWinControl {
   void KeyPressDefault(char32_t& key) override;
   void KeyDownDefault(Word& key, TShiftState shift) override;
   bool WantsKey(Word key, TShiftState shift) const override;
+  // An open list closes when the focus leaves the combo box.
+  void DoExit() override;
   TextBuffer edit_;
 
  private:

@@ -251,6 +251,16 @@ TEST(ComboBox, ListOnlyStyleJumpsByTheTypedLetterAndArrows) {
   EXPECT_FALSE(f.cbb->DroppedDown());
 }
 
+TEST(ComboBox, TheListClosesWhenTheFocusLeaves) {
+  ComboForm f;
+  auto* other = new TEdit(&f);
+  other->SetParent(&f);
+  f.cbb->DropDown();
+  other->TypeText("x");
+  EXPECT_FALSE(f.cbb->DroppedDown());
+  EXPECT_EQ(f.log, (std::vector<std::string>{"OnDropDown", "OnCloseUp"}));
+}
+
 TEST(ComboBox, RemovingItemsClearsAChoiceBeyondTheEnd) {
   ComboForm f;
   f.cbb->SetItemIndex(1);
