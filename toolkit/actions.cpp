@@ -4,6 +4,7 @@
 
 #include "toolkit/application.h"
 #include "toolkit/imglist.h"
+#include "toolkit/property_helpers.h"
 
 namespace tk {
 
@@ -44,6 +45,17 @@ void TBasicAction::NotifyClients() {
     if (std::find(clients_.begin(), clients_.end(), c) != clients_.end()) c->ActionChanged();
 }
 
+bool RelinkAction(TBasicAction*& slot, TBasicAction* action, TActionClient* client,
+                  TComponent* observer) {
+  if (slot == action) return false;
+  if (slot) slot->UnregisterClient(client);
+  slot = action;
+  if (!action) return false;
+  action->RegisterClient(client);
+  action->FreeNotification(observer);
+  return true;
+}
+
 // ----------------------------------------------------------- TCustomAction
 
 TCustomAction::TCustomAction(TComponent* AOwner) : TBasicAction(AOwner) {}
@@ -54,29 +66,15 @@ TCustomAction::~TCustomAction() {
 }
 
 const PropertyInfo* TCustomAction::FindProperty(std::string_view name) const {
-  auto self = [](const TComponent& c) -> const TCustomAction& {
-    return static_cast<const TCustomAction&>(c);
-  };
-  auto me = [](TComponent& c) -> TCustomAction& { return static_cast<TCustomAction&>(c); };
+  using A = TCustomAction;
   static const std::vector<PropertyInfo> table = {
-      {"Caption", [=](const TComponent& c) { return Variant(self(c).Caption()); },
-       [=](TComponent& c, const Variant& v) { me(c).SetCaption(v.AsText()); }, {}, {}},
-      {"Hint", [=](const TComponent& c) { return Variant(self(c).Hint()); },
-       [=](TComponent& c, const Variant& v) { me(c).SetHint(v.AsText()); }, {}, {}},
-      {"Enabled", [=](const TComponent& c) { return Variant(self(c).Enabled()); },
-       [=](TComponent& c, const Variant& v) { me(c).SetEnabled(v.AsBool()); }, {}, {}},
-      {"Visible", [=](const TComponent& c) { return Variant(self(c).Visible()); },
-       [=](TComponent& c, const Variant& v) { me(c).SetVisible(v.AsBool()); }, {}, {}},
-      {"Checked", [=](const TComponent& c) { return Variant(self(c).Checked()); },
-       [=](TComponent& c, const Variant& v) { me(c).SetChecked(v.AsBool()); }, {}, {}},
-      {"ImageIndex", [=](const TComponent& c) { return Variant(self(c).ImageIndex()); },
-       [=](TComponent& c, const Variant& v) { me(c).SetImageIndex(static_cast<int>(v.AsInt())); },
-       {}, {}},
-      {"ShortCut", [=](const TComponent& c) { return Variant(int{self(c).ShortCut()}); },
-       [=](TComponent& c, const Variant& v) {
-         me(c).SetShortCut(static_cast<TShortCut>(v.AsInt()));
-       },
-       {}, {}},
+      props::MakeText("Caption", &A::Caption, &A::SetCaption),
+      props::MakeText("Hint", &A::Hint, &A::SetHint),
+      props::Make("Enabled", &A::Enabled, &A::SetEnabled),
+      props::Make("Visible", &A::Visible, &A::SetVisible),
+      props::Make("Checked", &A::Checked, &A::SetChecked),
+      props::Make("ImageIndex", &A::ImageIndex, &A::SetImageIndex),
+      props::Make("ShortCut", &A::ShortCut, &A::SetShortCut),
   };
   if (const PropertyInfo* p = FindIn(table, name)) return p;
   return TBasicAction::FindProperty(name);
@@ -174,12 +172,7 @@ TCustomAction* TActionList::FindAction(std::string_view name) const {
   return nullptr;
 }
 
-void TActionList::SetImages(TImageList* images) {
-  if (images_ == images) return;
-  if (images_) images_->RemoveFreeNotification(this);
-  images_ = images;
-  if (images_) images_->FreeNotification(this);
-}
+void TActionList::SetImages(TImageList* images) { Observe(images_, images); }
 
 void TActionList::AddAction(TCustomAction* action) {
   actions_.push_back(action);

@@ -24,6 +24,13 @@ class TActionClient {
   ~TActionClient() = default;
 };
 
+class TBasicAction;
+
+// Moves a client's link from the action in `slot` to `action`, with the
+// free notification for `observer`; true when a new action got linked.
+bool RelinkAction(TBasicAction*& slot, TBasicAction* action, TActionClient* client,
+                  TComponent* observer);
+
 class TBasicAction : public TComponent {
  public:
   explicit TBasicAction(TComponent* AOwner);

@@ -90,12 +90,7 @@ void TToolButton::SetWrap(bool value) {
   if (TToolBar* bar = ToolBar()) bar->ArrangeButtons();
 }
 
-void TToolButton::SetDropdownMenu(TPopupMenu* menu) {
-  if (dropdown_menu_ == menu) return;
-  if (dropdown_menu_) dropdown_menu_->RemoveFreeNotification(this);
-  dropdown_menu_ = menu;
-  if (menu) menu->FreeNotification(this);
-}
+void TToolButton::SetDropdownMenu(TPopupMenu* menu) { Observe(dropdown_menu_, menu); }
 
 void TToolButton::ActionChanged() {
   TGraphicControl::ActionChanged();
@@ -151,10 +146,7 @@ const PropertyInfo* TToolBar::FindProperty(std::string_view name) const {
 }
 
 void TToolBar::SetImages(TImageList* images) {
-  if (images_ == images) return;
-  if (images_) images_->RemoveFreeNotification(this);
-  images_ = images;
-  if (images_) images_->FreeNotification(this);
+  if (!Observe(images_, images)) return;
   Changed(Aspect::Images);
   ArrangeButtons();
 }
@@ -574,19 +566,11 @@ bool TTreeView::Select(TTreeNode* node) {
 }
 
 void TTreeView::SetImages(TImageList* images) {
-  if (images_ == images) return;
-  if (images_) images_->RemoveFreeNotification(this);
-  images_ = images;
-  if (images_) images_->FreeNotification(this);
-  Changed(Aspect::Images);
+  if (Observe(images_, images)) Changed(Aspect::Images);
 }
 
 void TTreeView::SetStateImages(TImageList* images) {
-  if (state_images_ == images) return;
-  if (state_images_) state_images_->RemoveFreeNotification(this);
-  state_images_ = images;
-  if (state_images_) state_images_->FreeNotification(this);
-  Changed(Aspect::Images);
+  if (Observe(state_images_, images)) Changed(Aspect::Images);
 }
 
 void TTreeView::SetReadOnly(bool value) {

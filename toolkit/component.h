@@ -122,6 +122,17 @@ class TComponent : public TObject {
   // Destructors of derived classes call this first, so that code reached
   // while they tear down sees Destroying().
   void BeginDestroy() { destroying_ = true; }
+  // Points a member at another component and asks to hear of its end. An
+  // earlier target is not forgotten: a component may sit in two members at
+  // once (the same image list for two purposes), and a notification about a
+  // component no member holds any more does no harm.
+  template <class T>
+  bool Observe(T*& slot, T* target) {
+    if (slot == target) return false;
+    slot = target;
+    if (target) target->FreeNotification(this);
+    return true;
+  }
   // Called on owner and observers when a component is inserted or removed.
   virtual void Notification(TComponent* component, TOperation operation);
   // Helper for derived FindProperty overrides: searches a table.

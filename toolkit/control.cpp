@@ -253,25 +253,10 @@ void TControl::SetShowHint(bool value) {
   Changed(Aspect::Hint);
 }
 
-void TControl::SetPopupMenu(TPopupMenu* menu) {
-  if (popup_menu_ == menu) return;
-  if (popup_menu_) popup_menu_->RemoveFreeNotification(this);
-  popup_menu_ = menu;
-  if (menu) menu->FreeNotification(this);
-}
+void TControl::SetPopupMenu(TPopupMenu* menu) { Observe(popup_menu_, menu); }
 
 void TControl::SetAction(TBasicAction* action) {
-  if (action_ == action) return;
-  if (action_) {
-    action_->UnregisterClient(this);
-    action_->RemoveFreeNotification(this);
-  }
-  action_ = action;
-  if (action_) {
-    action_->RegisterClient(this);
-    action_->FreeNotification(this);
-    ActionChanged();
-  }
+  if (RelinkAction(action_, action, this, this)) ActionChanged();
 }
 
 void TControl::ActionChanged() { ApplyActionProperties(); }

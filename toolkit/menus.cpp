@@ -5,6 +5,7 @@
 #include "toolkit/application.h"
 #include "toolkit/imglist.h"
 #include "toolkit/peer.h"
+#include "toolkit/property_helpers.h"
 
 namespace tk {
 
@@ -38,21 +39,13 @@ TMenuItem::~TMenuItem() {
 }
 
 const PropertyInfo* TMenuItem::FindProperty(std::string_view name) const {
-  auto self = [](const TComponent& c) -> const TMenuItem& {
-    return static_cast<const TMenuItem&>(c);
-  };
-  auto me = [](TComponent& c) -> TMenuItem& { return static_cast<TMenuItem&>(c); };
+  using M = TMenuItem;
   static const std::vector<PropertyInfo> table = {
-      {"Caption", [=](const TComponent& c) { return Variant(self(c).Caption()); },
-       [=](TComponent& c, const Variant& v) { me(c).SetCaption(v.AsText()); }, {}, {}},
-      {"Enabled", [=](const TComponent& c) { return Variant(self(c).Enabled()); },
-       [=](TComponent& c, const Variant& v) { me(c).SetEnabled(v.AsBool()); }, {}, {}},
-      {"Visible", [=](const TComponent& c) { return Variant(self(c).Visible()); },
-       [=](TComponent& c, const Variant& v) { me(c).SetVisible(v.AsBool()); }, {}, {}},
-      {"Checked", [=](const TComponent& c) { return Variant(self(c).Checked()); },
-       [=](TComponent& c, const Variant& v) { me(c).SetChecked(v.AsBool()); }, {}, {}},
-      {"Default", [=](const TComponent& c) { return Variant(self(c).Default()); },
-       [=](TComponent& c, const Variant& v) { me(c).SetDefault(v.AsBool()); }, {}, {}},
+      props::MakeText("Caption", &M::Caption, &M::SetCaption),
+      props::Make("Enabled", &M::Enabled, &M::SetEnabled),
+      props::Make("Visible", &M::Visible, &M::SetVisible),
+      props::Make("Checked", &M::Checked, &M::SetChecked),
+      props::Make("Default", &M::Default, &M::SetDefault),
   };
   if (const PropertyInfo* p = FindIn(table, name)) return p;
   return TComponent::FindProperty(name);
@@ -122,17 +115,7 @@ void TMenuItem::SetShortCut(TShortCut shortcut) {
 }
 
 void TMenuItem::SetAction(TBasicAction* action) {
-  if (action_ == action) return;
-  if (action_) {
-    action_->UnregisterClient(this);
-    action_->RemoveFreeNotification(this);
-  }
-  action_ = action;
-  if (action_) {
-    action_->RegisterClient(this);
-    action_->FreeNotification(this);
-    ActionChanged();
-  }
+  if (RelinkAction(action_, action, this, this)) ActionChanged();
 }
 
 void TMenuItem::ActionChanged() {
@@ -229,19 +212,9 @@ TPopupMenu::~TPopupMenu() {
   }
 }
 
-void TPopupMenu::SetImages(TImageList* images) {
-  if (images_ == images) return;
-  if (images_) images_->RemoveFreeNotification(this);
-  images_ = images;
-  if (images_) images_->FreeNotification(this);
-}
+void TPopupMenu::SetImages(TImageList* images) { Observe(images_, images); }
 
-void TPopupMenu::SetPopupComponent(TComponent* component) {
-  if (popup_component_ == component) return;
-  if (popup_component_) popup_component_->RemoveFreeNotification(this);
-  popup_component_ = component;
-  if (component) component->FreeNotification(this);
-}
+void TPopupMenu::SetPopupComponent(TComponent* component) { Observe(popup_component_, component); }
 
 namespace {
 

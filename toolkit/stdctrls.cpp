@@ -72,11 +72,7 @@ void TLabel::SetWordWrap(bool value) {
   AdjustSize();
 }
 
-void TLabel::SetFocusControl(TWinControl* control) {
-  if (focus_control_) focus_control_->RemoveFreeNotification(this);
-  focus_control_ = control;
-  if (control) control->FreeNotification(this);
-}
+void TLabel::SetFocusControl(TWinControl* control) { Observe(focus_control_, control); }
 
 void TLabel::Notification(TComponent* component, TOperation operation) {
   TGraphicControl::Notification(component, operation);

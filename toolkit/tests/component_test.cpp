@@ -80,6 +80,19 @@ TEST(Component, ObserversDropADyingComponent) {
   EXPECT_EQ(edit2->Action(), nullptr);
 }
 
+TEST(Component, AComponentHeldTwiceIsDroppedFromBothPlaces) {
+  TForm form(nullptr);
+  auto* tree = new TTreeView(&form);
+  auto* shared = new TImageList(&form);
+  auto* other = new TImageList(&form);
+  tree->SetImages(shared);
+  tree->SetStateImages(shared);
+  tree->SetStateImages(other);  // still held as Images
+  delete shared;
+  EXPECT_EQ(tree->Images(), nullptr);
+  EXPECT_EQ(tree->StateImages(), other);
+}
+
 TEST(Component, ParentDoesNotOwnChildrenOfAnotherOwner) {
   TForm form(nullptr);
   auto* panel = new TPanel(&form);
