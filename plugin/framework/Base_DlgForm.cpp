@@ -47,7 +47,8 @@ bool IsEmptyByKind(tk::TWinControl* control) {
     if (auto* c = dynamic_cast<TkxComboBoxValueW*>(control)) return c->GetValue().empty();
     if (auto* c = dynamic_cast<tk::TCurrencyEdit*>(control)) return c->Value() == 0;
     if (auto* c = dynamic_cast<tk::TCustomEdit*>(control)) return c->Text().empty();
-    if (auto* c = dynamic_cast<kx::host::TkxfDateTimePicker*>(control)) return c->GetDate().IsNull();
+    if (auto* c = dynamic_cast<kx::host::TkxfDateTimePicker*>(control))
+        return c->GetDate().IsNull();
     if (auto* c = dynamic_cast<tk::TDateTimePicker*>(control))
         return c->ShowCheckbox() && !c->Checked();
     return false;
@@ -55,8 +56,7 @@ bool IsEmptyByKind(tk::TWinControl* control) {
 
 void LoadStandardPicker(TBaseDialogForm& dialog, tk::TDateTimePicker* picker,
                         const Variant& value) {
-    const std::optional<kx::data::DateTime> date =
-        value.IsNull() ? std::nullopt : value.ToDate();
+    const std::optional<kx::data::DateTime> date = value.IsNull() ? std::nullopt : value.ToDate();
     if (date) picker->SetDateTime(*date);
     if (picker->ShowCheckbox()) picker->SetChecked(date.has_value());
     picker->SetFormat(date ? std::string_view() : kBlankDateFormat);
@@ -136,6 +136,8 @@ TBaseDialogForm::TBaseDialogForm(tk::TComponent* AOwner) : tk::TForm(AOwner) {
     BBtnCancel->SetCaption("取消");
     BBtnCancel->SetCancel(true);
     BBtnCancel->SetModalResult(tk::mrCancel);
+    // Takes the buttons' distance to the right edge now, so a dialog made wider keeps them there.
+    PanelFoot->Realign();
 
     PanelHead = Create<tk::TPanel>();
     PanelHead->SetName("PanelHead");
@@ -274,10 +276,13 @@ void TBaseDialogForm::SetControlReadOnly(tk::TControl* control, bool readOnly) {
 void TBaseDialogForm::SetControlsReadOnly(const std::vector<tk::TComponent*>& controls,
                                           bool readOnly) {
     for (tk::TComponent* item : controls)
-        if (auto* control = dynamic_cast<tk::TControl*>(item)) SetControlReadOnly(control, readOnly);
+        if (auto* control = dynamic_cast<tk::TControl*>(item))
+            SetControlReadOnly(control, readOnly);
 }
 
-void TBaseDialogForm::SetFormReadOnly() { SetReadOnlyTree(*this, *this); }
+void TBaseDialogForm::SetFormReadOnly() {
+    SetReadOnlyTree(*this, *this);
+}
 
 bool TBaseDialogForm::CheckRequired(const std::vector<tk::TComponent*>& controls) {
     for (tk::TComponent* item : controls) {
@@ -352,8 +357,8 @@ tk::TBitmap MakeToolsBitmap() {
     };
     // A red tool box with a grey handle, a darker lid line and a brass latch; a blue spanner
     // lies across its front.
-    fill(16, 8, 32, 11, 0xFF6E6E6E);   // handle bar
-    fill(16, 8, 19, 18, 0xFF6E6E6E);   // handle posts
+    fill(16, 8, 32, 11, 0xFF6E6E6E);  // handle bar
+    fill(16, 8, 19, 18, 0xFF6E6E6E);  // handle posts
     fill(29, 8, 32, 18, 0xFF6E6E6E);
     fill(4, 17, 44, 42, 0xFFC83C32);   // box body
     fill(4, 17, 44, 20, 0xFFE0645A);   // top highlight

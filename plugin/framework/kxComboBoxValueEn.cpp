@@ -41,7 +41,9 @@ std::string LiteralContainsPattern(std::string_view text) {
     std::string pattern = "%";
     for (char c : text) {
         switch (c) {
-            case '\'': pattern += "''"; break;
+            case '\'':
+                pattern += "''";
+                break;
             case '%':
             case '*':
             case '[':
@@ -49,7 +51,8 @@ std::string LiteralContainsPattern(std::string_view text) {
                 pattern += c;
                 pattern += ']';
                 break;
-            default: pattern += c;
+            default:
+                pattern += c;
         }
     }
     pattern += '%';
@@ -81,7 +84,9 @@ void TkxComboBoxValueW::SetReadOnly(bool value) {
     Changed(tk::Aspect::ReadOnly);
 }
 
-bool TkxComboBoxValueW::LoadItems(std::string_view) { return true; }
+bool TkxComboBoxValueW::LoadItems(std::string_view) {
+    return true;
+}
 
 std::string TkxComboBoxValueW::GetValueAt(int index) const {
     if (index >= 0 && index < values_.Count() && !values_[index].empty()) return values_[index];
@@ -199,8 +204,7 @@ void TkxComboBoxValueW::KeyPressDefault(char32_t& key) {
     if (read_only_) {
         // Only copying works.
         if (key == kCopyChar) {
-            const std::string text =
-                HasEditPart() && SelLength() > 0 ? SelText() : GetText();
+            const std::string text = HasEditPart() && SelLength() > 0 ? SelText() : GetText();
             if (!text.empty()) tk::Application().SetClipboardText(text);
         }
         key = 0;
@@ -217,9 +221,13 @@ void TkxComboBoxValueW::KeyDownDefault(tk::Word& key, tk::TShiftState shift) {
     tk::TComboBox::KeyDownDefault(key, shift);
 }
 
-bool TkxComboBoxValueW::Click() { return !read_only_ && tk::TComboBox::Click(); }
+bool TkxComboBoxValueW::Click() {
+    return !read_only_ && tk::TComboBox::Click();
+}
 
-bool TkxComboBoxValueW::DblClick() { return !read_only_ && tk::TComboBox::DblClick(); }
+bool TkxComboBoxValueW::DblClick() {
+    return !read_only_ && tk::TComboBox::DblClick();
+}
 
 // --- TkxComboBoxValueEn --------------------------------------------------------------
 
@@ -324,8 +332,7 @@ void TkxComboBoxValueEn::SetValue(std::string_view code) {
 void TkxComboBoxValueEn::SearchTypedText(bool ask_server) {
     const std::string text = GetText();
     const int sel_start = SelStart(), sel_length = SelLength();
-    if (connect_db_query_ && OnQuery && ask_server)
-        SetCandidates(OnQuery(text, kSearchByText));
+    if (connect_db_query_ && OnQuery && ask_server) SetCandidates(OnQuery(text, kSearchByText));
     if (!LoadItems(text)) return;
     // The list shows this search's result, not a reload of the first candidates.
     lazy_load_ = false;
