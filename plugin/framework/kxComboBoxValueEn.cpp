@@ -302,6 +302,12 @@ std::string TkxComboBoxValueEn::DisplayTextAt(int position) const {
     return text;
 }
 
+int TkxComboBoxValueEn::FindCandidate(std::string_view code) const {
+    for (int p = 0; p < candidates_->RecordCount(); ++p)
+        if (KeyTextAt(p) == code) return p;
+    return -1;
+}
+
 void TkxComboBoxValueEn::RebuildEntries() {
     std::vector<std::string> labels, codes;
     const int count = std::min(candidates_->RecordCount(), view_record_count_);
@@ -320,11 +326,13 @@ void TkxComboBoxValueEn::SetValue(std::string_view code) {
         SetCandidates(OnQuery(std::string(code), kLookUpCode));
     }
     if (candidates_->Active() && IndexOfExact(Values(), code) < 0) {
-        for (int p = 0; p < candidates_->RecordCount(); ++p) {
-            if (KeyTextAt(p) != code) continue;
-            InsertEntry(0, DisplayTextAt(p), code);
-            break;
+        int found = FindCandidate(code);
+        if (found < 0 && candidates_->Filtered()) {
+            // The code may lie outside the last typed search; every candidate counts.
+            candidates_->SetFiltered(false);
+            found = FindCandidate(code);
         }
+        if (found >= 0) InsertEntry(0, DisplayTextAt(found), code);
     }
     TkxComboBoxValueW::SetValue(code);
 }

@@ -133,6 +133,8 @@ class TkxComboBoxValueEn : public TkxComboBoxValueW {
     void SearchTypedText(bool ask_server);
     std::string DisplayTextAt(int position) const;
     std::string KeyTextAt(int position) const;
+    // The visible candidate whose key is `code`, or -1.
+    int FindCandidate(std::string_view code) const;
 
     tk::TADODataSet* candidates_ = nullptr;
     std::string key_field_;
