@@ -1,5 +1,7 @@
 // The methods of the interest-settlement import: checking a workbook row, the fund accounts of
 // an account set, finding the row's contract and booking its settlement flow.
+#include <vector>
+
 #include "server/handlers_flows.h"
 #include "server/repo_rules.h"
 #include "server/values.h"
@@ -69,13 +71,25 @@ Answer RowContract(Context& ctx) {
   return Ok(ValuesRowset({{"L_BH", OutKind::kInt}}, {{SqlValue(bh)}}), 1);
 }
 
+// The fund accounts of one account set, or of several joined by ",": a workbook holding only
+// its header row asks for those of the navigation window's choice, which may name several.
 Answer FundAccounts(Context& ctx) {
   Params p(ctx.params);
-  const long long ztbh = p.Int("ztbh", "账套编号");
+  const std::string text = p.Required("ztbh", "账套编号");
   if (!p.ok()) return Fail(p.error());
-  if (std::string e = CheckCanSee(ctx, ztbh); !e.empty()) return Fail(e);
-  return Ok(QueryRowset(ctx.db, "SELECT vc_zh FROM fund_accounts WHERE l_ztbh = ? ORDER BY vc_zh",
-                        {ztbh}, {{"vc_zh", OutKind::kText}}));
+  std::vector<long long> sets;
+  if (!ParseAccountSets(text, sets)) return Fail("账套编号不正确：" + text);
+  std::string marks;
+  SqlParams params;
+  for (long long ztbh : sets) {
+    if (std::string e = CheckCanSee(ctx, ztbh); !e.empty()) return Fail(e);
+    marks += marks.empty() ? "?" : ", ?";
+    params.push_back(ztbh);
+  }
+  return Ok(QueryRowset(ctx.db,
+                        "SELECT vc_zh FROM fund_accounts WHERE l_ztbh IN (" + marks +
+                            ") ORDER BY l_ztbh, vc_zh",
+                        params, {{"vc_zh", OutKind::kText}}));
 }
 
 // Books one settlement row as an interest-settlement flow entered by the session user.

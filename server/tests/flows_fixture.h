@@ -10,10 +10,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "data/paramdoc.h"
 #include "data/rowset.h"
+#include "data/xmlescape.h"
 #include "server/db.h"
 #include "server/server.h"
 #include "server/tests/fixture.h"
@@ -37,6 +39,27 @@ class RepoBooksTest : public BackendTest {
     kx::data::ParamDoc doc(root);
     for (const auto& [name, value] : attributes) doc.Set(name, value);
     return doc.ToXml();
+  }
+
+  // A document formed as the screens form one from a fixed text: each "%s" or "%d" takes the
+  // next value, XML-escaped, and the rest of the text stays as written.
+  static std::string Template(std::string_view text, std::initializer_list<std::string> values) {
+    std::string out;
+    auto next = values.begin();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == 's' || text[i + 1] == 'd')) {
+        if (next == values.end()) {
+          ADD_FAILURE() << "too few values for " << text;
+          return out;
+        }
+        kx::data::AppendEscaped(out, *next++);
+        ++i;
+      } else {
+        out += text[i];
+      }
+    }
+    if (next != values.end()) ADD_FAILURE() << "too many values for " << text;
+    return out;
   }
 
   Answer Call(const std::string& method, const std::string& xml,

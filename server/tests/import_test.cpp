@@ -95,12 +95,37 @@ TEST_P(ImportTest, FindsTheOneContractARowNames) {
   }
 }
 
-TEST_P(ImportTest, FundAccountsOfAnAccountSet) {
-  const auto rs = Rows(Call("AccountCode_List", Doc("param", {{"ztbh", "1001"}})));
-  EXPECT_EQ(FieldNames(rs), "vc_zh");
-  EXPECT_EQ(Column(rs, "vc_zh"), "310501613600001001|310501613600001002");
-  EXPECT_EQ(Call("AccountCode_List", Doc("param", {{"ztbh", "2001"}}), "operator").error,
-            "您没有账套2001的操作权限");
+TEST_P(ImportTest, FundAccountsOfTheLastRowsOrTheNavigationsAccountSets) {
+  struct Case {
+    const char* name;
+    const char* user;
+    const char* ztbh;
+    const char* accounts;  // empty: refused with `error`
+    const char* error;
+  };
+  const Case cases[] = {
+      {"the last row's account set", "admin", "1001",
+       "310501613600001001|310501613600001002", ""},
+      // A workbook with only its header row asks with the navigation window's choice.
+      {"several chosen in the navigation window", "admin", "1001,1002",
+       "310501613600001001|310501613600001002|110060149018001002|110060149018002002", ""},
+      {"a hidden account set", "operator", "2001", "", "您没有账套2001的操作权限"},
+      {"a hidden one among several", "operator", "1001,2001", "", "您没有账套2001的操作权限"},
+      {"not an account set number", "admin", "1001,x", "", "账套编号不正确：1001,x"},
+      {"no account set", "admin", "", "", "请输入『账套编号』"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Answer a = Call("AccountCode_List", Template(R"(<param ztbh="%s"/>)", {c.ztbh}), c.user);
+    if (*c.accounts == '\0') {
+      EXPECT_LT(a.status, 0);
+      EXPECT_EQ(a.error, c.error);
+      continue;
+    }
+    const auto rs = Rows(a);
+    EXPECT_EQ(FieldNames(rs), "vc_zh");
+    EXPECT_EQ(Column(rs, "vc_zh"), c.accounts);
+  }
 }
 
 TEST_P(ImportTest, BooksTheSettlementAsAnInterestSettlementFlow) {
