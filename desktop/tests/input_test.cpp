@@ -1,0 +1,161 @@
+// A person's clicks and typing, as real widget events, reach the model through its verbs.
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+#include "desktop/tests/qt_test_env.h"
+#include "toolkit/stdctrls.h"
+
+namespace kx::desktop::testing {
+namespace {
+
+class InputForm : public QtTest {
+ protected:
+  InputForm() {
+    form = std::make_unique<tk::TForm>(nullptr);
+    form->SetClientWidth(300);
+    form->SetClientHeight(200);
+    code = MakeEdit(10);
+    name = MakeEdit(40);
+    combo = new tk::TComboBox(form.get());
+    combo->SetParent(form.get());
+    combo->SetBounds(10, 70, 150, 21);
+    combo->SetStyle(tk::csDropDownList);
+    combo->Items().Add("上海");
+    combo->Items().Add("深圳");
+    combo->OnChange = [this](tk::TObject*) { ++combo_changes; };
+    check = new tk::TCheckBox(form.get());
+    check->SetParent(form.get());
+    check->SetBounds(10, 100, 100, 17);
+    check->SetCaption("手工");
+    ok = new tk::TButton(form.get());
+    ok->SetParent(form.get());
+    ok->SetBounds(200, 160, 85, 25);
+    ok->SetCaption("确定");
+    ok->OnClick = [this](tk::TObject*) { ++clicks; };
+  }
+  ~InputForm() override { form.reset(); }
+
+  tk::TEdit* MakeEdit(int top) {
+    auto* e = new tk::TEdit(form.get());
+    e->SetParent(form.get());
+    e->SetBounds(10, top, 150, 21);
+    return e;
+  }
+
+  std::unique_ptr<tk::TForm> form;
+  tk::TEdit* code = nullptr;
+  tk::TEdit* name = nullptr;
+  tk::TComboBox* combo = nullptr;
+  tk::TCheckBox* check = nullptr;
+  tk::TButton* ok = nullptr;
+  int clicks = 0;
+  int combo_changes = 0;
+};
+
+TEST_F(InputForm, ClickingAFieldAndTypingFillsTheModel) {
+  form->Show();
+  QTest::mouseClick(WidgetOf(name), Qt::LeftButton);
+  EXPECT_TRUE(name->Focused());
+  QTest::keyClicks(FocusWidget(), "HG-7");
+  EXPECT_EQ(name->Text(), "HG-7");
+  QTest::keyClick(FocusWidget(), Qt::Key_Backspace);
+  EXPECT_EQ(name->Text(), "HG-");
+  EXPECT_EQ(As<QLineEdit>(name)->text().toStdString(), "HG-");
+  EXPECT_EQ(code->Text(), "");
+}
+
+TEST_F(InputForm, CommittedInputMethodTextReachesTheModel) {
+  form->Show();
+  QTest::mouseClick(WidgetOf(code), Qt::LeftButton);
+  QInputMethodEvent event;
+  event.setCommitString(QStringLiteral("融资"));
+  QApplication::sendEvent(FocusWidget(), &event);
+  EXPECT_EQ(code->Text(), "融资");
+}
+
+TEST_F(InputForm, TabMovesTheFocusTheModelsWay) {
+  form->Show();
+  code->SetFocus();
+  QTest::keyClick(FocusWidget(), Qt::Key_Tab);
+  EXPECT_TRUE(name->Focused());
+  EXPECT_EQ(FocusWidget(), WidgetOf(name));
+  QTest::keyClick(FocusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_TRUE(code->Focused());
+}
+
+TEST_F(InputForm, TypingIntoAReadOnlyFieldChangesNothing) {
+  code->SetText("1001");
+  code->SetReadOnly(true);
+  form->Show();
+  QTest::mouseClick(WidgetOf(code), Qt::LeftButton);
+  QTest::keyClicks(FocusWidget(), "99");
+  EXPECT_EQ(code->Text(), "1001");
+  EXPECT_EQ(As<QLineEdit>(code)->text().toStdString(), "1001");
+}
+
+TEST_F(InputForm, ButtonsAndCheckBoxesAnswerClicks) {
+  form->Show();
+  QTest::mouseClick(WidgetOf(ok), Qt::LeftButton);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(ok->Focused());
+  QTest::mouseClick(WidgetOf(check), Qt::LeftButton);
+  EXPECT_TRUE(check->Checked());
+  // A disabled button is not reachable: the click does nothing.
+  ok->SetEnabled(false);
+  QTest::mouseClick(WidgetOf(ok), Qt::LeftButton);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(InputForm, EnterPressesTheDefaultButtonThroughTheModel) {
+  ok->SetDefault(true);
+  form->Show();
+  code->SetFocus();
+  QTest::keyClick(FocusWidget(), Qt::Key_Return);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(InputForm, ChoosingFromTheListOpensItThroughTheModelAndPicksTheEntry) {
+  form->Show();
+  auto* view = As<QComboBox>(combo);
+  QTest::mouseClick(view, Qt::LeftButton);
+  EXPECT_TRUE(combo->DroppedDown());
+  ASSERT_TRUE(view->view()->isVisible());
+  // Qt ignores a release that comes right after the list opened.
+  QTest::qWait(QApplication::doubleClickInterval() + 50);
+  const QRect second = view->view()->visualRect(view->model()->index(1, 0));
+  QTest::mouseClick(view->view()->viewport(), Qt::LeftButton, {}, second.center());
+  Settle();
+  EXPECT_EQ(combo->ItemIndex(), 1);
+  EXPECT_EQ(combo_changes, 1);
+  EXPECT_FALSE(combo->DroppedDown());
+  EXPECT_EQ(view->currentIndex(), 1);
+}
+
+TEST_F(InputForm, ClosingTheListWithoutChoosingClosesItInTheModel) {
+  form->Show();
+  auto* view = As<QComboBox>(combo);
+  QTest::mouseClick(view, Qt::LeftButton);
+  ASSERT_TRUE(combo->DroppedDown());
+  view->hidePopup();
+  Settle();
+  EXPECT_FALSE(combo->DroppedDown());
+  EXPECT_EQ(combo->ItemIndex(), -1);
+  EXPECT_EQ(combo_changes, 0);
+}
+
+TEST_F(InputForm, CtrlCCopiesTheSelectionThroughTheModel) {
+  code->SetText("HG20240101");
+  form->Show();
+  code->SetFocus();
+  code->SelectAll();
+  QTest::keyClick(FocusWidget(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(tk::Application().ClipboardText(), "HG20240101");
+}
+
+}  // namespace
+}  // namespace kx::desktop::testing

@@ -1,0 +1,41 @@
+#pragma once
+// Test support: one QApplication on Qt's offscreen platform for the whole program, and a
+// fixture that installs the Qt platform for one test.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "desktop/platform/qt_platform.h"
+#include "toolkit/application.h"
+#include "toolkit/forms.h"
+
+namespace kx::desktop::testing {
+
+class QtTest : public ::testing::Test {
+ protected:
+  QtTest() : guard_(platform_) {}
+  ~QtTest() override;
+
+  QtPlatform& Platform() { return platform_; }
+  // Lets Qt handle what is waiting (paints, deferred deletes, timers that are due).
+  static void Settle();
+  // The widget that has the keyboard focus, once window activation has gone through.
+  static QWidget* FocusWidget();
+  // The widget of a control; fails the test when it has none.
+  static QWidget* WidgetOf(const tk::TControl* control);
+  template <class W>
+  static W* As(const tk::TControl* control) {
+    W* w = qobject_cast<W*>(WidgetOf(control));
+    EXPECT_NE(w, nullptr) << "the widget is not of the expected kind";
+    return w;
+  }
+
+ private:
+  QtPlatform platform_;
+  tk::PlatformGuard guard_;
+};
+
+}  // namespace kx::desktop::testing
