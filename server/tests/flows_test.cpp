@@ -98,6 +98,12 @@ TEST_P(FlowsTest, ListsTheFlowsOfTheDayOrOfTheContractsInTheRange) {
   const Case cases[] = {
       {"business date", plain, ListDoc("0", all, "0", "0", "0", "", "", "2025-03-10T00:00:00"),
        "HG001:ZJ|HX001:MR|ZY001:MR"},
+      // Before any advanced query the window sends its empty range as the zero date, and its
+      // business date as the builder writes a date value, time of day included.
+      {"as the navigation window sends it", plain,
+       ListDoc("0", "1001,1002", "0", "0", "0", "1899-12-30", "1899-12-30",
+               "2025-03-10T16:45:12"),
+       "HG001:ZJ|HX001:MR"},
       {"one account set", plain, ListDoc("0", "1001", "0", "0", "0", "", "", "2025-03-10"),
        "HG001:ZJ"},
       {"market", plain, ListDoc("0", all, "2", "0", "0", "", "", "2025-03-10"), "HX001:MR"},
@@ -334,6 +340,22 @@ TEST_P(FlowsTest, EditingTheInitialTradeKeepsTheContractInStep) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].Text(0), "2025-03-11");
   EXPECT_EQ(rows[0].Int(1), 7);
+}
+
+// Without the total-interest method the editor offers no amortisation choice and sends "1" or
+// nothing; the contract keeps what it had.
+TEST_P(FlowsTest, InitialTradeOutsideTheTotalInterestMethodIgnoresTheAmortisation) {
+  for (const char* jxff : {"1", ""}) {
+    SCOPED_TRACE(jxff);
+    const Answer a = Call("Edit_ZQZYHG_HgLS", FlowDoc(a_mr_, 1001, a_, 1351, 1, "MR",
+                                                      "2025-03-03", "1000000", "0", "0", "0",
+                                                      "", "", jxff));
+    ASSERT_EQ(a.status, 0) << a.error;
+    EXPECT_EQ(db_->QueryText("SELECT CAST(l_jxff AS TEXT) FROM repo_contracts WHERE l_bh = ?",
+                             {a_})
+                  .value_or("null"),
+              "null");
+  }
 }
 
 TEST_P(FlowsTest, DeleteRemovesOneFlowAndRefusesWhatWouldBreakTheContract) {

@@ -133,6 +133,15 @@ TEST_P(ImportTest, BooksTheSettlementAsAnInterestSettlementFlow) {
   ASSERT_EQ(Call("Imp_Hgjxls_Zqzyhg", BookDoc(a_, {{"d_date", "2025-03-11"}, {"bfzh", ""}}))
                 .status,
             0);
+  // The booking template filled with cells as written: an 8-character date with slashes
+  // passes the workbook check and is read here.
+  ASSERT_EQ(Call("Imp_Hgjxls_Zqzyhg",
+                 Template(R"(<param l_bh="%s" l_ztbh="%s" d_date="%s" en_bj="%s" en_lx="%s" )"
+                          R"(ywlb="%s" d_jxrq="%s" lywlb="%s" bfzh="%s"/>)",
+                          {std::to_string(a_), "1001", "2025/3/12", "0", "1000", "JX",
+                           "2025/3/9", "1351", ""}))
+                .status,
+            0);
   auto rows = db_->Query(
       "SELECT vc_type, d_date, en_bjbd, en_lxbd, en_cjje, d_jxrq, vc_bfzh, l_clbz, vc_llr "
       "FROM repo_flows WHERE l_bh = ? AND vc_type = 'JX' ORDER BY d_date",
@@ -140,7 +149,7 @@ TEST_P(ImportTest, BooksTheSettlementAsAnInterestSettlementFlow) {
       {ColumnKind::kText, ColumnKind::kDate, ColumnKind::kInt, ColumnKind::kInt,
        ColumnKind::kInt, ColumnKind::kDate, ColumnKind::kText, ColumnKind::kInt,
        ColumnKind::kText});
-  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(rows.size(), 3u);
   auto text = [](const DbRow& r) {
     std::string out;
     for (std::size_t i = 0; i < r.size(); ++i) out += (i ? "," : "") + r.Text(i);
@@ -148,6 +157,7 @@ TEST_P(ImportTest, BooksTheSettlementAsAnInterestSettlementFlow) {
   };
   EXPECT_EQ(text(rows[0]), "JX,2025-03-10,0,100000,0,2025-03-09,310501613600001001,1,admin");
   EXPECT_EQ(text(rows[1]), "JX,2025-03-11,0,100000,0,2025-03-09,,1,admin");
+  EXPECT_EQ(text(rows[2]), "JX,2025-03-12,0,100000,0,2025-03-09,,1,admin");
 }
 
 TEST_P(ImportTest, RefusesABookingItCannotTrustAndChangesNothing) {

@@ -122,6 +122,27 @@ TEST_P(InterestTest, InsertEditAndDeleteOneRecord) {
   EXPECT_EQ(Rows(item("2025-03-04")).RowCount(), 1);
 }
 
+// The editor's fixed texts, blanks and closing tags as they stand.
+TEST_P(InterestTest, SavesAndReadsThroughTheEditorsTemplates) {
+  const std::string a = std::to_string(a_);
+  ASSERT_EQ(Call("GetZqzyhglx_Insert",
+                 Template(R"(<Param l_bh="%s" l_ztbh="%s" d_date="%s"  en_lx="%s" ywlb="%s"></Param>)",
+                          {a, "1001", "2025-03-05", "12.5", "1351"}))
+                .status,
+            0);
+  ASSERT_EQ(Call("GetZqzyhglx_Edit",
+                 Template(R"(<Param l_bh="%s" d_date="%s"  en_lx="%s" ywlb="%s"></Param>)",
+                          {a, "2025-03-05", "5891.23", "1351"}))
+                .status,
+            0);
+  const auto rs = Rows(Call("GetZqzyhglx_Item", Template(R"(<Param l_bh="%d" d_date="%s" />)",
+                                                          {a, "2025-03-05"})));
+  ASSERT_EQ(rs.RowCount(), 1);
+  EXPECT_EQ(rs.Value(0, "l_ztbh").AsInt(), 1001);
+  EXPECT_EQ(rs.Value(0, "en_lx").AsText(), "5891.23");
+  EXPECT_EQ(rs.Value(0, "l_ywlb").AsInt(), 1351);
+}
+
 TEST_P(InterestTest, RefusesBadRecordsAndMissingRightsAndChangesNothing) {
   struct Case {
     const char* name;
