@@ -215,8 +215,8 @@ Answer AddFlow(Context& ctx) {
   return Ok({}, static_cast<int>(lsbh));
 }
 
-// Moving an initial trade moves the contract's start; the contract's other dates, flows and
-// number must still fit.
+// Moving an initial trade moves the contract's start; the contract's other dates, flows,
+// accrued interest and number must still fit.
 std::string MoveContractStart(Context& ctx, RepoContract& contract, const std::string& day) {
   if (day == contract.d_sdate) return {};
   if (!contract.d_edate.empty() && contract.d_edate < day) {
@@ -230,6 +230,12 @@ std::string MoveContractStart(Context& ctx, RepoContract& contract, const std::s
                       {contract.l_bh, day})
           .value_or(0) > 0) {
     return "初始交易日不能晚于该合同其他流水的业务日期";
+  }
+  // Interest accrues only while the repo runs, so a later start may not leave any behind.
+  if (ctx.db.QueryInt("SELECT COUNT(*) FROM repo_interest WHERE l_bh = ? AND d_date < ?",
+                      {contract.l_bh, day})
+          .value_or(0) > 0) {
+    return "初始交易日不能晚于该合同已有回购利息的日期";
   }
   if (ctx.db.QueryInt("SELECT COUNT(*) FROM repo_contracts WHERE l_ztbh = ? AND l_sclb = ? AND "
                       "l_ywlb = ? AND vc_xmbh = ? AND d_sdate = ? AND l_bh <> ?",

@@ -290,6 +290,7 @@ TEST_P(FlowsTest, EditChangesTheFlowForTheSessionUser) {
 
 TEST_P(FlowsTest, EditRefusesChangesItMayNotMakeAndChangesNothing) {
   const long long hk = AddFlowRow(a_, 1001, "HK", "2025-03-17", 110000000);
+  AddInterestRow(a_, 1001, "2025-03-04", 5890);
   struct Case {
     const char* name;
     const char* user;
@@ -311,6 +312,9 @@ TEST_P(FlowsTest, EditRefusesChangesItMayNotMakeAndChangesNothing) {
       {"buy-back raised beyond the balance", "admin",
        FlowDoc(hk, 1001, a_, 1351, 1, "HK", "2025-03-17", "1200000.51"),
        "购回本金不能大于合同本金余额（2025-03-17）"},
+      {"initial trade after accrued interest", "admin",
+       FlowDoc(a_mr_, 1001, a_, 1351, 1, "MR", "2025-03-05", "1000000"),
+       "初始交易日不能晚于该合同已有回购利息的日期"},
       {"initial trade after the top-up", "admin",
        FlowDoc(a_mr_, 1001, a_, 1351, 1, "MR", "2025-03-11", "1000000"),
        "初始交易日不能晚于该合同其他流水的业务日期"},
