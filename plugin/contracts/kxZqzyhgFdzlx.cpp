@@ -2,8 +2,6 @@
 
 #include <memory>
 
-#include "host/kxutils.h"
-#include "toolkit/platform.h"
 #include "plugin/contracts/kxZqzyhgFdzlxSet.h"
 #include "plugin/shell/methods.h"
 #include "plugin/shell/param_template.h"
@@ -52,10 +50,7 @@ bool TFdzlxFrm::EditNode(const Variant&) {
 bool TFdzlxFrm::DelNode(const Variant&) {
     const std::string from = CurrentDateText("d_sdate");
     const std::string to = CurrentDateText("d_edate");
-    if (kx::host::kxMsgBox("请确认是否删除所选的条目", "确认删除", kMbOkCancelQuestion) !=
-        tk::IDOK) {
-        return false;
-    }
+    if (!ConfirmDelete()) return false;
     const ServiceAnswer answer = CallService(
         method::VIVIVOD_FdzlxDel,
         FillTemplate("<Param l_bh=\"%d\" sdate=\"%s\" edate=\"%s\"/>", ContractNo(), from, to),

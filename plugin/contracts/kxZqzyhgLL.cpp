@@ -2,8 +2,6 @@
 
 #include <memory>
 
-#include "host/kxutils.h"
-#include "toolkit/platform.h"
 #include "plugin/contracts/kxZqzyhgLLSet.h"
 #include "plugin/shell/methods.h"
 #include "plugin/shell/param_template.h"
@@ -59,10 +57,7 @@ bool TZqzyhgLLFrm::EditNode(const Variant& NodeID) {
 }
 
 bool TZqzyhgLLFrm::DelNode(const Variant& NodeID) {
-    if (kx::host::kxMsgBox("请确认是否删除所选的条目", "确认删除", kMbOkCancelQuestion) !=
-        tk::IDOK) {
-        return false;
-    }
+    if (!ConfirmDelete()) return false;
     const ServiceAnswer answer = CallService(
         method::GetZqzyhg_hgllDel,
         FillTemplate("<Param l_bh=\"%d\" d_date=\"%s\"/>", ContractNo(), NodeID.AsText()),

@@ -1,6 +1,8 @@
 #include "plugin/contracts/kxZqzyhgLLSideList.h"
 
 #include "host/kxutils.h"
+#include "plugin/shell/service.h"
+#include "toolkit/platform.h"
 
 namespace kx::plugin {
 
@@ -71,6 +73,11 @@ void TSideTableListForm::LockWhenReadOnly(tk::TAction* action) {
         if (frameRule) frameRule(sender);
         if (!editable_) action->SetEnabled(false);
     };
+}
+
+bool TSideTableListForm::ConfirmDelete() {
+    return kx::host::kxMsgBox("请确认是否删除所选的条目", "确认删除", kMbOkCancelQuestion) ==
+           tk::IDOK;
 }
 
 std::string TSideTableListForm::CurrentDateText(const char* field) const {

@@ -37,6 +37,8 @@ class TSideTableListForm : public TBaseDialogForm {
     void SetEditable(bool editable);
 
   protected:
+    // Asks whether the current entry is to be deleted; true for OK.
+    static bool ConfirmDelete();
     // A date of the grid's current row in the server's date text; empty without a row.
     std::string CurrentDateText(const char* field) const;
 

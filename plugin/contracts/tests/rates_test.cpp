@@ -258,21 +258,7 @@ TEST_F(RatesTest, DeletingAsksAndSendsTheRowsDateText) {
 TEST_F(RatesTest, ReadOnlyListCanBeRefreshedAndClosedOnly) {
     ServerLists(kTwoRates);
     ServerLists(kTwoRates);
-    platform->ExpectModal("TZqzyhgLLFrm", [](tk::TForm& form) {
-        auto& list = As<TZqzyhgLLFrm>(form);
-        for (tk::TToolButton* button : {list.tbAdd, list.tbEdit, list.tbDel}) {
-            SCOPED_TRACE(button->Name());
-            EXPECT_FALSE(button->Enabled());
-            EXPECT_FALSE(button->Click());
-        }
-        for (tk::TMenuItem* entry : {list.FramList->NacAdd, list.FramList->NacEdit,
-                                     list.FramList->NacDel})
-            EXPECT_FALSE(entry->Enabled());
-        list.FramList->DBGridEh1->PressKey(tk::VK_INSERT);
-        list.FramList->DBGridEh1->PressKey(tk::VK_DELETE);
-        EXPECT_TRUE(list.tbRefresh->Click());
-        EXPECT_TRUE(list.tbClose->Click());
-    });
+    platform->ExpectModal("TZqzyhgLLFrm", ExpectOnlyRefreshAndClose);
     EXPECT_FALSE(ShowRateList("7", 42, false));
 }
 

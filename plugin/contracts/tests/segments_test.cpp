@@ -247,21 +247,7 @@ TEST_F(SegmentsTest, DeletingAsksAndSendsTheCurrentRow) {
 TEST_F(SegmentsTest, ReadOnlyListOffersNoChanges) {
     ServerLists(kTwoSegments);
     ServerLists(kTwoSegments);
-    platform->ExpectModal("TFdzlxFrm", [](tk::TForm& form) {
-        auto& list = As<TFdzlxFrm>(form);
-        for (tk::TToolButton* button : {list.tbAdd, list.tbEdit, list.tbDel}) {
-            SCOPED_TRACE(button->Name());
-            EXPECT_FALSE(button->Enabled());
-            EXPECT_FALSE(button->Click());
-        }
-        for (tk::TMenuItem* entry : {list.FramList->NacAdd, list.FramList->NacEdit,
-                                     list.FramList->NacDel})
-            EXPECT_FALSE(entry->Enabled());
-        list.FramList->DBGridEh1->PressKey(tk::VK_INSERT);  // no entry dialog opens
-        list.FramList->DBGridEh1->PressKey(tk::VK_DELETE);  // no question
-        EXPECT_TRUE(list.tbRefresh->Click());
-        EXPECT_TRUE(list.tbClose->Click());
-    });
+    platform->ExpectModal("TFdzlxFrm", ExpectOnlyRefreshAndClose);
     EXPECT_FALSE(ShowSegments(7, 42, false));
 }
 

@@ -8,6 +8,7 @@
 #include "data/datetime.h"
 #include "data/recordset.h"
 #include "host/testing/scripted_server.h"
+#include "plugin/contracts/kxZqzyhgLLSideList.h"
 #include "plugin/framework/Base_ListFrame.h"
 #include "toolkit/forms.h"
 #include "toolkit/testing/scripted_platform.h"
@@ -34,6 +35,25 @@ Dialog& As(tk::TForm& form) {
     auto* dialog = dynamic_cast<Dialog*>(&form);
     if (dialog == nullptr) throw std::logic_error("unexpected dialog " + form.ClassName());
     return *dialog;
+}
+
+// A side-table list opened read-only: add, edit and delete are refused by their buttons, menu
+// entries and keys alike (an entry dialog or a question would fail the test); refresh and
+// close work, and close ends the dialog.
+inline void ExpectOnlyRefreshAndClose(tk::TForm& form) {
+    auto& list = As<TSideTableListForm>(form);
+    for (tk::TToolButton* button : {list.tbAdd, list.tbEdit, list.tbDel}) {
+        SCOPED_TRACE(button->Name());
+        EXPECT_FALSE(button->Enabled());
+        EXPECT_FALSE(button->Click());
+    }
+    for (tk::TMenuItem* entry : {list.FramList->NacAdd, list.FramList->NacEdit,
+                                 list.FramList->NacDel})
+        EXPECT_FALSE(entry->Enabled());
+    list.FramList->DBGridEh1->PressKey(tk::VK_INSERT);
+    list.FramList->DBGridEh1->PressKey(tk::VK_DELETE);
+    EXPECT_TRUE(list.tbRefresh->Click());
+    EXPECT_TRUE(list.tbClose->Click());
 }
 
 class SideTableTest : public ::testing::Test {
