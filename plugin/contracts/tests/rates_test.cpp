@@ -6,6 +6,7 @@
 #include "plugin/contracts/kxZqzyhgLL.h"
 #include "plugin/contracts/kxZqzyhgLLSet.h"
 #include "plugin/contracts/tests/sidetables_fixture.h"
+#include "plugin/shell/kxPubUtils.h"
 #include "toolkit/platform.h"
 
 namespace kx::plugin::testing {
@@ -96,6 +97,7 @@ TEST_F(RatesTest, NewRateIsSentAndBecomesTheCurrentRow) {
             EXPECT_EQ(entry.LabelDesc->Caption(), "债券质押式回购利率信息");
             EXPECT_TRUE(entry.dtpksrq->Focused());
             EXPECT_FALSE(entry.dtpksrq->ReadOnly());
+            EXPECT_EQ(entry.dtpksrq->Date(), DefaultBusinessDate());
             Enter("3.25", "365", Day(2024, 1, 15))(form);
         });
     ShowRateList("7", 42, true);

@@ -6,6 +6,7 @@
 #include "plugin/contracts/kxZqzyhgFdzlx.h"
 #include "plugin/contracts/kxZqzyhgFdzlxSet.h"
 #include "plugin/contracts/tests/sidetables_fixture.h"
+#include "plugin/shell/kxPubUtils.h"
 #include "toolkit/platform.h"
 
 namespace kx::plugin::testing {
@@ -91,6 +92,8 @@ TEST_F(SegmentsTest, NewSegmentWithEqualDatesIsSentAndListed) {
             EXPECT_EQ(entry.LabelDesc->Caption(), "分段总利息信息");
             EXPECT_TRUE(entry.dtpksrq->Focused());
             EXPECT_FALSE(entry.dtpjsrq->ReadOnly());
+            EXPECT_EQ(entry.dtpksrq->Date(), DefaultBusinessDate());
+            EXPECT_EQ(entry.dtpjsrq->Date(), DefaultBusinessDate());
             Enter(Day(2024, 1, 10), Day(2024, 1, 10), "1234.5")(form);
             EXPECT_EQ(entry.ModalResult(), tk::mrOk);
         });
