@@ -40,12 +40,12 @@ TSideTableListForm::TSideTableListForm(tk::TComponent* AOwner) : TBaseDialogForm
         {&TSideTableListForm::tbRefresh, "tbRefresh", FramList->acRefresh},
         {&TSideTableListForm::tbClose, "tbClose", FramList->acClose},
     };
-    for (const auto& spec : buttons) {
+    for (const auto& made : buttons) {
         auto* button = new tk::TToolButton(this);
-        button->SetName(spec.name);
+        button->SetName(made.name);
         button->SetParent(ToolBar1);
-        button->SetAction(spec.action);
-        this->*spec.button = button;
+        button->SetAction(made.action);
+        this->*made.button = button;
     }
 
     FramList->SetParent(this);
