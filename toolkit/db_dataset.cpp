@@ -349,6 +349,20 @@ void TDataSet::Delete() {
     Fire(AfterScroll);
 }
 
+int TDataSet::DeleteWhere(const std::function<bool(int position)>& remove) {
+    if (!Active()) throw EDatabaseError("Cannot perform this operation on a closed dataset");
+    std::vector<int> doomed;
+    for (int position = 0; position < RecordCount(); ++position)
+        if (remove(position)) doomed.push_back(rows_[static_cast<size_t>(position)]);
+    if (doomed.empty()) return 0;
+    const TBookmark current = GetBookmark();
+    kx::data::Status status = data_->DeleteRows(doomed);
+    if (!status) throw EDatabaseError(status.error);
+    Resync(current);
+    Fire(AfterScroll);
+    return static_cast<int>(doomed.size());
+}
+
 TBookmark TDataSet::GetBookmark() const {
     if (!Active() || IsEmpty()) return {};
     return {data_->RowId(rows_[static_cast<size_t>(position_)]), true};

@@ -160,6 +160,12 @@ class TDataSet : public TComponent {
   // place, or on the new last row when the last row was deleted. Raises when the data set is
   // closed or empty or the record set refuses the change.
   void Delete();
+  // Deletes, in one pass over the record set, every visible row for which `remove` (given the
+  // row's 0-based position) is true, and gives how many went. Linked controls hear of it once;
+  // no per-row BeforeDelete/AfterDelete. The data set stays on its current row when that is
+  // kept, else goes to the first row. Raises, deleting nothing, when the data set is closed or
+  // the record set refuses the change.
+  int DeleteWhere(const std::function<bool(int position)>& remove);
 
   TBookmark GetBookmark() const;
   // False (and no move) when the row is gone or hidden by the filter.
