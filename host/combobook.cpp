@@ -204,7 +204,9 @@ bool TkxComboBook::CheckItem(int index, bool checked) {
 
 bool TkxComboBook::ItemChecked(int index) const {
   if (index < 0 || index >= static_cast<int>(offered_.size())) return false;
-  return multi_select_ ? checked_[static_cast<std::size_t>(index)] : index == ItemIndex();
+  // A renderer may ask while the list is being rebuilt, before the ticks are.
+  if (multi_select_) return static_cast<std::size_t>(index) < checked_.size() && checked_[static_cast<std::size_t>(index)];
+  return index == ItemIndex();
 }
 
 bool TkxComboBook::ClickEditButton() {
