@@ -45,15 +45,50 @@ void TBasicAction::NotifyClients() {
     if (std::find(clients_.begin(), clients_.end(), c) != clients_.end()) c->ActionChanged();
 }
 
-bool RelinkAction(TBasicAction*& slot, TBasicAction* action, TActionClient* client,
-                  TComponent* observer) {
-  if (slot == action) return false;
-  if (slot) slot->UnregisterClient(client);
-  slot = action;
+// ------------------------------------------------------------- TActionLink
+
+bool TActionLink::SetAction(TBasicAction* action, TActionClient* client, TComponent* observer) {
+  if (action_ == action) return false;
+  if (action_) action_->UnregisterClient(client);
+  action_ = action;
+  seen_.reset();
   if (!action) return false;
   action->RegisterClient(client);
   action->FreeNotification(observer);
   return true;
+}
+
+void TActionLink::Unlink(TActionClient* client) {
+  if (action_) action_->UnregisterClient(client);
+  action_ = nullptr;
+  seen_.reset();
+}
+
+void TActionLink::Forget(const TComponent* component) {
+  if (component != action_) return;
+  action_ = nullptr;
+  seen_.reset();
+}
+
+unsigned TActionLink::Update(const TActionValues& shown, unsigned aspects, TActionValues& now) {
+  auto* action = dynamic_cast<TCustomAction*>(action_);
+  if (!action) return 0;
+  now = action->Values();
+  unsigned linked = aspects;
+  if (seen_) {
+    auto unless = [&linked](unsigned aspect, bool same) {
+      if (!same) linked &= ~aspect;
+    };
+    unless(aaCaption, shown.Caption == seen_->Caption);
+    unless(aaHint, shown.Hint == seen_->Hint);
+    unless(aaImageIndex, shown.ImageIndex == seen_->ImageIndex);
+    unless(aaShortCut, shown.ShortCut == seen_->ShortCut);
+    unless(aaEnabled, shown.Enabled == seen_->Enabled);
+    unless(aaVisible, shown.Visible == seen_->Visible);
+    unless(aaChecked, shown.Checked == seen_->Checked);
+  }
+  seen_ = now;
+  return linked;
 }
 
 // ----------------------------------------------------------- TCustomAction
@@ -91,6 +126,10 @@ bool TCustomAction::Execute() {
     if (handled) return true;
   }
   return TBasicAction::Execute();
+}
+
+TActionValues TCustomAction::Values() const {
+  return {caption_, hint_, image_index_, shortcut_, enabled_, visible_, checked_};
 }
 
 void TCustomAction::SetActionList(TActionList* list) {

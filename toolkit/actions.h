@@ -2,6 +2,7 @@
 // Actions and action lists: one command with its caption, hint, image,
 // shortcut and state, shared by the buttons and menu items linked to it.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,10 +27,54 @@ class TActionClient {
 
 class TBasicAction;
 
-// Moves a client's link from the action in `slot` to `action`, with the
-// free notification for `observer`; true when a new action got linked.
-bool RelinkAction(TBasicAction*& slot, TBasicAction* action, TActionClient* client,
-                  TComponent* observer);
+// The values of an action that its clients show, one bit each.
+enum TActionAspect : unsigned {
+  aaCaption = 1u << 0,
+  aaHint = 1u << 1,
+  aaImageIndex = 1u << 2,
+  aaShortCut = 1u << 3,
+  aaEnabled = 1u << 4,
+  aaVisible = 1u << 5,
+  aaChecked = 1u << 6,
+};
+
+struct TActionValues {
+  std::string Caption;
+  std::string Hint;
+  int ImageIndex = -1;
+  TShortCut ShortCut = 0;
+  bool Enabled = true;
+  bool Visible = true;
+  bool Checked = false;
+};
+
+// A client's link to its action. Linking copies every value the client
+// shows; after that a value is copied only while it is still linked, that
+// is while the client still shows what the action had before the change.
+// So a caption or shortcut a client was given for itself survives later
+// changes of the action (its idle OnUpdate among them), and a client that
+// kept the action's value follows it. The link does not own the action.
+class TActionLink {
+ public:
+  TBasicAction* Action() const { return action_; }
+  // Moves the link to `action`, with the free notification for `observer`;
+  // true when a new action got linked.
+  bool SetAction(TBasicAction* action, TActionClient* client, TComponent* observer);
+  // The client is going away.
+  void Unlink(TActionClient* client);
+  // `component` is being freed; forgets it if it is the action.
+  void Forget(const TComponent* component);
+  // Of `aspects` (what the client shows, with its values in `shown`), the
+  // ones the client should take from the action now; the action's values
+  // are put in `now` and remembered for the next change. 0 when the action
+  // has no values (a basic action).
+  unsigned Update(const TActionValues& shown, unsigned aspects, TActionValues& now);
+
+ private:
+  TBasicAction* action_ = nullptr;
+  // The action's values at its last change; none right after linking.
+  std::optional<TActionValues> seen_;
+};
 
 class TBasicAction : public TComponent {
  public:
@@ -66,6 +111,9 @@ class TCustomAction : public TBasicAction {
   const PropertyInfo* FindProperty(std::string_view name) const override;
 
   bool Execute() override;
+
+  // What the action's clients show of it.
+  TActionValues Values() const;
 
   TActionList* ActionList() const { return action_list_; }
   void SetActionList(TActionList* list);

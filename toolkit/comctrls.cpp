@@ -92,12 +92,20 @@ void TToolButton::SetWrap(bool value) {
 
 void TToolButton::SetDropdownMenu(TPopupMenu* menu) { Observe(dropdown_menu_, menu); }
 
-void TToolButton::ActionChanged() {
-  TGraphicControl::ActionChanged();
-  if (auto* a = dynamic_cast<TCustomAction*>(Action())) {
-    SetImageIndex(a->ImageIndex());
-    if (style_ == tbsCheck) SetDown(a->Checked());
+unsigned TToolButton::ShownActionValues(TActionValues& shown) const {
+  unsigned aspects = TGraphicControl::ShownActionValues(shown) | aaImageIndex;
+  shown.ImageIndex = image_index_;
+  if (style_ == tbsCheck) {
+    shown.Checked = down_;
+    aspects |= aaChecked;
   }
+  return aspects;
+}
+
+void TToolButton::ApplyActionValues(const TActionValues& values, unsigned which) {
+  TGraphicControl::ApplyActionValues(values, which);
+  if (which & aaImageIndex) SetImageIndex(values.ImageIndex);
+  if (which & aaChecked) SetDown(values.Checked);
 }
 
 void TToolButton::DoClick() {

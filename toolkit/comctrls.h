@@ -44,7 +44,6 @@ class TToolButton : public TGraphicControl {
   TToolBar* ToolBar() const;
   void SetParent(TWinControl* parent) override;
   void SetVisible(bool visible) override;
-  void ActionChanged() override;
 
   // User verb: the arrow of a drop-down button (or any button with a
   // drop-down menu) opens the menu below the button.
@@ -53,6 +52,9 @@ class TToolButton : public TGraphicControl {
  protected:
   void DoClick() override;
   void Notification(TComponent* component, TOperation operation) override;
+  // A tool button shows its action's image too, and a check button its check.
+  unsigned ShownActionValues(TActionValues& shown) const override;
+  void ApplyActionValues(const TActionValues& values, unsigned which) override;
 
  private:
   TToolButtonStyle style_ = tbsButton;

@@ -91,7 +91,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
 TControl::~TControl() {
   BeginDestroy();
   Application().ForgetMessages(this);
-  if (action_) action_->UnregisterClient(this);
+  action_link_.Unlink(this);
   if (parent_) parent_->RemoveControl(this);
   font_.OnChange = nullptr;
 }
@@ -256,25 +256,37 @@ void TControl::SetShowHint(bool value) {
 void TControl::SetPopupMenu(TPopupMenu* menu) { Observe(popup_menu_, menu); }
 
 void TControl::SetAction(TBasicAction* action) {
-  if (RelinkAction(action_, action, this, this)) ActionChanged();
+  if (action_link_.SetAction(action, this, this)) ActionChanged();
 }
 
-void TControl::ActionChanged() { ApplyActionProperties(); }
+void TControl::ActionChanged() {
+  TActionValues shown;
+  const unsigned aspects = ShownActionValues(shown);
+  TActionValues now;
+  const unsigned which = action_link_.Update(shown, aspects, now);
+  if (which) ApplyActionValues(now, which);
+}
 
-void TControl::ApplyActionProperties() {
-  auto* action = dynamic_cast<TCustomAction*>(action_);
-  if (!action) return;
-  SetCaption(action->Caption());
-  SetHint(action->Hint());
-  SetEnabled(action->Enabled());
-  SetVisible(action->Visible());
+unsigned TControl::ShownActionValues(TActionValues& shown) const {
+  shown.Caption = Caption();
+  shown.Hint = hint_;
+  shown.Enabled = enabled_;
+  shown.Visible = visible_;
+  return aaCaption | aaHint | aaEnabled | aaVisible;
+}
+
+void TControl::ApplyActionValues(const TActionValues& values, unsigned which) {
+  if (which & aaCaption) SetCaption(values.Caption);
+  if (which & aaHint) SetHint(values.Hint);
+  if (which & aaEnabled) SetEnabled(values.Enabled);
+  if (which & aaVisible) SetVisible(values.Visible);
 }
 
 void TControl::Notification(TComponent* component, TOperation operation) {
   TComponent::Notification(component, operation);
   if (operation != opRemove) return;
   if (component == popup_menu_) popup_menu_ = nullptr;
-  if (component == action_) action_ = nullptr;
+  action_link_.Forget(component);
 }
 
 void TControl::Changed(Aspect aspect) {
@@ -295,8 +307,8 @@ bool TControl::UserVerb(const std::function<void()>& body) {
 void TControl::DoClick() {
   if (OnClick) {
     OnClick(this);
-  } else if (action_) {
-    action_->Execute();
+  } else if (TBasicAction* action = action_link_.Action()) {
+    action->Execute();
   }
 }
 

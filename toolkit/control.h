@@ -143,8 +143,10 @@ class TControl : public TComponent, public TActionClient {
   void SetPopupMenu(TPopupMenu* menu);
 
   // Linking an action makes the control show the action's caption, hint,
-  // enabling, visibility and image, and a click executes it.
-  TBasicAction* Action() const { return action_; }
+  // enabling and visibility (tool buttons also its image and check), and a
+  // click executes it. A value the control is given for itself after linking
+  // stays when the action changes (see TActionLink).
+  TBasicAction* Action() const { return action_link_.Action(); }
   void SetAction(TBasicAction* action);
 
   TNotifyEvent OnClick;
@@ -166,7 +168,7 @@ class TControl : public TComponent, public TActionClient {
   ControlPeer* Peer() const { return peer_.get(); }
 
   // Called by the action this control is linked to when the action changes.
-  void ActionChanged() override;
+  void ActionChanged() final;
 
   // Sends a message at once and gives its result.
   intptr_t Perform(unsigned msg, intptr_t wParam = 0, intptr_t lParam = 0);
@@ -201,11 +203,15 @@ class TControl : public TComponent, public TActionClient {
   // The area aligned children fill; panels and group boxes narrow it by
   // their bevels and caption.
   virtual TRect AlignRect() const { return ClientRect(); }
+  // What the control shows of a linked action: fills in its own current
+  // values and gives their aspects. Controls that show more extend both.
+  virtual unsigned ShownActionValues(TActionValues& shown) const;
+  // Takes the aspects in `which` from the action's values.
+  virtual void ApplyActionValues(const TActionValues& values, unsigned which);
 
  private:
   friend class TWinControl;
   friend class TForm;
-  void ApplyActionProperties();
   TWinControl* parent_ = nullptr;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   TAlign align_ = alNone;
@@ -222,7 +228,7 @@ class TControl : public TComponent, public TActionClient {
   bool show_hint_ = false;
   TCursor cursor_ = crDefault;
   TPopupMenu* popup_menu_ = nullptr;
-  TBasicAction* action_ = nullptr;
+  TActionLink action_link_;
   std::unique_ptr<ControlPeer> peer_;
   // Distances kept for right/bottom anchors and the parent size they refer to.
   int anchor_right_ = 0, anchor_bottom_ = 0;

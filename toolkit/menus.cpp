@@ -34,7 +34,7 @@ TMenuItem::~TMenuItem() {
     if (menu->peer_) menu->peer_->ItemDeleting(*this);
   }
   while (!items_.empty()) delete items_.back();
-  if (action_) action_->UnregisterClient(this);
+  action_link_.Unlink(this);
   if (parent_) parent_->Remove(this);
 }
 
@@ -115,19 +115,23 @@ void TMenuItem::SetShortCut(TShortCut shortcut) {
 }
 
 void TMenuItem::SetAction(TBasicAction* action) {
-  if (RelinkAction(action_, action, this, this)) ActionChanged();
+  if (action_link_.SetAction(action, this, this)) ActionChanged();
 }
 
 void TMenuItem::ActionChanged() {
-  auto* a = dynamic_cast<TCustomAction*>(action_);
-  if (!a) return;
-  SetCaption(a->Caption());
-  SetHint(a->Hint());
-  SetEnabled(a->Enabled());
-  SetVisible(a->Visible());
-  SetChecked(a->Checked());
-  SetImageIndex(a->ImageIndex());
-  SetShortCut(a->ShortCut());
+  const TActionValues shown{caption_, hint_, image_index_, shortcut_,
+                            enabled_, visible_, checked_};
+  TActionValues now;
+  const unsigned which = action_link_.Update(
+      shown, aaCaption | aaHint | aaImageIndex | aaShortCut | aaEnabled | aaVisible | aaChecked,
+      now);
+  if (which & aaCaption) SetCaption(now.Caption);
+  if (which & aaHint) SetHint(now.Hint);
+  if (which & aaEnabled) SetEnabled(now.Enabled);
+  if (which & aaVisible) SetVisible(now.Visible);
+  if (which & aaChecked) SetChecked(now.Checked);
+  if (which & aaImageIndex) SetImageIndex(now.ImageIndex);
+  if (which & aaShortCut) SetShortCut(now.ShortCut);
 }
 
 int TMenuItem::MenuIndex() const { return parent_ ? parent_->IndexOf(this) : -1; }
@@ -181,17 +185,18 @@ TPopupMenu* TMenuItem::GetParentMenu() const {
 }
 
 void TMenuItem::Click() {
-  if (auto_check_ && !action_) SetChecked(!checked_);
+  TBasicAction* action = action_link_.Action();
+  if (auto_check_ && !action) SetChecked(!checked_);
   if (OnClick) {
     OnClick(this);
-  } else if (action_) {
-    action_->Execute();
+  } else if (action) {
+    action->Execute();
   }
 }
 
 void TMenuItem::Notification(TComponent* component, TOperation operation) {
   TComponent::Notification(component, operation);
-  if (operation == opRemove && component == action_) action_ = nullptr;
+  if (operation == opRemove) action_link_.Forget(component);
 }
 
 // -------------------------------------------------------------- TPopupMenu

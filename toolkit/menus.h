@@ -49,7 +49,10 @@ class TMenuItem : public TComponent, public TActionClient {
   TShortCut ShortCut() const { return shortcut_; }
   void SetShortCut(TShortCut shortcut);
 
-  TBasicAction* Action() const { return action_; }
+  // Linking an action makes the entry show all the action's values and run
+  // it when chosen; a value the entry is given for itself after linking
+  // stays when the action changes (see TActionLink).
+  TBasicAction* Action() const { return action_link_.Action(); }
   void SetAction(TBasicAction* action);
   void ActionChanged() override;
 
@@ -92,7 +95,7 @@ class TMenuItem : public TComponent, public TActionClient {
   bool default_ = false;
   int image_index_ = -1;
   TShortCut shortcut_ = 0;
-  TBasicAction* action_ = nullptr;
+  TActionLink action_link_;
   TMenuItem* parent_ = nullptr;
   TPopupMenu* menu_ = nullptr;  // set on the root item
   std::vector<TMenuItem*> items_;

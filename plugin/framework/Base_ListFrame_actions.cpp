@@ -1,7 +1,6 @@
 // The list frame's actions and pop-up menu: what each action hands to the owner's events, when
 // it is enabled and what follows a successful event.
 #include <optional>
-#include <string>
 
 #include "plugin/framework/Base_ListFrame.h"
 #include "toolkit/forms.h"
@@ -22,22 +21,8 @@ struct ActionSpec {
     bool enabled;
 };
 
-// A menu entry that mirrors its action except for the caption or shortcut it was given itself.
-class TOwnMenuItem : public tk::TMenuItem {
-  public:
-    using TMenuItem::TMenuItem;
-    std::optional<std::string> own_caption;
-    std::optional<tk::TShortCut> own_shortcut;
-
-    void ActionChanged() override {
-        TMenuItem::ActionChanged();
-        if (own_caption) SetCaption(*own_caption);
-        if (own_shortcut) SetShortCut(*own_shortcut);
-    }
-};
-
 tk::TMenuItem* AddEntry(tk::TPopupMenu* menu, const char* name) {
-    auto* entry = new TOwnMenuItem(menu);
+    auto* entry = new tk::TMenuItem(menu);
     entry->SetName(name);
     menu->Items()->Add(entry);
     return entry;
@@ -100,11 +85,10 @@ void TBaseListFrame::CreateActions() {
     for (const ActionSpec& spec : specs) {
         if (spec.entry != nullptr) (this->*spec.entry)->SetAction(this->*spec.action);
     }
-    // The edit entry carries its own key, and the undo entry its own wording.
-    static_cast<TOwnMenuItem*>(NacEdit)->own_shortcut = tk::VK_F2;
-    static_cast<TOwnMenuItem*>(NacUndo)->own_caption = "撤回";
-    NacEdit->ActionChanged();
-    NacUndo->ActionChanged();
+    // The edit entry carries its own key, and the undo entry its own wording; set after
+    // linking, they stay through the actions' updates.
+    NacEdit->SetShortCut(tk::VK_F2);
+    NacUndo->SetCaption("撤回");
 
     acOpen->OnExecute = [this](tk::TObject*) {
         const std::optional<Variant> key = KeyForOpenOrEdit();

@@ -78,6 +78,96 @@ TEST(Actions, LinkedControlsMirrorTheAction) {
   EXPECT_EQ(w.btnDel->Caption(), "作废");
 }
 
+// An undo action whose idle update shows it only while there is something
+// to undo; two menu entries and a tool button are linked to it.
+struct UndoLinks : ::testing::Test {
+  UndoLinks() {
+    list = new TActionList(&form);
+    acUndo = new TAction(&form, list);
+    acUndo->SetCaption("撤销");
+    acUndo->SetHint("撤销");
+    acUndo->SetImageIndex(4);
+    acUndo->OnUpdate = [this](TObject*) {
+      acUndo->SetEnabled(undoable);
+      acUndo->SetVisible(undoable);
+    };
+    menu = new TPopupMenu(&form);
+    own = new TMenuItem(&form);
+    plain = new TMenuItem(&form);
+    menu->Items()->Add(own);
+    menu->Items()->Add(plain);
+    own->SetAction(acUndo);
+    plain->SetAction(acUndo);
+    own->SetCaption("撤回");
+    own->SetShortCut(ShortCut(VK_F2, 0));
+    bar = new TToolBar(&form);
+    bar->SetParent(&form);
+    button = new TToolButton(&form);
+    button->SetParent(bar);
+    button->SetAction(acUndo);
+    button->SetHint("撤回上一步");
+    button->SetImageIndex(9);
+  }
+  TForm form{nullptr};
+  TActionList* list;
+  TAction* acUndo;
+  TPopupMenu* menu;
+  TMenuItem *own, *plain;
+  TToolBar* bar;
+  TToolButton* button;
+  bool undoable = false;
+};
+
+TEST_F(UndoLinks, OwnValuesSurviveIdleUpdatesWhileStateFollows) {
+  for (bool state : {false, true, false}) {
+    SCOPED_TRACE(state);
+    undoable = state;
+    Application().UpdateActions(form);
+    EXPECT_EQ(own->Caption(), "撤回");
+    EXPECT_EQ(own->ShortCut(), ShortCut(VK_F2, 0));
+    EXPECT_EQ(button->Hint(), "撤回上一步");
+    EXPECT_EQ(button->ImageIndex(), 9);
+    EXPECT_EQ(own->Enabled(), state);
+    EXPECT_EQ(own->Visible(), state);
+    EXPECT_EQ(plain->Visible(), state);
+    EXPECT_EQ(button->Enabled(), state);
+    EXPECT_EQ(button->Visible(), state);
+  }
+}
+
+TEST_F(UndoLinks, ClientsWithoutTheirOwnValueFollowTheActionsChanges) {
+  acUndo->SetCaption("作废");
+  acUndo->SetShortCut(ShortCut(VK_F8, 0));
+  acUndo->SetHint("作废所选");
+  acUndo->SetImageIndex(5);
+  EXPECT_EQ(plain->Caption(), "作废");
+  EXPECT_EQ(plain->ShortCut(), ShortCut(VK_F8, 0));
+  EXPECT_EQ(plain->ImageIndex(), 5);
+  EXPECT_EQ(button->Caption(), "作废");
+  EXPECT_EQ(own->Caption(), "撤回");
+  EXPECT_EQ(own->ShortCut(), ShortCut(VK_F2, 0));
+  EXPECT_EQ(own->Hint(), "作废所选");
+  EXPECT_EQ(button->Hint(), "撤回上一步");
+  EXPECT_EQ(button->ImageIndex(), 9);
+}
+
+TEST_F(UndoLinks, LinkingAnotherActionTakesAllItsValues) {
+  TAction other(&form);
+  other.SetCaption("恢复");
+  own->SetAction(&other);
+  EXPECT_EQ(own->Caption(), "恢复");
+  EXPECT_EQ(own->ShortCut(), 0);
+  acUndo->SetCaption("作废");  // no longer linked
+  EXPECT_EQ(own->Caption(), "恢复");
+  button->SetStyle(tbsCheck);
+  other.SetChecked(true);
+  button->SetAction(&other);
+  EXPECT_TRUE(button->Down());
+  EXPECT_EQ(button->Hint(), "");
+  other.SetChecked(false);
+  EXPECT_FALSE(button->Down());
+}
+
 TEST(Actions, IdleAfterEveryUserActionRunsOnUpdate) {
   Window w;
   w.Show();
