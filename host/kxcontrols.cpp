@@ -23,7 +23,6 @@ PropertyInfo ReadOnlyProperty() {
 }
 
 constexpr char32_t kCopyKey = 3;   // Ctrl+C
-constexpr char32_t kPasteKey = 22;  // Ctrl+V
 
 bool IsIntegerText(std::string_view t) {
   if (!t.empty() && t.front() == '-') t.remove_prefix(1);
@@ -165,18 +164,21 @@ bool TKxEdit::IsValid() const {
   return true;
 }
 
+bool TKxEdit::Fits(std::string_view insert) const {
+  if (kind_ == heString) return true;
+  // The text as it would be: the selection replaced by the key or the pasted text.
+  const std::string text = GetText();
+  const std::string after = tk::Utf8Substr(text, 0, SelStart()) + std::string(insert) +
+                            tk::Utf8Substr(text, SelStart() + SelLength(), tk::Utf8Length(text));
+  return CouldBecomeNumber(after, kind_ == heFloat);
+}
+
+bool TKxEdit::AcceptsPaste(std::string& text) const { return Fits(text); }
+
 void TKxEdit::KeyPressDefault(char32_t& key) {
-  if (kind_ != heString && !ReadOnly() && (key == kPasteKey || key >= 32)) {
-    // The text as it would be: the selection replaced by the key or the pasted text.
-    const std::string insert =
-        key == kPasteKey ? tk::Application().ClipboardText() : tk::CharToUtf8(key);
-    const std::string text = GetText();
-    const std::string after = tk::Utf8Substr(text, 0, SelStart()) + insert +
-                              tk::Utf8Substr(text, SelStart() + SelLength(), tk::Utf8Length(text));
-    if (!CouldBecomeNumber(after, kind_ == heFloat)) {
-      key = 0;
-      return;
-    }
+  if (key >= 32 && !ReadOnly() && !Fits(tk::CharToUtf8(key))) {
+    key = 0;
+    return;
   }
   tk::TEdit::KeyPressDefault(key);
 }
@@ -228,22 +230,6 @@ void TkxfDateTimePicker::SetReadOnly(bool value) {
   Changed(tk::Aspect::ReadOnly);
 }
 
-bool TkxfDateTimePicker::Tick(bool checked) {
-  return !read_only_ && tk::TDateTimePicker::Tick(checked);
-}
-
-bool TkxfDateTimePicker::SetDateByUser(kx::data::DateTime date) {
-  return !read_only_ && tk::TDateTimePicker::SetDateByUser(date);
-}
-
-void TkxfDateTimePicker::KeyPressDefault(char32_t& key) {
-  if (read_only_) {
-    key = 0;
-    return;
-  }
-  tk::TDateTimePicker::KeyPressDefault(key);
-}
-
 // --- TkxfMonthCalendar ---------------------------------------------------------------
 
 TkxfMonthCalendar::TkxfMonthCalendar(tk::TComponent* AOwner) : tk::TMonthCalendar(AOwner) {}
@@ -257,10 +243,6 @@ const tk::PropertyInfo* TkxfMonthCalendar::FindProperty(std::string_view name) c
 void TkxfMonthCalendar::SetDate(const kx::data::Variant& value) {
   if (const auto date = value.IsNull() ? std::nullopt : value.ToDate())
     tk::TMonthCalendar::SetDate(*date);
-}
-
-bool TkxfMonthCalendar::ChooseDate(kx::data::DateTime date) {
-  return !read_only_ && tk::TMonthCalendar::ChooseDate(date);
 }
 
 // --- TkxEditButton -------------------------------------------------------------------

@@ -91,8 +91,11 @@ class TKxEdit : public tk::TEdit {
 
  protected:
   void KeyPressDefault(char32_t& key) override;
+  bool AcceptsPaste(std::string& text) const override;
 
  private:
+  // Whether the text stays on the way to the kind with `insert` in place of the selection.
+  bool Fits(std::string_view insert) const;
   THEKind kind_ = heString;
   bool allow_empty_ = true;
 };
@@ -117,15 +120,13 @@ class TkxfDateTimePicker : public tk::TDateTimePicker {
   void SetDateTime(const kx::data::Variant& value);
   void SetFormat(std::string_view format) { tk::TDateTimePicker::SetFormat(format); }
 
+  // While read-only the picker refuses every user verb (ticking, picking a date, the
+  // space key), whatever pointer the caller holds it by.
   bool ReadOnly() const { return read_only_; }
   void SetReadOnly(bool value);
 
-  // User verbs, refused while read-only.
-  bool Tick(bool checked);
-  bool SetDateByUser(kx::data::DateTime date);
-
  protected:
-  void KeyPressDefault(char32_t& key) override;
+  bool UserCanChange() const override { return !read_only_; }
 
  private:
   bool Apply(const kx::data::Variant& value, bool keep_time);
@@ -144,10 +145,12 @@ class TkxfMonthCalendar : public tk::TMonthCalendar {
   // Null or a value that is not a date changes nothing.
   void SetDate(const kx::data::Variant& value);
 
+  // While read-only choosing a day is refused.
   bool ReadOnly() const { return read_only_; }
   void SetReadOnly(bool value) { read_only_ = value; }
-  // User verb, refused while read-only.
-  bool ChooseDate(kx::data::DateTime date);
+
+ protected:
+  bool UserCanChange() const override { return !read_only_; }
 
  private:
   bool read_only_ = false;

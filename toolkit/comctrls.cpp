@@ -862,7 +862,7 @@ bool TDateTimePicker::Tick(bool checked) {
   if (!show_checkbox_ || checked_ == checked) return false;
   bool done = false;
   bool reachable = UserVerb([&] {
-    if (!FocusForClick()) return;
+    if (!UserCanChange() || !FocusForClick()) return;
     SetChecked(checked);
     done = true;
     Change();
@@ -874,7 +874,7 @@ bool TDateTimePicker::SetDateByUser(DateTime date) {
   if (OutOfRange(date, min_date_, max_date_)) return false;
   bool done = false;
   bool reachable = UserVerb([&] {
-    if (!FocusForClick()) return;
+    if (!UserCanChange() || !FocusForClick()) return;
     if (OnDropDown) OnDropDown(this);
     DateTime value = kind_ == dtkTime ? Compose(date_time_, TimeFraction(date))
                                       : Compose(date, TimeFraction(date_time_));
@@ -889,7 +889,7 @@ bool TDateTimePicker::SetDateByUser(DateTime date) {
 }
 
 void TDateTimePicker::KeyPressDefault(char32_t& key) {
-  if (key == ' ' && show_checkbox_) {
+  if (key == ' ' && show_checkbox_ && UserCanChange()) {
     SetChecked(!checked_);
     Change();
   }
@@ -1001,14 +1001,17 @@ void TMonthCalendar::Change() {
 
 bool TMonthCalendar::ChooseDate(DateTime date) {
   if (OutOfRange(date, min_date_, max_date_)) return false;
-  return UserVerb([&] {
-    if (!FocusForClick()) return;
+  bool done = false;
+  bool reachable = UserVerb([&] {
+    if (!UserCanChange() || !FocusForClick()) return;
     DateTime day = date.DayPart();
     bool changed = day != date_;
     SetDate(day);
+    done = true;
     if (changed) Change();
     TWinControl::DoClick();
   });
+  return reachable && done;
 }
 
 }  // namespace tk

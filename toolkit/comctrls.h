@@ -395,6 +395,10 @@ class TDateTimePicker : public TWinControl {
 
  protected:
   virtual void Change();
+  // Whether a person may change the value (tick, pick, the space key); a
+  // read-only descendant says no. Every user verb asks it, so a caller
+  // holding a plain picker cannot get round the lock.
+  virtual bool UserCanChange() const { return true; }
   void KeyPressDefault(char32_t& key) override;
 
  private:
@@ -431,11 +435,13 @@ class TMonthCalendar : public TWinControl {
 
   TNotifyEvent OnChange;
 
-  // User verb; false outside MinDate..MaxDate.
+  // User verb; false outside MinDate..MaxDate or when refused.
   bool ChooseDate(DateTime date);
 
  protected:
   virtual void Change();
+  // Whether a person may choose a day; a read-only descendant says no.
+  virtual bool UserCanChange() const { return true; }
 
  private:
   DateTime date_;

@@ -150,16 +150,16 @@ bool TCurrencyEdit::AcceptsText(const std::string& text) const {
   return true;
 }
 
+bool TCurrencyEdit::AcceptsPaste(std::string& text) const {
+  // Pasted text goes in only when the result still reads as a number.
+  text = PlainNumber(text);
+  TextBuffer trial = buffer_;
+  trial.ReplaceSelection(text);
+  return AcceptsText(trial.Text());
+}
+
 void TCurrencyEdit::KeyPressDefault(char32_t& key) {
   if (ReadOnly() && key != 3) return;
-  if (key == 22) {
-    // Pasted text goes in only when the result still reads as a number.
-    TextBuffer trial = buffer_;
-    trial.ReplaceSelection(PlainNumber(Application().ClipboardText()));
-    if (!AcceptsText(trial.Text())) return;
-    UserInsert(PlainNumber(Application().ClipboardText()));
-    return;
-  }
   if (key < 32) {
     TCustomEdit::KeyPressDefault(key);
     return;
@@ -239,18 +239,12 @@ bool TComboEdit::ClickButton() {
   });
 }
 
-void TComboEdit::KeyPressDefault(char32_t& key) {
-  if (!direct_input_ && key != 3) return;
-  TCustomEdit::KeyPressDefault(key);
-}
-
 void TComboEdit::KeyDownDefault(Word& key, TShiftState shift) {
   if (key == VK_DOWN && (shift & ssAlt) && button_enabled_ && button_width_ > 0) {
     key = 0;
     ButtonClick();
     return;
   }
-  if (!direct_input_ && key == VK_DELETE) return;
   TCustomEdit::KeyDownDefault(key, shift);
 }
 

@@ -59,6 +59,7 @@ class TCurrencyEdit : public TCustomEdit {
 
  protected:
   void KeyPressDefault(char32_t& key) override;
+  bool AcceptsPaste(std::string& text) const override;
   void DoEnter() override;
   void DoExit() override;
   void FocusedByClick() override;
@@ -107,7 +108,8 @@ class TComboEdit : public TCustomEdit {
 
  protected:
   virtual void ButtonClick();
-  void KeyPressDefault(char32_t& key) override;
+  // Without DirectInput a person changes the text only through the button.
+  bool UserCanEdit() const override { return TCustomEdit::UserCanEdit() && direct_input_; }
   void KeyDownDefault(Word& key, TShiftState shift) override;
 
  private:

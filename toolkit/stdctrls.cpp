@@ -179,14 +179,15 @@ void TCustomEdit::CopyToClipboard() {
 }
 
 void TCustomEdit::CutToClipboard() {
-  if (read_only_ || buffer_.SelLength() == 0) return;
+  if (!UserCanEdit() || buffer_.SelLength() == 0) return;
   CopyToClipboard();
   UserInsert("");
 }
 
 void TCustomEdit::PasteFromClipboard() {
-  if (read_only_) return;
-  UserInsert(Application().ClipboardText());
+  if (!UserCanEdit()) return;
+  std::string text = Application().ClipboardText();
+  if (AcceptsPaste(text)) UserInsert(text);
 }
 
 bool TCustomEdit::Paste(std::string_view text) {
@@ -200,7 +201,7 @@ void TCustomEdit::Change() {
 }
 
 bool TCustomEdit::UserInsert(std::string_view text) {
-  if (read_only_) return false;
+  if (!UserCanEdit()) return false;
   std::string value = ApplyCase(text);
   if (!MultiLine()) {
     // A single-line field takes pasted text up to its first line break.
@@ -227,7 +228,7 @@ void TCustomEdit::KeyPressDefault(char32_t& key) {
     case 1: SelectAll(); return;
     default: break;
   }
-  if (read_only_) return;
+  if (!UserCanEdit()) return;
   if (key == 8) {
     if (buffer_.DeleteBackward()) {
       modified_ = true;
@@ -245,7 +246,7 @@ void TCustomEdit::KeyDownDefault(Word& key, TShiftState shift) {
     case VK_DELETE:
       if (shift & ssShift) {
         CutToClipboard();
-      } else if (!read_only_ && buffer_.DeleteForward()) {
+      } else if (UserCanEdit() && buffer_.DeleteForward()) {
         modified_ = true;
         Changed(Aspect::Text);
         Change();
@@ -339,11 +340,11 @@ bool TCustomMemo::WantsKey(Word key, TShiftState shift) const {
 
 void TCustomMemo::KeyPressDefault(char32_t& key) {
   if (key == 13) {
-    if (!ReadOnly()) UserInsert("\r\n");
+    UserInsert("\r\n");
     return;
   }
   if (key == 9) {
-    if (want_tabs_ && !ReadOnly()) UserInsert("\t");
+    if (want_tabs_) UserInsert("\t");
     return;
   }
   TCustomEdit::KeyPressDefault(key);

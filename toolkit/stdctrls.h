@@ -106,7 +106,15 @@ class TCustomEdit : public TWinControl {
   void DoEnter() override;
   void FocusedByClick() override;
   bool WantsKey(Word key, TShiftState shift) const override;
-  // Inserts typed or pasted text at the caret; false when nothing changed.
+  // Whether a person may change the text (typing, pasting, cutting,
+  // deleting); false while ReadOnly. Every editing path asks it, so a
+  // descendant with a lock of its own overrides this one place.
+  virtual bool UserCanEdit() const { return !read_only_; }
+  // Text a person is about to paste (Ctrl+V, Shift+Insert); a field may
+  // rewrite it or refuse it by returning false.
+  virtual bool AcceptsPaste(std::string& /*text*/) const { return true; }
+  // Inserts typed or pasted text at the caret; false when nothing changed
+  // or the person may not edit.
   bool UserInsert(std::string_view text);
   // Multi-line edits keep line breaks in typed and pasted text.
   virtual bool MultiLine() const { return false; }

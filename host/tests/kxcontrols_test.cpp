@@ -125,6 +125,19 @@ TEST(TKxEdit, PasteAndEmptiness) {
   EXPECT_EQ(edit.GetText(), "427");
 }
 
+TEST(TKxEdit, ShiftInsertPastesUnderTheSameRule) {
+  TKxEdit edit(nullptr);
+  edit.SetKind(heInteger);
+  edit.SetText("7");
+  edit.SelectAll();
+  tk::Application().SetClipboardText("12x");
+  edit.PressKey(tk::VK_INSERT, tk::ssShift);
+  EXPECT_EQ(edit.GetText(), "7");
+  tk::Application().SetClipboardText("-12");
+  edit.PressKey(tk::VK_INSERT, tk::ssShift);
+  EXPECT_EQ(edit.GetText(), "-12");
+}
+
 TEST(TkxfDateTimePicker, UncheckedBoxMeansNoDate) {
   TkxfDateTimePicker picker(nullptr);
   picker.SetShowCheckbox(true);
@@ -164,6 +177,35 @@ TEST(TkxfDateTimePicker, ReadOnlyRefusesThePerson) {
   EXPECT_TRUE(picker.Tick(false));
   EXPECT_TRUE(picker.GetDate().IsNull());
   EXPECT_EQ(changes, 1);
+}
+
+// A renderer holds the toolkit's picker; the lock must hold through that pointer too.
+TEST(TkxfDateTimePicker, ReadOnlyHoldsThroughAPlainPicker) {
+  TkxfDateTimePicker host(nullptr);
+  host.SetShowCheckbox(true);
+  const DateTime day = DateTime::FromYmd(2014, 8, 29);
+  host.SetDate(Variant(day));
+  host.SetReadOnly(true);
+  tk::TDateTimePicker* picker = &host;
+  int changes = 0;
+  picker->OnChange = [&](tk::TObject*) { ++changes; };
+  EXPECT_FALSE(picker->Tick(false));
+  EXPECT_FALSE(picker->SetDateByUser(DateTime::FromYmd(2015, 1, 1)));
+  picker->TypeText(" ");  // the space key ticks the box
+  EXPECT_TRUE(picker->Checked());
+  EXPECT_EQ(picker->Date(), day);
+  EXPECT_EQ(changes, 0);
+  host.SetReadOnly(false);
+  picker->TypeText(" ");
+  EXPECT_FALSE(picker->Checked());
+  EXPECT_EQ(changes, 1);
+
+  TkxfMonthCalendar calendar(nullptr);
+  calendar.SetDate(Variant(day));
+  calendar.SetReadOnly(true);
+  tk::TMonthCalendar* plain = &calendar;
+  EXPECT_FALSE(plain->ChooseDate(DateTime::FromYmd(2014, 9, 1)));
+  EXPECT_EQ(plain->Date(), day);
 }
 
 TEST(TkxfMonthCalendar, VariantDateAndReadOnly) {

@@ -83,6 +83,19 @@ TEST(CurrencyEdit, ClickingInReplacesTheNumberAndPasteMustBeANumber) {
   EXPECT_DOUBLE_EQ(f.edt->Value(), 1250.75);
 }
 
+TEST(CurrencyEdit, ShiftInsertPasteMustBeANumberToo) {
+  AmountForm f;
+  f.edt->SetValue(5);
+  f.edt->SetFocus();
+  f.edt->SelectAll();
+  Application().SetClipboardText("12.5x");
+  f.edt->PressKey(VK_INSERT, ssShift);
+  EXPECT_EQ(f.edt->Text(), "5.00");
+  Application().SetClipboardText("1,250.75");
+  f.edt->PressKey(VK_INSERT, ssShift);
+  EXPECT_EQ(f.edt->Text(), "1250.75");
+}
+
 TEST(CurrencyEdit, ZeroCountsAsZeroAndReadOnlyRefusesTyping) {
   AmountForm f;
   EXPECT_DOUBLE_EQ(f.edt->Value(), 0);
@@ -112,6 +125,43 @@ TEST(ComboEdit, TheButtonWorksAlsoWhenReadOnly) {
   EXPECT_EQ(edt->Text(), "");
   edt->SetEnabled(false);
   EXPECT_FALSE(edt->ClickButton());
+}
+
+// Without DirectInput the text changes only through the button, whichever
+// key a person tries.
+TEST(ComboEdit, WithoutDirectInputNoKeyChangesTheText) {
+  const struct {
+    const char* name;
+    Word key;
+    TShiftState shift;
+    const char* typed;
+  } cases[] = {
+      {"type", 0, 0, "x"},
+      {"backspace", 0, 0, "\b"},
+      {"delete", VK_DELETE, 0, nullptr},
+      {"cut", VK_DELETE, ssShift, nullptr},
+      {"ctrl+v", 'V', ssCtrl, nullptr},
+      {"shift+insert", VK_INSERT, ssShift, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TForm form(nullptr);
+    auto* edt = new TComboEdit(&form);
+    edt->SetParent(&form);
+    form.Show();
+    edt->SetText("600036");
+    edt->SetDirectInput(false);
+    edt->SetFocus();
+    edt->SetSelStart(2);
+    edt->SetSelLength(2);  // every key below would change a selection
+    Application().SetClipboardText("abc");
+    if (c.typed) {
+      edt->TypeText(c.typed);
+    } else {
+      edt->PressKey(c.key, c.shift);
+    }
+    EXPECT_EQ(edt->Text(), "600036");
+  }
 }
 
 }  // namespace
