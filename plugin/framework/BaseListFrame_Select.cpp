@@ -364,6 +364,8 @@ int TSelectForm::FilterRows() {
         if (c.field == nullptr) continue;
         c.kind = column->kind;
         c.op = row.tj->GetValue();
+        // No operator is no condition, on a coded column too.
+        if (c.op.size() != 1 || c.op[0] < '0' || c.op[0] > '7') continue;
         c.value = Trim(ValueText(i));
         if (c.kind == TSelectFieldKind::Date) {
             c.value = row.dEdit->Checked() ? WithoutHyphens(c.value) : std::string();
@@ -376,7 +378,6 @@ int TSelectForm::FilterRows() {
         }
         conditions.push_back(std::move(c));
     }
-    if (conditions.empty()) return 0;
 
     FilterPassScope scope(*data);
     const int removed = data->DeleteWhere([&](int position) {
@@ -384,6 +385,7 @@ int TSelectForm::FilterRows() {
             if (!c.Met(position)) return true;
         return false;
     });
+    data->First();
     scope.Succeeded();
     return removed;
 }

@@ -152,13 +152,18 @@ TEST_F(SelectFormTest, RowsThatFailAConditionAreRemoved) {
          {{"合同编号", "包含", "001"}, {"回购方向", "等于", "融资"}},
          {10, 30}},
         {"no operator keeps every row", {{"合同编号", "", "x"}}, {10, 20, 30, 40, 50, 60}},
+        {"no operator on a coded column too", {{"回购方向", "", "融资"}}, {10, 20, 30, 40, 50, 60}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         frame->RefreshList();
+        data->Last();
         Find(c.conditions);
         EXPECT_EQ(Keys(), c.kept);
         EXPECT_EQ(frame->DBGridEh1->RowCount(), static_cast<int>(c.kept.size()));
+        if (!c.kept.empty()) {
+            EXPECT_EQ(data->RecNo(), 1);  // the pass ends on the first row
+        }
     }
 }
 
