@@ -121,6 +121,8 @@ class BackOffice : public kx::host::ServerConnection {
     void Store(const StoredContract& contract) { contracts_[contract.l_bh] = contract; }
     void AddSegment(int contractNo) { ++segments_[contractNo]; }
     void AddHoliday(DateTime day) { holidays_.insert(kx::host::kxDateToStr(day)); }
+    // A document that is not well-formed is answered as if empty instead of failing the test.
+    void AcceptMalformed(bool accept) { accept_malformed_ = accept; }
 
     kx::host::CallAnswer Call(const std::string& method, const std::string& params) override {
         calls_.push_back({method, params});
@@ -132,7 +134,7 @@ class BackOffice : public kx::host::ServerConnection {
         ParamDoc doc;
         if (!params.empty()) {
             kx::data::ParamDocResult parsed = kx::data::ParseParamDoc(params);
-            if (!parsed.ok) {
+            if (!parsed.ok && !accept_malformed_) {
                 ADD_FAILURE() << method << " got a malformed document " << params;
                 return {-1, {}, "malformed"};
             }
@@ -286,6 +288,7 @@ class BackOffice : public kx::host::ServerConnection {
     std::map<int, StoredContract> contracts_;
     std::map<int, int> segments_;
     std::set<std::string> holidays_;
+    bool accept_malformed_ = false;
     std::vector<LoggedCall> calls_;
 };
 

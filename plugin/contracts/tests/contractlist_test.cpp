@@ -1,0 +1,424 @@
+// The contract list: what its columns show, which query it runs for the filter it is given,
+// delete through the selection provider, the editor for new, edit and view, the export
+// title, and the export that creates it inside a host container.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/export.h"
+#include "plugin/contracts/kxTrade_ZQZYHGJY_Hgxx.h"
+#include "plugin/contracts/tests/contract_fixture.h"
+#include "plugin/shell/display_block.h"
+#include "plugin/shell/kxTradeMng_VIVIVOD.h"
+#include "toolkit/extctrls.h"
+#include "toolkit/keys.h"
+
+namespace kx::plugin::testing {
+namespace {
+
+constexpr char kPlain[] = "GetTrade_ZQZYHgxx_List_PT";
+constexpr char kAdvanced[] = "GetTrade_ZQZYHgxx_List_Gjcx";
+constexpr char kSingleQuestion[] =
+    "删除回购信息的同时将删除该信息下所有的流水条目，请确认是否删除当前所选的记录？";
+
+// What the creator of a frame gives it as the current filter.
+struct Filter {
+    std::string document =
+        "<Param QueryFlag=\"0\" FundID=\"1001\" sclb=\"0\" hgfx=\"0\" d_date=\"2024-03-15\"/>";
+    bool has_document = true;
+    int asked = 0;
+};
+
+bool FilterParams(intptr_t user_data, kxTextSink write, void* sink) {
+    auto* filter = reinterpret_cast<Filter*>(user_data);
+    ++filter->asked;
+    if (!filter->has_document) return false;
+    WriteQueryParams(write, sink, filter->document);
+    return true;
+}
+
+// Contracts numbered 10, 20, 30, ... with every list column.
+RecordSet ListRows(const std::vector<int>& numbers) {
+    std::vector<std::vector<Variant>> rows;
+    for (int n : numbers)
+        rows.push_back({n, 1001, 2, "CJ" + std::to_string(n), "HT" + std::to_string(n), 1353,
+                        Day(2024, 3, 4), Day(2024, 4, 3), Variant(), 2.5, 1234567.8, "KM1", "S2A",
+                        "G2", "Q2", 1, "204007", 2, "zs"});
+    return Table({{"L_BH", FieldType::Integer},
+                  {"L_ZTBH", FieldType::Integer},
+                  {"L_SCLB", FieldType::Integer},
+                  {"vc_cjbh", FieldType::Text},
+                  {"vc_xmbh", FieldType::Text},
+                  {"L_YWLB", FieldType::Integer},
+                  {"d_sdate", FieldType::Date},
+                  {"d_edate", FieldType::Date},
+                  {"d_tqghr", FieldType::Date},
+                  {"en_nll", FieldType::Decimal, 18, 6},
+                  {"en_ye", FieldType::Decimal, 18, 2},
+                  {"vc_mxkm", FieldType::Text},
+                  {"vc_xwdm", FieldType::Text},
+                  {"vc_gddm", FieldType::Text},
+                  {"vc_qsbh", FieldType::Text},
+                  {"l_sfjrjg", FieldType::Integer},
+                  {"vc_hgdm", FieldType::Text},
+                  {"L_CLBZ", FieldType::Integer},
+                  {"vc_llr", FieldType::Text}},
+                 rows);
+}
+
+std::string CellText(TBaseListFrame& frame, int recNo, const char* field) {
+    tk::TColumnEh* column = frame.FindColumn(field, false);
+    if (column == nullptr) return std::string("<no column ") + field + ">";
+    return frame.DBGridEh1->CellParams(recNo, column->Index()).Text;
+}
+
+class ContractListTest : public ContractTest {
+  protected:
+    ContractListTest() : form(new tk::TForm(nullptr)) {
+        form->SetBounds(0, 0, 900, 600);
+        frame = new TFramTrade_ZQZYHGJY_Hgxx(
+            form.get(), QueryParams(&FilterParams, reinterpret_cast<intptr_t>(&filter)));
+        frame->SetParent(form.get());
+        frame->SetAlign(tk::alClient);
+        form->Show();
+        ServerLists({10, 20, 30});
+    }
+    ~ContractListTest() override { form.reset(); }
+
+    // Both list queries answer these contracts.
+    void ServerLists(const std::vector<int>& numbers) {
+        server().Answer(kPlain, ListRows(numbers));
+        server().Answer(kAdvanced, ListRows(numbers));
+    }
+    // The navigation window's part: the selected rows (or the current one) may all go.
+    void ProvideSelection() {
+        frame->MultiSelectAction = [this](TBaseListFrame* sender, Variant& selects,
+                                          const std::string& act) {
+            EXPECT_EQ(sender, frame);
+            EXPECT_EQ(act, "delete");
+            kx::data::VariantArray keys{Variant(0)};
+            if (const kx::host::TVariantList* selected = frame->SelectedKeys())
+                for (const Variant& key : selected->Items()) keys.push_back(key);
+            else
+                keys.push_back(frame->CurrentKey());
+            keys[0] = Variant(static_cast<int>(keys.size()) - 1);
+            selects = Variant(keys);
+        };
+    }
+    void SelectRows(const std::vector<int>& recNos) {
+        frame->SetMultiSelect(true);
+        frame->ClearSelection();
+        for (int recNo : recNos)
+            frame->DBGridEh1->ClickCell(recNo, frame->FindColumn("vc_xmbh", false)->Index(),
+                                        tk::ssCtrl);
+    }
+    int Rows() const { return frame->DBGridEh1->RowCount(); }
+
+    Filter filter;
+    std::unique_ptr<tk::TForm> form;
+    TFramTrade_ZQZYHGJY_Hgxx* frame = nullptr;
+};
+
+TEST_F(ContractListTest, ColumnsShowTheirLabelsAndFormats) {
+    frame->RefreshList();
+    ASSERT_EQ(Rows(), 3);
+    std::vector<std::string> titles;
+    for (int i = 0; i < frame->DBGridEh1->Columns().Count(); ++i)
+        titles.push_back(frame->DBGridEh1->Columns()[i]->Title().Caption());
+    EXPECT_EQ(titles, (std::vector<std::string>{
+                          "账套", "交易市场", "成交编号", "合同编号", "回购方向", "初始交易日",
+                          "购回交易日", "提前购回日", "年利率(%)", "合同本金余额", "科目编码",
+                          "席位代码", "股东代码", "执行券商", "是否为金融机构", "回购代码",
+                          "处理标志", "修改人"}));
+    EXPECT_EQ(frame->DBGridEh1->FrozenCols(), 2);
+    EXPECT_EQ(frame->FindColumn("L_ZTBH", false)->Width(), 200);
+
+    const std::pair<const char*, const char*> shown[] = {
+        {"L_ZTBH", "1001_稳健增利"}, {"L_SCLB", "深圳"},   {"L_YWLB", "融券"},
+        {"d_sdate", "2024-03-04"},   {"d_tqghr", ""},     {"en_nll", "2.50"},
+        {"en_ye", "1,234,567.80"},   {"l_sfjrjg", "是"},  {"L_CLBZ", "自动"},
+        {"vc_llr", "张三"},          {"vc_xmbh", "HT20"},
+    };
+    for (const auto& [field, text] : shown) EXPECT_EQ(CellText(*frame, 2, field), text) << field;
+    EXPECT_EQ(frame->qryData->FieldByName("en_ye")->ClassName(), "TFloatField");
+    EXPECT_EQ(frame->CurrentKey().AsInt(), 10);
+}
+
+TEST_F(ContractListTest, ActionsOfTheList) {
+    EXPECT_FALSE(frame->MultiSelect());
+    EXPECT_FALSE(frame->bShowSerialNO());
+    EXPECT_FALSE(frame->acFind->Visible());
+    EXPECT_EQ(frame->GetComponentProperty("acExcel"), frame->actExcel);
+    EXPECT_EQ(frame->actExcel->Caption(), "导出");
+    EXPECT_EQ(frame->actPrint->Caption(), "打印");
+    EXPECT_FALSE(frame->actPrint->Execute());  // no handler of its own
+    EXPECT_EQ(frame->GetComponentProperty("acPrint"), nullptr);
+    EXPECT_TRUE(frame->acOpen->Visible());
+}
+
+TEST_F(ContractListTest, TheRememberedQueryFlagChoosesThePlainOrTheAdvancedQuery) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> documents;
+        std::vector<std::string> methods;
+    };
+    const std::string plain = "<Param QueryFlag=\"0\" FundID=\"1001\" d_date=\"2024-03-15\"/>";
+    const std::string advanced = "<Param QueryFlag=\"1\" FundID=\"1001\" sdate=\"2024-03-01\"/>";
+    const std::string broken = "<Param QueryFlag=\"1\" FundID=";
+    server().AcceptMalformed(true);
+    const Case cases[] = {
+        {"plain", {plain}, {kPlain}},
+        {"advanced", {advanced}, {kAdvanced}},
+        {"unreadable at first", {broken}, {kAdvanced}},
+        {"without a flag", {"<Param FundID=\"1001\"/>"}, {kAdvanced}},
+        {"unreadable after a plain one", {plain, broken}, {kPlain, kPlain}},
+        {"plain after an advanced one", {advanced, plain}, {kAdvanced, kPlain}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFramTrade_ZQZYHGJY_Hgxx fresh(
+            nullptr, QueryParams(&FilterParams, reinterpret_cast<intptr_t>(&filter)));
+        server().ClearLog();
+        for (const std::string& document : c.documents) {
+            filter.document = document;
+            fresh.RefreshList();
+        }
+        EXPECT_EQ(server().Methods(), c.methods);
+        // The document goes as the filter gave it.
+        EXPECT_EQ(server().Calls().back().params, c.documents.back());
+    }
+}
+
+TEST_F(ContractListTest, AFailedQueryIsToldAndTheGridKeepsItsRows) {
+    frame->RefreshList();
+    server().Fail(kPlain, "数据库连接中断");
+    platform->ExpectMessage("数据库连接中断", "获取数据错误", 0x10);
+    frame->acRefresh->Execute();
+    EXPECT_EQ(Rows(), 3);
+    EXPECT_EQ(CellText(*frame, 3, "vc_xmbh"), "HT30");
+
+    // Without a filter the list does nothing at all.
+    filter.has_document = false;
+    server().ClearLog();
+    frame->acRefresh->Execute();
+    EXPECT_EQ(server().Methods(), std::vector<std::string>{});
+}
+
+TEST_F(ContractListTest, WithoutASelectionProviderDeleteAsksNothingAndDeletesNothing) {
+    frame->RefreshList();
+    server().ClearLog();
+    frame->DBGridEh1->PressKey(tk::VK_DELETE);
+    EXPECT_EQ(platform->MessageCount(), 0);
+    EXPECT_EQ(server().Methods(), std::vector<std::string>{});
+}
+
+TEST_F(ContractListTest, DeleteAsksOnceForOneRowOrForTheWholeSelection) {
+    struct Case {
+        const char* name;
+        bool multiSelect;
+        std::vector<int> rows;
+        const char* question;
+        const char* title;
+    };
+    const std::string batch =
+        "当前选择的记录有2条可删除，删除回购信息的同时将删除该信息下所有的流水条目，"
+        "请确认是否批量删除？";
+    const Case cases[] = {
+        {"current row", false, {}, kSingleQuestion, "确认删除"},
+        {"one selected row", true, {2}, kSingleQuestion, "确认删除"},
+        {"two selected rows", true, {1, 3}, batch.c_str(), "批量删除"},
+    };
+    ProvideSelection();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame->SetMultiSelect(false);
+        frame->RefreshList();
+        if (c.multiSelect) SelectRows(c.rows);
+        server().ClearLog();
+        platform->ExpectMessage(c.question, c.title, 0x121, tk::IDCANCEL);
+        frame->acDel->Execute();
+        platform->Verify();
+        EXPECT_EQ(server().Count("Del_ZQZYHG_Hgxx"), 0);
+    }
+}
+
+TEST_F(ContractListTest, ABatchDeleteStopsAtTheFirstFailureAndRefreshes) {
+    frame->RefreshList();
+    ProvideSelection();
+    SelectRows({1, 2, 3});
+    server().On("Del_ZQZYHG_Hgxx", [](const ParamDoc& doc) {
+        // 10 goes, 20 is refused, 30 must not be tried.
+        if (doc.Get("ItemID") == "20") return kx::host::CallAnswer{-1, {}, "该合同已有复核的流水"};
+        return kx::host::CallAnswer{0, {}, {}};
+    });
+    server().ClearLog();
+    ServerLists({20, 30});
+    platform->ExpectMessage(
+        "当前选择的记录有3条可删除，删除回购信息的同时将删除该信息下所有的流水条目，"
+        "请确认是否批量删除？",
+        "批量删除", 0x121, tk::IDOK);
+    platform->ExpectMessage("该合同已有复核的流水", "删除数据", 0x30);
+    frame->acDel->Execute();
+    EXPECT_EQ(server().Methods(),
+              (std::vector<std::string>{"Del_ZQZYHG_Hgxx", "Del_ZQZYHG_Hgxx", kPlain}));
+    const auto deletes = server().Documents("Del_ZQZYHG_Hgxx");
+    EXPECT_EQ(kx::data::ParseParamDoc(deletes[0]).doc.RootName(), "Params");
+    EXPECT_EQ(kx::data::GetRootAttribute(deletes[0], "ItemID"), "10");
+    EXPECT_EQ(kx::data::GetRootAttribute(deletes[1], "ItemID"), "20");
+    EXPECT_EQ(Rows(), 2);
+
+    // A first failure without a text deletes nothing, tells nothing and leaves the list.
+    server().Fail("Del_ZQZYHG_Hgxx", "");
+    SelectRows({1});
+    server().ClearLog();
+    platform->ExpectMessage(kSingleQuestion, "确认删除", 0x121, tk::IDOK);
+    frame->acDel->Execute();
+    EXPECT_EQ(server().Methods(), std::vector<std::string>{"Del_ZQZYHG_Hgxx"});
+}
+
+TEST_F(ContractListTest, NewTakesTheChosenAccountSetAndShowsTheSavedContract) {
+    filter.document = "<Param QueryFlag=\"0\" FundID=\"1002\" d_date=\"2024-03-15\"/>";
+    frame->RefreshList();
+    platform->ExpectModal("TFrmTrade_ZQZYHGJY_Hgxx_Edit", [&](tk::TForm& form) {
+        auto& ed = As<Editor>(form);
+        EXPECT_EQ(ed.Mode(), Editor::emNew);
+        EXPECT_EQ(ed.cbzt->GetValue(), "1002");
+        ed.edthtxh->TypeText("HT501");
+        ed.edtCsjyje->TypeText("100");
+        ServerLists({10, 20, 30, 501});
+        ed.BBtnOK->Click();
+    });
+    frame->acAdd->Execute();
+    EXPECT_EQ(Rows(), 4);
+    EXPECT_EQ(frame->CurrentKey().AsInt(), 501);
+
+    // Without a filter there is no account set to add to.
+    filter.has_document = false;
+    frame->acAdd->Execute();
+    EXPECT_EQ(platform->Log().size(), 1u);
+}
+
+TEST_F(ContractListTest, EditAndViewOpenTheCurrentContract) {
+    StoredContract contract;
+    contract.l_bh = 20;
+    server().Store(contract);
+    frame->RefreshList();
+    frame->DBGridEh1->ClickCell(2, 0);
+    platform->ExpectModal("TFrmTrade_ZQZYHGJY_Hgxx_Edit", [](tk::TForm& form) {
+        auto& ed = As<Editor>(form);
+        EXPECT_EQ(ed.Mode(), Editor::emEdit);
+        EXPECT_EQ(ed.ContractNo(), 20);
+        ed.BBtnOK->Click();
+    });
+    frame->acEdit->Execute();
+    EXPECT_EQ(kx::data::GetRootAttribute(server().LastDocument("Edit_ZQZYHG_Hgxx"), "ItemID"),
+              "20");
+    EXPECT_EQ(frame->CurrentKey().AsInt(), 20);
+
+    platform->ExpectModal("TFrmTrade_ZQZYHGJY_Hgxx_Edit", [](tk::TForm& form) {
+        auto& ed = As<Editor>(form);
+        EXPECT_EQ(ed.Mode(), Editor::emView);
+        EXPECT_EQ(ed.edthtxh->Text(), "HT77");
+        ed.BBtnCancel->Click();
+    });
+    frame->DBGridEh1->PressKey(tk::VK_RETURN);
+}
+
+// The export component's back end, keeping what it was asked.
+class CapturingBackend : public kx::host::ReportBackend {
+  public:
+    bool ExportGrid(tk::TDBGridEh& grid, const kx::host::ExportRequest& request,
+                    std::string&) override {
+        this->grid = &grid;
+        requests.push_back(request);
+        return true;
+    }
+    bool PrintGrid(tk::TDBGridEh&, const kx::host::PrintRequest&, std::string&) override {
+        return false;
+    }
+    tk::TDBGridEh* grid = nullptr;
+    std::vector<kx::host::ExportRequest> requests;
+};
+
+TEST_F(ContractListTest, ExportTitlesNameTheAccountSetAndTheQueryDates) {
+    auto backend = std::make_shared<CapturingBackend>();
+    const auto previous = kx::host::GetReportBackend();
+    kx::host::SetReportBackend(backend);
+    server().Answer("GetZTMC_List_Trade",
+                    Table({{"vc_name", FieldType::Text}}, {{"稳健增利"}}));
+    struct Case {
+        const char* document;
+        bool nameFails;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"<Param QueryFlag=\"0\" FundID=\"1001\" d_date=\"2024-03-15\" sdate=\"2024-01-01\"/>",
+         false, "债券质押式协议回购信息_1001_稳健增利_[2024-03-15]"},
+        {"<Param QueryFlag=\"1\" FundID=\"1001\" sdate=\"2024-03-01\" edate=\"2024-03-31\"/>",
+         false, "债券质押式协议回购信息_1001_稳健增利_[2024-03-01_2024-03-31]"},
+        {"<Param QueryFlag=\"1\" FundID=\"1001\" sdate=\"2024-03-01\" edate=\"2024-03-31\"/>",
+         true, "债券质押式协议回购信息[2024-03-01_2024-03-31]"},
+        {"<Param QueryFlag=\"1\" FundID=\"1001\" sdate=\"20240301\"/>", true,
+         "债券质押式协议回购信息[1899-12-30_1899-12-30]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        filter.document = c.document;
+        frame->RefreshList();
+        if (c.nameFails) {
+            server().Fail("GetZTMC_List_Trade", "账套不存在");
+            platform->ExpectMessage("账套不存在", "获取指定账套的账套名称", 0x10);
+        }
+        frame->actExcel->Execute();
+        ASSERT_FALSE(backend->requests.empty());
+        EXPECT_EQ(backend->requests.back().title, c.title);
+        EXPECT_EQ(backend->requests.back().caption, "债券押式协议回购信息");
+        EXPECT_EQ(backend->requests.back().options,
+                  kx::host::eoWriteTitle | kx::host::eoAskFileName);
+        EXPECT_EQ(backend->grid, frame->DBGridEh1);
+        platform->Verify();
+    }
+    EXPECT_EQ(kx::data::GetRootAttribute(server().Documents("GetZTMC_List_Trade").front(), "ZTBH"),
+              "1001");
+    kx::host::SetReportBackend(previous);
+}
+
+TEST(ContractListExportTest, TheExportMakesIndependentListsInsideTheHostsContainer) {
+    const std::intptr_t handle = static_cast<std::intptr_t>(getpid()) * 1000 + 777;
+    LibraryDisplayBlock().Detach();
+    char error[128] = "";
+    ASSERT_EQ(kxTradeMng_Start(handle, error, sizeof error), 0) << error;
+    {
+        auto office = std::make_shared<BackOffice>();
+        kx::host::testing::ScopedServerConnection connection(office);
+        office->Answer(kPlain, ListRows({10}));
+        tk::TForm host(nullptr);
+        auto* container = new tk::TPanel(&host);
+        container->SetParent(&host);
+        container->SetBounds(0, 0, 640, 480);
+        Filter filter;
+        void* first = SHOW_ZQZYHGJY_HGXX(container, 1, &FilterParams,
+                                         reinterpret_cast<intptr_t>(&filter));
+        void* second = SHOW_ZQZYHGJY_HGXX(container, 1, &FilterParams,
+                                          reinterpret_cast<intptr_t>(&filter));
+        auto* list = dynamic_cast<TFramTrade_ZQZYHGJY_Hgxx*>(static_cast<tk::TComponent*>(first));
+        ASSERT_NE(list, nullptr);
+        ASSERT_NE(first, second);
+        EXPECT_EQ(list->Owner(), container);
+        EXPECT_EQ(list->Parent(), container);
+        EXPECT_EQ(list->Align(), tk::alClient);
+        EXPECT_EQ(list->Name(), "");
+        EXPECT_EQ(filter.asked, 0);  // no query before the list is refreshed
+        list->RefreshList();
+        EXPECT_EQ(filter.asked, 1);
+        EXPECT_EQ(list->DBGridEh1->RowCount(), 1);
+    }
+    LibraryDisplayBlock().Detach();
+    shm_unlink(DisplayBlockName(handle).c_str());
+}
+
+}  // namespace
+}  // namespace kx::plugin::testing
