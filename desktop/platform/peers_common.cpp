@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOption>
 #include <QStyleOptionToolButton>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -292,15 +293,28 @@ class TreeViewPeerImpl : public Peer<tk::TreeViewPeer> {
 
 // ---------------------------------------------------------------- date pickers
 
+// The picker's frame: a field panel in the field colour, like a line edit's.
+class PickerBox : public QWidget {
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    QStyleOptionFrame frame;
+    frame.initFrom(this);
+    frame.lineWidth = 1;
+    frame.midLineWidth = 0;
+    frame.state |= QStyle::State_Sunken;
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &frame, &p, this);
+  }
+};
+
 class DatePickerPeer : public Peer<> {
  public:
   DatePickerPeer(QtPlatform& platform, tk::TDateTimePicker& picker) : Peer(platform, picker) {
-    auto* box = new QWidget;
+    auto* box = new PickerBox;
     auto* layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    layout->setContentsMargins(3, 1, 1, 1);
+    layout->setSpacing(2);
     check_ = new QCheckBox;
-    check_->setContentsMargins(2, 0, 0, 0);
     layout->addWidget(check_);
     line_ = new QLineEdit;
     line_->setReadOnly(true);
@@ -311,7 +325,6 @@ class DatePickerPeer : public Peer<> {
     arrow_->setAutoRaise(true);
     layout->addWidget(arrow_);
     box->setFocusProxy(line_);
-    box->setAutoFillBackground(true);
     SetWidget(box);
     QObject::connect(check_, &QCheckBox::clicked, Context(), [this](bool checked) {
       if (applying_) return;
@@ -377,8 +390,9 @@ class DatePickerPeer : public Peer<> {
     }
   }
   void ApplyColor() override {
-    Paint(*Widget(), QPalette::Window, QPalette::WindowText, true);
+    Paint(*Widget(), QPalette::Base, QPalette::Text, false);
     Paint(*line_, QPalette::Base, QPalette::Text, false);
+    Paint(*check_, QPalette::Window, QPalette::WindowText, false);
   }
   void PullText() {
     const bool was = applying_;

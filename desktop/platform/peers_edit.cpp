@@ -281,13 +281,20 @@ class ComboWidget : public QComboBox {
       QComboBox::paintEvent(event);
       return;
     }
+    // Drawn as a field with a drop-down button, in the field colour the model holds (a
+    // read-only list turns grey like every other read-only field).
     QStylePainter painter(this);
     QStyleOptionComboBox option;
     initStyleOption(&option);
-    option.currentText = shown_text();
+    option.editable = true;
+    option.currentText.clear();
     option.currentIcon = QIcon();
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
-    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+    painter.drawText(field.adjusted(2, 0, -1, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                     fontMetrics().elidedText(shown_text(), Qt::ElideRight, field.width() - 3));
   }
 };
 
@@ -423,7 +430,6 @@ class ComboPeer : public Peer<> {
       model.appendRow(item);
     }
     combo_->setMaxVisibleItems(std::max(1, Combo().DropDownCount()));
-    ApplyChecks();
     applying_ = was;
   }
 

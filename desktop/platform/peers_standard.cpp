@@ -146,6 +146,11 @@ class LabelPeer : public Peer<> {
   void ApplyBounds() override {
     QRect r(Label().Left(), Label().Top(), Label().Width(), Label().Height());
     const QFontMetrics fm(View().font());
+    // A label without a caption is a line or a coloured block: it keeps its exact size.
+    if (View().text().isEmpty()) {
+      Widget()->setGeometry(r);
+      return;
+    }
     if (!Label().WordWrap()) {
       const int need = fm.horizontalAdvance(View().text()) + 1;
       if (need > r.width()) {

@@ -71,7 +71,19 @@ void WidgetPeer::PullAll() {
   applying_ = false;
   ApplyZOrder();
   ApplyVisible();
+  AdoptChildren();
   ApplyFocus();
+}
+
+void WidgetPeer::AdoptChildren() {
+  // Children whose peers came first wait without a parent widget until this one exists.
+  auto* win = dynamic_cast<tk::TWinControl*>(&control_);
+  if (win == nullptr) return;
+  for (int i = 0; i < win->ControlCount(); ++i) {
+    WidgetPeer* child = Of(win->Controls(i));
+    if (child && child->widget_ && child->widget_->parentWidget() != ChildHost())
+      child->ChangedAspect(tk::Aspect::Parent);
+  }
 }
 
 void WidgetPeer::ChangedAspect(tk::Aspect aspect) {

@@ -66,6 +66,7 @@ class WidgetPeer {
   virtual void ApplyVisible();
   virtual void ApplyParent();
   void ApplyZOrder();
+  void AdoptChildren();
   void ApplyFocus();
   // Colours a widget's background (autofill) and text with the given palette roles.
   void Paint(QWidget& widget, QPalette::ColorRole background, QPalette::ColorRole text,

@@ -33,18 +33,18 @@ class QtEnvironment : public ::testing::Environment {
 
 QtTest::~QtTest() { Settle(); }
 
-void QtTest::Settle() {
+void Settle() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-QWidget* QtTest::FocusWidget() {
+QWidget* FocusWidget() {
   QCoreApplication::processEvents();
   return QApplication::focusWidget();
 }
 
-QWidget* QtTest::WidgetOf(const tk::TControl* control) {
+QWidget* WidgetOf(const tk::TControl* control) {
   QWidget* widget = QtPlatform::WidgetOf(control);
   EXPECT_NE(widget, nullptr) << "the control has no widget";
   return widget;

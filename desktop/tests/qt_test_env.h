@@ -1,6 +1,6 @@
 #pragma once
-// Test support: one QApplication on Qt's offscreen platform for the whole program, and a
-// fixture that installs the Qt platform for one test.
+// Test support: one QApplication on Qt's offscreen platform for the whole program, a
+// fixture that installs the Qt platform for one test, and helpers to reach widgets.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,24 +14,25 @@
 
 namespace kx::desktop::testing {
 
+// Lets Qt handle what is waiting (paints, deferred deletes, timers that are due).
+void Settle();
+// The widget that has the keyboard focus, once window activation has gone through.
+QWidget* FocusWidget();
+// The widget of a control; fails the test when it has none.
+QWidget* WidgetOf(const tk::TControl* control);
+template <class W>
+W* As(const tk::TControl* control) {
+  W* w = qobject_cast<W*>(WidgetOf(control));
+  EXPECT_NE(w, nullptr) << "the widget is not of the expected kind";
+  return w;
+}
+
 class QtTest : public ::testing::Test {
  protected:
   QtTest() : guard_(platform_) {}
   ~QtTest() override;
 
   QtPlatform& Platform() { return platform_; }
-  // Lets Qt handle what is waiting (paints, deferred deletes, timers that are due).
-  static void Settle();
-  // The widget that has the keyboard focus, once window activation has gone through.
-  static QWidget* FocusWidget();
-  // The widget of a control; fails the test when it has none.
-  static QWidget* WidgetOf(const tk::TControl* control);
-  template <class W>
-  static W* As(const tk::TControl* control) {
-    W* w = qobject_cast<W*>(WidgetOf(control));
-    EXPECT_NE(w, nullptr) << "the widget is not of the expected kind";
-    return w;
-  }
 
  private:
   QtPlatform platform_;

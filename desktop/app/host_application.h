@@ -1,0 +1,83 @@
+#pragma once
+// kxhost: the host application. In this order it installs the Qt platform, opens the
+// embedded database (or the PostgreSQL one) for the session user, publishes the display
+// colours in the shared display block under its window handle, loads and starts the
+// plug-in, and shows the plug-in's navigation window, or, while the plug-in has none, the
+// contract list in a window of its own.
+//
+// Ownership: the application owns the platform, the connection, the block, the plug-in
+// library and the main window. Everything the plug-in made is freed before the library is
+// unloaded. Start failures are reported as a text; nothing is left half open.
+#include <QImage>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop/app/display_block_writer.h"
+#include "desktop/app/host_options.h"
+#include "desktop/app/plugin_library.h"
+
+namespace tk {
+class TForm;
+class TFrame;
+}  // namespace tk
+
+namespace kx::host {
+class InProcessServerConnection;
+}
+
+namespace kx::desktop {
+
+class QtPlatform;
+class THostListForm;
+
+class HostApplication {
+ public:
+  explicit HostApplication(HostOptions options);
+  ~HostApplication();
+  HostApplication(const HostApplication&) = delete;
+  HostApplication& operator=(const HostApplication&) = delete;
+
+  // False with a readable reason in `error`.
+  bool Start(std::string& error, const std::string& plugin_path = DefaultPluginPath());
+  // Runs the event loop until the main window closes; gives the exit code.
+  int Run();
+
+  QtPlatform& Platform() const { return *platform_; }
+  // The navigation window, or the host's own list window.
+  tk::TForm* MainWindow() const { return main_; }
+  bool HasNavigator() const { return navigator_ != nullptr; }
+  THostListForm* ListForm() const { return list_form_; }
+  // The contract list frame on screen; null when there is none.
+  tk::TFrame* ContractFrame() const;
+  const DisplayBlockWriter& DisplayBlock() const { return block_; }
+  const HostOptions& Options() const { return options_; }
+  // The handle the display block is named after.
+  static std::intptr_t WindowHandle();
+
+ private:
+  bool OpenDatabase(std::string& error);
+  bool ShowMainWindow(std::string& error);
+  void FreeWindows();
+
+  HostOptions options_;
+  std::unique_ptr<QtPlatform> platform_;
+  std::shared_ptr<kx::host::InProcessServerConnection> connection_;
+  DisplayBlockWriter block_;
+  std::unique_ptr<PluginLibrary> plugin_;
+  tk::TForm* navigator_ = nullptr;
+  THostListForm* list_form_ = nullptr;
+  tk::TForm* main_ = nullptr;
+};
+
+// A window as a person sees it: its client area under a title bar with its caption.
+QImage FramedShot(QWidget& window);
+
+// Renders the main screens into PNG files in `folder`: the contract list, the contract
+// editor for a new contract and for viewing one, and the message box its OK gives while a
+// required field is empty. Gives the paths written, in that order; `error` tells what
+// could not be shown.
+std::vector<std::string> TakeScreenshots(HostApplication& app, const std::string& folder,
+                                         std::string& error);
+
+}  // namespace kx::desktop

@@ -1,0 +1,46 @@
+#pragma once
+// What kxhost is started with: the command line over the settings of its ini file over the
+// defaults.
+//
+//   kxhost [--db <file>] [--pg <connection>] [--user <name>] [--ini <file>]
+//          [--screenshots <folder>]
+//
+// Settings, section [Host] of the ini file (next to the program unless --ini names one):
+//   Database=<SQLite file>   PostgreSQL=<connection string>   User=<session user>
+// and section [Colors] with Row, EvenRow, SelectedRow, UnverifiedText as 0xBBGGRR numbers.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop/app/display_block_writer.h"
+
+namespace kx::desktop {
+
+struct HostOptions {
+  // A SQLite file or a PostgreSQL connection string, as the server opens it.
+  std::string database;
+  bool postgres = false;
+  std::string user = "admin";
+  std::string ini;
+  // Set: render the main screens into PNG files in this folder and end.
+  std::optional<std::string> screenshots;
+  DisplayColors colors;
+  bool help = false;
+};
+
+struct ParsedOptions {
+  HostOptions options;
+  std::string error;  // empty when the command line was understood
+};
+
+// `default_ini` is where the ini file is when --ini does not say; `data_home` the folder
+// of the embedded database by default (its kxrepo.sqlite).
+ParsedOptions ParseHostOptions(const std::vector<std::string>& args, const std::string& default_ini,
+                               const std::string& data_home);
+
+// ${XDG_DATA_HOME:-$HOME/.local/share}/kxhost
+std::string DefaultDataHome();
+
+const char* HostUsage();
+
+}  // namespace kx::desktop

@@ -1,0 +1,146 @@
+// Pictures of the main screens, made by driving them as a person does: the list as it opens,
+// "新建" with OK pressed on the empty editor (which brings up the required-field message),
+// and "查看" on the first row.
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPainter>
+#include <QTimer>
+#include <filesystem>
+
+#include "desktop/app/host_application.h"
+#include "desktop/platform/convert.h"
+#include "desktop/platform/qt_platform.h"
+#include "desktop/platform/widget_peer.h"
+#include "toolkit/actions.h"
+#include "toolkit/forms.h"
+#include "toolkit/stdctrls.h"
+
+namespace kx::desktop {
+
+namespace {
+
+void Settle() {
+  for (int i = 0; i < 5; ++i) {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+tk::TForm* FormOf(QWidget& window) {
+  WidgetPeer* peer = WidgetPeer::FromWidget(&window);
+  return peer ? dynamic_cast<tk::TForm*>(&peer->Control()) : nullptr;
+}
+
+// Clicks a form's button through its widget, as a person's click arrives.
+bool ClickButton(tk::TForm& form, const char* name) {
+  auto* button = dynamic_cast<tk::TControl*>(form.FindComponent(name));
+  auto* widget = qobject_cast<QAbstractButton*>(QtPlatform::WidgetOf(button));
+  if (widget == nullptr || !widget->isVisible() || !widget->isEnabled()) return false;
+  widget->click();
+  return true;
+}
+
+bool RunAction(tk::TFrame& frame, const char* name) {
+  auto* action = dynamic_cast<tk::TBasicAction*>(frame.FindComponent(name));
+  return action != nullptr && action->Execute();
+}
+
+}  // namespace
+
+QImage FramedShot(QWidget& window) {
+  const QPixmap client = window.grab();
+  constexpr int kTitle = 30;
+  const QColor border(170, 170, 170);
+  QImage image(client.width() + 2, client.height() + kTitle + 1, QImage::Format_ARGB32);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.fillRect(QRect(1, 1, client.width(), kTitle - 1), QColor(250, 250, 250));
+  QFont title = ToQFont(tk::TFont{});
+  title.setPixelSize(13);
+  p.setFont(title);
+  p.setPen(QColor(30, 30, 30));
+  p.drawText(QRect(12, 1, client.width() - 60, kTitle - 1), Qt::AlignVCenter | Qt::AlignLeft,
+             window.windowTitle());
+  // The close box, drawn as two strokes.
+  const int cx = client.width() - 18, cy = kTitle / 2;
+  p.setPen(QPen(QColor(60, 60, 60), 1.2));
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.drawLine(QPointF(cx - 5, cy - 5), QPointF(cx + 5, cy + 5));
+  p.drawLine(QPointF(cx - 5, cy + 5), QPointF(cx + 5, cy - 5));
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.drawPixmap(1, kTitle, client);
+  p.setPen(border);
+  p.drawRect(0, 0, image.width() - 1, image.height() - 1);
+  p.drawLine(1, kTitle - 1, image.width() - 2, kTitle - 1);
+  return image;
+}
+
+std::vector<std::string> TakeScreenshots(HostApplication& app, const std::string& folder,
+                                         std::string& error) {
+  std::vector<std::string> paths;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  auto save = [&](QWidget& window, const char* name) {
+    Settle();
+    const std::string path = (std::filesystem::path(folder) / name).string();
+    if (FramedShot(window).save(QString::fromStdString(path), "PNG")) paths.push_back(path);
+    else error += "无法写入 " + path + "\n";
+  };
+
+  QWidget* main = QtPlatform::WidgetOf(app.MainWindow());
+  if (main == nullptr) {
+    error = "主窗口没有显示";
+    return paths;
+  }
+  Settle();
+  save(*main, "contract-list.png");
+
+  tk::TFrame* frame = app.ContractFrame();
+  if (frame == nullptr) {
+    error += "插件没有提供合同列表，只有主窗口的图\n";
+    return paths;
+  }
+  QtPlatform& platform = app.Platform();
+  enum class Stage { NewEditor, ViewEditor } stage = Stage::NewEditor;
+  bool saw_box = false, saw_new = false, saw_view = false;
+  platform.SetWindowHook([&](QWidget& window) {
+    if (auto* box = qobject_cast<QMessageBox*>(&window)) {
+      if (!saw_box) save(*box, "message-box.png");
+      saw_box = true;
+      QTimer::singleShot(0, box, [box] {
+        if (QAbstractButton* b = box->escapeButton()) b->click();
+        else box->reject();
+      });
+      return;
+    }
+    tk::TForm* form = FormOf(window);
+    if (form == nullptr) return;
+    if (stage == Stage::NewEditor) {
+      save(window, "contract-editor-new.png");
+      saw_new = true;
+      QTimer::singleShot(0, FormOf(window) ? &window : nullptr, [form] {
+        // OK on the untouched editor: its required-field check answers with a message.
+        ClickButton(*form, "BBtnOK");
+        if (form->Modal() && form->ModalResult() == tk::mrNone) form->ClickCloseBox();
+      });
+    } else {
+      save(window, "contract-editor-view.png");
+      saw_view = true;
+      QTimer::singleShot(0, &window, [form] { form->ClickCloseBox(); });
+    }
+  });
+  RunAction(*frame, "acAdd");
+  Settle();
+  stage = Stage::ViewEditor;
+  RunAction(*frame, "acOpen");
+  Settle();
+  platform.SetWindowHook(nullptr);
+  if (!saw_new) error += "“新建”没有打开合同编辑窗口\n";
+  if (!saw_box) error += "合同编辑窗口的“确定”没有给出提示\n";
+  if (!saw_view) error += "“查看”没有打开合同编辑窗口\n";
+  return paths;
+}
+
+}  // namespace kx::desktop

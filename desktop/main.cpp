@@ -1,0 +1,85 @@
+// kxhost: the desktop host of the repo back-office plug-in.
+#include <unistd.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QStyleFactory>
+#include <clocale>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "desktop/app/host_application.h"
+#include "desktop/app/host_options.h"
+
+namespace {
+
+std::string ExecutableIni(const char* argv0) {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) self = argv0;
+  return self.replace_extension(".ini").string();
+}
+
+// Screenshots never change the user's data: they run on a copy of the database, or on a
+// fresh demo database when there is none yet or it is a PostgreSQL one.
+std::string ScratchDatabase(const kx::desktop::HostOptions& options) {
+  const std::filesystem::path scratch =
+      std::filesystem::temp_directory_path() / ("kxhost-shots-" + std::to_string(::getpid()) + ".sqlite");
+  std::error_code ec;
+  std::filesystem::remove(scratch, ec);
+  if (!options.postgres && std::filesystem::exists(options.database))
+    std::filesystem::copy_file(options.database, scratch, ec);
+  return scratch.string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication qt(argc, argv);
+  // Qt has set the C library's locale from the environment: numbers in documents and
+  // workbooks are written and read in the "C" form whatever the user's locale is.
+  std::setlocale(LC_NUMERIC, "C");
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+  std::vector<std::string> args(argv + 1, argv + argc);
+  kx::desktop::ParsedOptions parsed =
+      kx::desktop::ParseHostOptions(args, ExecutableIni(argv[0]), kx::desktop::DefaultDataHome());
+  if (!parsed.error.empty() || parsed.options.help) {
+    if (!parsed.error.empty()) std::fprintf(stderr, "kxhost: %s\n", parsed.error.c_str());
+    std::fputs(kx::desktop::HostUsage(), parsed.error.empty() ? stdout : stderr);
+    return parsed.error.empty() ? 0 : 2;
+  }
+  kx::desktop::HostOptions options = parsed.options;
+  std::string scratch;
+  if (options.screenshots) {
+    scratch = ScratchDatabase(options);
+    options.database = scratch;
+    options.postgres = false;
+  }
+
+  int code = 0;
+  {
+    kx::desktop::HostApplication app(options);
+    std::string error;
+    if (!app.Start(error)) {
+      std::fprintf(stderr, "kxhost: %s\n", error.c_str());
+      if (!options.screenshots) QMessageBox::critical(nullptr, QStringLiteral("kxhost"), QString::fromStdString(error));
+      code = 1;
+    } else if (options.screenshots) {
+      const std::vector<std::string> paths =
+          kx::desktop::TakeScreenshots(app, *options.screenshots, error);
+      for (const std::string& path : paths) std::printf("%s\n", path.c_str());
+      if (!error.empty()) std::fprintf(stderr, "kxhost: %s", error.c_str());
+      code = paths.empty() ? 1 : 0;
+    } else {
+      code = app.Run();
+    }
+  }
+  if (!scratch.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(scratch, ec);
+  }
+  return code;
+}
