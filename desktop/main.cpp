@@ -1,8 +1,11 @@
 // kxhost: the desktop host of the repo back-office plug-in.
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSocketNotifier>
+#include <csignal>
 #include <QStyleFactory>
 #include <clocale>
 #include <cstdio>
@@ -34,6 +37,32 @@ std::string ScratchDatabase(const kx::desktop::HostOptions& options) {
   return scratch.string();
 }
 
+// Ctrl+C and a polite kill end the event loop, so the host still frees its windows, closes
+// the database and removes its display block. The handler only writes to a socket.
+int g_signal_pipe[2] = {-1, -1};
+
+void OnSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = ::write(g_signal_pipe[0], &byte, 1);
+}
+
+void QuitOnSignals(QObject* context) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signal_pipe) != 0) return;
+  auto* notifier = new QSocketNotifier(g_signal_pipe[1], QSocketNotifier::Read, context);
+  QObject::connect(notifier, &QSocketNotifier::activated, context, [] {
+    char byte = 0;
+    [[maybe_unused]] const ssize_t n = ::read(g_signal_pipe[1], &byte, 1);
+    QCoreApplication::quit();
+  });
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,6 +71,7 @@ int main(int argc, char** argv) {
   // workbooks are written and read in the "C" form whatever the user's locale is.
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QuitOnSignals(&qt);
 
   std::vector<std::string> args(argv + 1, argv + argc);
   kx::desktop::ParsedOptions parsed =

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Renders the main screens of kxhost into docs/screenshots/*.png: the contract list, the
+# contract editor for a new contract and in view mode, and a message box. Runs on a fresh
+# demo database and needs no display (Qt's offscreen platform).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake --preset default >/dev/null
+cmake --build --preset default --target kxhost -j"$(nproc)"
+bin=${KX_HOST_BIN:-build/default/bin/kxhost}
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p docs/screenshots
+QT_QPA_PLATFORM=offscreen "$bin" --db "$scratch/demo.sqlite" --ini "$scratch/kxhost.ini" \
+  --screenshots docs/screenshots
