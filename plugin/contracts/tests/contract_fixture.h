@@ -1,7 +1,7 @@
 #pragma once
 // A small back office for the contract screens' tests: it answers every business method the
 // list and the editor call from a handful of data (two account sets, their parameters, fund
-// accounts, seats, shareholder codes, brokers bound to seats, a calendar without weekends),
+// accounts, seats, shareholder codes, brokers bound to seats, a calendar of weekdays),
 // records every call in order, and lets a test replace the answer of any method (a failure,
 // other rows). Tests assert the documents that were sent and the boxes that were shown.
 #include <gtest/gtest.h>
@@ -9,7 +9,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -120,7 +119,6 @@ class BackOffice : public kx::host::ServerConnection {
     void SetOtherRecords(int contractNo, int count) { other_records_[contractNo] = count; }
     void Store(const StoredContract& contract) { contracts_[contract.l_bh] = contract; }
     void AddSegment(int contractNo) { ++segments_[contractNo]; }
-    void AddHoliday(DateTime day) { holidays_.insert(kx::host::kxDateToStr(day)); }
     // A document that is not well-formed is answered as if empty instead of failing the test.
     void AcceptMalformed(bool accept) { accept_malformed_ = accept; }
 
@@ -252,7 +250,7 @@ class BackOffice : public kx::host::ServerConnection {
             const std::string text = doc.Get("ywrq");
             const DateTime day = kx::host::kxStrToDateTime(text, DateTime());
             const int weekday = static_cast<int>(day.value) % 7;  // 0 Saturday, 1 Sunday
-            return Ok(weekday > 1 && !holidays_.count(text) ? 1 : 0);
+            return Ok(weekday > 1 ? 1 : 0);
         });
         On("VIVIVOD_FdzlxList", [this](const ParamDoc& doc) {
             const int number = static_cast<int>(doc.GetInt("l_bh").value_or(0));
@@ -287,7 +285,6 @@ class BackOffice : public kx::host::ServerConnection {
     std::map<int, int> other_records_;
     std::map<int, StoredContract> contracts_;
     std::map<int, int> segments_;
-    std::set<std::string> holidays_;
     bool accept_malformed_ = false;
     std::vector<LoggedCall> calls_;
 };
