@@ -22,6 +22,7 @@
 #include "plugin/contracts/kxZqzyhgFdzlxSet.h"
 #include "plugin/contracts/kxZqzyhgLL.h"
 #include "plugin/contracts/kxZqzyhgLLSet.h"
+#include "plugin/contracts/tests/sidetables_fixture.h"
 #include "toolkit/forms.h"
 #include "toolkit/platform.h"
 #include "toolkit/testing/scripted_platform.h"
@@ -31,17 +32,13 @@ namespace {
 
 using kx::data::DateTime;
 using kx::data::RecordSet;
+using kx::data::Variant;
 using Editor = TFrmTrade_ZQZYHGJY_Hgxx_Edit;
 
 const DateTime kStart = DateTime::FromYmd(2025, 6, 16);    // a Monday
 const DateTime kBuyBack = DateTime::FromYmd(2025, 7, 16);  // a Wednesday
 
-template <class Dialog>
-Dialog& As(tk::TForm& form) {
-    auto* dialog = dynamic_cast<Dialog*>(&form);
-    if (dialog == nullptr) throw std::logic_error("unexpected dialog " + form.ClassName());
-    return *dialog;
-}
+using testing::As;
 
 std::string Filter(const char* fundId) {
     return std::string("<Param QueryFlag=\"1\" FundID=\"") + fundId +

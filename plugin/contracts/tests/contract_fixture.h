@@ -21,20 +21,15 @@
 #include "host/kxutils.h"
 #include "host/xml.h"
 #include "plugin/contracts/kxTrade_ZQZYHGJY_Hgxx_Edit.h"
+#include "plugin/contracts/tests/sidetables_fixture.h"
 #include "toolkit/forms.h"
 #include "toolkit/platform.h"
 #include "toolkit/testing/scripted_platform.h"
 
 namespace kx::plugin::testing {
 
-using kx::data::DateTime;
-using kx::data::FieldType;
 using kx::data::ParamDoc;
-using kx::data::RecordSet;
-using kx::data::Variant;
 using Editor = TFrmTrade_ZQZYHGJY_Hgxx_Edit;
-
-inline DateTime Day(int year, int month, int day) { return DateTime::FromYmd(year, month, day); }
 
 // The business date the host's clock gives (a Friday).
 inline DateTime Today() { return Day(2024, 3, 15); }
@@ -288,13 +283,6 @@ class BackOffice : public kx::host::ServerConnection {
     bool accept_malformed_ = false;
     std::vector<LoggedCall> calls_;
 };
-
-template <class Dialog>
-Dialog& As(tk::TForm& form) {
-    auto* dialog = dynamic_cast<Dialog*>(&form);
-    if (dialog == nullptr) throw std::logic_error("unexpected dialog " + form.ClassName());
-    return *dialog;
-}
 
 // The back office installed for a test, with a scripted platform for the dialogs and boxes.
 class ContractTest : public ::testing::Test {

@@ -69,12 +69,6 @@ RecordSet ListRows(const std::vector<int>& numbers) {
                  rows);
 }
 
-std::string CellText(TBaseListFrame& frame, int recNo, const char* field) {
-    tk::TColumnEh* column = frame.FindColumn(field, false);
-    if (column == nullptr) return std::string("<no column ") + field + ">";
-    return frame.DBGridEh1->CellParams(recNo, column->Index()).Text;
-}
-
 class ContractListTest : public ContractTest {
   protected:
     ContractListTest() : form(new tk::TForm(nullptr)) {
