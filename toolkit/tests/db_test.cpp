@@ -309,6 +309,22 @@ TEST_F(DataSetTest, DeleteUnderFilterKeepsOtherRowsInPlace) {
     EXPECT_EQ(ds.RecNo(), 0);
 }
 
+TEST_F(DataSetTest, DeleteWhereRemovesInOnePassUnderSortAndFilter) {
+    ds.SetSort("VC_XMBH ASC");
+    ds.SetFilter("L_BH <> 5");
+    ds.SetFiltered(true);
+    ASSERT_EQ(Column(ds, "VC_XMBH"), (std::vector<std::string>{"B", "b", "R-001", "R-003"}));
+    ASSERT_TRUE(ds.Locate("VC_XMBH", Variant("R-001"), {}));
+    // Positions are those of the visible rows, in the order shown.
+    const int removed = ds.DeleteWhere([&](int position) { return position == 0 || position == 3; });
+    EXPECT_EQ(removed, 2);
+    EXPECT_EQ(Column(ds, "VC_XMBH"), (std::vector<std::string>{"b", "R-001"}));
+    EXPECT_EQ(ds.FieldByName("VC_XMBH")->AsString(), "R-001");
+    EXPECT_EQ(rs->RowCount(), 3);  // the filtered-out row stays
+    EXPECT_EQ(ds.DeleteWhere([](int) { return false; }), 0);
+    EXPECT_EQ(ds.RecordCount(), 2);
+}
+
 TEST_F(DataSetTest, DeleteRefusedByReadOnlyRecordsetChangesNothing) {
     auto copy = std::make_shared<RecordSet>(rs->Clone(true));
     ds.SetRecordset(copy);
