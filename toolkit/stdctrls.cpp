@@ -743,6 +743,11 @@ bool TComboBox::Paste(std::string_view text) {
 }
 
 void TComboBox::KeyPressDefault(char32_t& key) {
+  // Copying changes nothing, so a locked combo still lets its text be copied.
+  if (key == 3 && HasEditPart()) {
+    if (edit_.SelLength() > 0) Application().SetClipboardText(edit_.SelText());
+    return;
+  }
   if (!UserCanChoose()) return;
   if (!HasEditPart()) {
     // A list-only combo jumps to the next entry starting with the letter.
@@ -760,10 +765,6 @@ void TComboBox::KeyPressDefault(char32_t& key) {
     return;
   }
   bool changed = false;
-  if (key == 3) {
-    if (edit_.SelLength() > 0) Application().SetClipboardText(edit_.SelText());
-    return;
-  }
   if (key == 22) {
     std::string text = Application().ClipboardText();
     size_t cut = text.find_first_of("\r\n");

@@ -86,6 +86,18 @@ TEST(TkxCustomComboBox, ReadOnlyEditPartTakesNoTyping) {
   EXPECT_EQ(combo.GetValue(), "深圳");
 }
 
+TEST(TkxCustomComboBox, ReadOnlyTextCanStillBeCopied) {
+  TkxCustomComboBox combo(nullptr);
+  combo.SetStyle(tk::csDropDown);
+  combo.SetValue("上海");
+  combo.SetReadOnly(true);
+  tk::Application().SetClipboardText("");
+  combo.SelectAll();
+  combo.TypeText("\x03");  // Ctrl+C
+  EXPECT_EQ(tk::Application().ClipboardText(), "上海");
+  EXPECT_EQ(combo.GetValue(), "上海");
+}
+
 TEST(TKxEdit, KindRefusesWhatCannotBecomeANumber) {
   const struct {
     THEKind kind;
