@@ -205,7 +205,10 @@ void QtPlatform::PopupMenu(tk::TPopupMenu& menu, int x, int y) {
   tk::TApplication::ModalLoopScope scope(tk::Application());
   QMenu* raw = built.menu.get();
   QTimer::singleShot(0, raw, [this, raw] { WindowOpened(*raw); });
+  QAction* triggered = nullptr;
+  QObject::connect(raw, &QMenu::triggered, raw, [&triggered](QAction* a) { triggered = a; });
   QAction* chosen = built.menu->exec(at);
+  if (chosen == nullptr) chosen = triggered;
   tk::TMenuItem* item = chosen ? built.ItemOf(chosen) : nullptr;
   if (item != nullptr) {
     menu.ChooseMenuItem(item);
