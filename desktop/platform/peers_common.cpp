@@ -235,7 +235,7 @@ class TreeViewPeerImpl : public Peer<tk::TreeViewPeer> {
                                                                    : node.ImageIndex();
     const QPixmap pixmap = ListImage(Tree().Images(), image);
     item->setIcon(0, pixmap.isNull() ? QIcon() : QIcon(pixmap));
-    item->setSizeHint(0, QSize(-1, Tree().ItemHeight()));
+    item->setSizeHint(0, QSize(0, Tree().ItemHeight()));
     item->setChildIndicatorPolicy(node.HasChildren() ? QTreeWidgetItem::ShowIndicator
                                                      : QTreeWidgetItem::DontShowIndicatorWhenChildless);
     if (item->isExpanded() != node.Expanded()) item->setExpanded(node.Expanded());
