@@ -1,0 +1,188 @@
+// The host application's parts on their own: options and settings, the display block, the
+// plug-in loader and the contract-number filter.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "desktop/app/display_block_writer.h"
+#include "desktop/app/host_application.h"
+#include "desktop/app/host_list_form.h"
+#include "desktop/app/host_options.h"
+#include "desktop/app/plugin_library.h"
+
+namespace kx::desktop::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string BinDir() {
+  std::error_code ec;
+  return fs::read_symlink("/proc/self/exe", ec).parent_path().string();
+}
+
+class TempIni {
+ public:
+  explicit TempIni(const std::string& text) {
+    path_ = (fs::temp_directory_path() / ("kxhost-" + std::to_string(getpid()) + ".ini")).string();
+    std::ofstream(path_) << text;
+  }
+  ~TempIni() { fs::remove(path_); }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+TEST(HostOptionsTest, CommandLineOverIniOverDefaults) {
+  TempIni ini("[Host]\nUser=operator\nDatabase=/srv/kx/repo.sqlite\n[Colors]\nEvenRow=0xEEEEEE\nRow=oops\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string database;
+    bool postgres;
+    std::string user;
+  };
+  const Case cases[] = {
+      {"ini settings", {}, "/srv/kx/repo.sqlite", false, "operator"},
+      {"options win", {"--db", "/tmp/a.sqlite", "--user", "admin"}, "/tmp/a.sqlite", false, "admin"},
+      {"postgres", {"--pg", "host=db dbname=kx"}, "host=db dbname=kx", true, "operator"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--ini", ini.Path()});
+    const ParsedOptions parsed = ParseHostOptions(args, "/nowhere/kxhost.ini", "/data/kxhost");
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.options.database, c.database);
+    EXPECT_EQ(parsed.options.postgres, c.postgres);
+    EXPECT_EQ(parsed.options.user, c.user);
+    EXPECT_EQ(parsed.options.ini, ini.Path());
+    EXPECT_EQ(parsed.options.colors.even_row, 0xEEEEEEu);
+    // A colour that is not a number keeps its default.
+    EXPECT_EQ(parsed.options.colors.row, DisplayColors{}.row);
+  }
+}
+
+TEST(HostOptionsTest, WithoutSettingsTheDemoDatabaseLivesInTheDataFolderForAdmin) {
+  const ParsedOptions parsed = ParseHostOptions({}, "/nowhere/kxhost.ini", "/data/kxhost");
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.options.database, "/data/kxhost/kxrepo.sqlite");
+  EXPECT_EQ(parsed.options.user, "admin");
+  EXPECT_FALSE(parsed.options.screenshots.has_value());
+}
+
+TEST(HostOptionsTest, ABadCommandLineIsRefusedWithAReason) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--db"}, "选项 --db 缺少取值"},
+      {{"--user", ""}, "选项 --user 缺少取值"},
+      {{"--db", "a", "--pg", "b"}, "--db 与 --pg 只能选一个"},
+      {{"--verbose"}, "不认识的选项: --verbose"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    EXPECT_EQ(ParseHostOptions(c.args, "/nowhere.ini", "/data").error, c.error);
+  }
+}
+
+TEST(HostOptionsTest, TheDataFolderFollowsXdgDataHome) {
+  const char* saved = std::getenv("XDG_DATA_HOME");
+  const std::string keep = saved ? saved : "";
+  setenv("XDG_DATA_HOME", "/tmp/xdg-data", 1);
+  EXPECT_EQ(DefaultDataHome(), "/tmp/xdg-data/kxhost");
+  unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(DefaultDataHome(), std::string(std::getenv("HOME")) + "/.local/share/kxhost");
+  if (saved) setenv("XDG_DATA_HOME", keep.c_str(), 1);
+}
+
+TEST(DisplayBlockTest, TheColoursLieAtTheirOffsetsForAnyReaderOfTheName) {
+  DisplayBlockWriter writer;
+  std::string error;
+  ASSERT_TRUE(writer.Create(4242000 + getpid(), error)) << error;
+  EXPECT_EQ(writer.Name(), "/GlobalMemoryVariantOf" + std::to_string(4242000 + getpid()));
+  writer.Write(DisplayColors{0x111111, 0x222222, 0x333333, 0x0000C0});
+
+  const int fd = shm_open(writer.Name().c_str(), O_RDONLY, 0);
+  ASSERT_GE(fd, 0);
+  struct stat st {};
+  fstat(fd, &st);
+  EXPECT_EQ(st.st_size, 352);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  void* view = mmap(nullptr, 352, PROT_READ, MAP_SHARED, fd, 0);
+  ASSERT_NE(view, MAP_FAILED);
+  auto at = [view](size_t offset) {
+    uint32_t v = 0;
+    std::memcpy(&v, static_cast<const char*>(view) + offset, 4);
+    return v;
+  };
+  EXPECT_EQ(at(256), 0x111111u);
+  EXPECT_EQ(at(260), 0x222222u);
+  EXPECT_EQ(at(264), 0u);
+  EXPECT_EQ(at(268), 0x333333u);
+  EXPECT_EQ(at(308), 0x0000C0u);
+  EXPECT_EQ(at(0), 0u);
+  munmap(view, 352);
+  close(fd);
+
+  const std::string name = writer.Name();
+  writer.Remove();
+  EXPECT_LT(shm_open(name.c_str(), O_RDONLY, 0), 0);
+}
+
+TEST(PluginLibraryTest, ALibraryThatCannotServeIsRefusedWithTheReason) {
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string error;
+  };
+  const std::string dir = BinDir();
+  const Case cases[] = {
+      {"absent", dir + "/libabsent.so", "无法加载插件 " + dir + "/libabsent.so："},
+      {"missing exports", dir + "/libkxpluginfixture_partial.so",
+       "插件 " + dir + "/libkxpluginfixture_partial.so 缺少导出函数：kxTradeMng_Start, "
+       "Show_Trade_HGJY_ZQZY, SHOW_ZQZYHGJY_HGXX, SHOW_ZQZYHGJY_HGLS, SHOW_ZQZYHGJY_HGLX, "
+       "kxTradeMng_NavigatorOf"},
+      {"other version", dir + "/libkxpluginfixture_version.so",
+       "插件 " + dir + "/libkxpluginfixture_version.so 的接口版本为 99，本程序需要 1"},
+      {"start fails", dir + "/libkxpluginfixture_startfails.so",
+       "插件 " + dir + "/libkxpluginfixture_startfails.so 无法启动：Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    EXPECT_EQ(PluginLibrary::Load(c.path, 1, error), nullptr);
+    EXPECT_EQ(error.substr(0, c.error.size()), c.error);
+  }
+}
+
+TEST(PluginLibraryTest, TheRealPlugInLoadsAndStarts) {
+  // The block the host would publish first; the plug-in stays loaded for the rest of the
+  // process, attached to it, as it does in the host.
+  DisplayBlockWriter block;
+  std::string error;
+  ASSERT_TRUE(block.Create(HostApplication::WindowHandle(), error)) << error;
+  block.Write(DisplayColors{});
+  std::unique_ptr<PluginLibrary> plugin = PluginLibrary::Load(
+      BinDir() + "/libkxTradeMng_VIVIVOD.so", HostApplication::WindowHandle(), error);
+  ASSERT_NE(plugin, nullptr) << error;
+  EXPECT_NE(plugin->Functions().show_contracts, nullptr);
+  EXPECT_EQ(plugin->Functions().abi_version(), KX_TRADEMNG_ABI_VERSION);
+}
+
+TEST(ContractNumberFilterTest, TypedTextStaysALiteral) {
+  EXPECT_EQ(ContractNumberFilter(""), "");
+  EXPECT_EQ(ContractNumberFilter("XY2026"), "vc_xmbh like '%XY2026%'");
+  EXPECT_EQ(ContractNumberFilter("a'b"), "vc_xmbh like '%a''b%'");
+  EXPECT_EQ(ContractNumberFilter("' or 1=1 --"), "vc_xmbh like '%'' or 1=1 --%'");
+}
+
+}  // namespace
+}  // namespace kx::desktop::testing
