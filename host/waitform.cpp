@@ -1,9 +1,11 @@
 #include "host/waitform.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "toolkit/application.h"
 #include "toolkit/forms.h"
+#include "toolkit/peer.h"
 #include "toolkit/stdctrls.h"
 
 namespace kx::host {
@@ -23,9 +25,29 @@ class TkxWaitForm : public tk::TForm {
     label_->SetAlignment(tk::taCenter);
     label_->SetLayout(tk::tlCenter);
     label_->SetAlign(tk::alClient);
+    PublishInt("ProgressPosition", &done_);
+    PublishInt("ProgressMax", &total_);
   }
   std::string ClassName() const override { return "TkxWaitForm"; }
+  void SetProgress(int done, int total) {
+    total = std::max(total, 0);
+    done = std::clamp(done, 0, total);
+    if (done == done_ && total == total_) return;
+    done_ = done;
+    total_ = total;
+    Changed(tk::Aspect::Format);
+  }
   tk::TLabel* label_;
+
+ private:
+  void PublishInt(const char* name, const int* value) {
+    tk::PropertyInfo info;
+    info.name = name;
+    info.get = [value](const tk::TComponent&) { return tk::Variant(int64_t{*value}); };
+    PublishProperty(std::move(info));
+  }
+  int done_ = 0;
+  int total_ = 0;
 };
 
 struct WaitState {
@@ -64,6 +86,13 @@ void CloseWaitForm() {
   s.form->Hide();
   s.form.reset();
   Notify();
+  tk::Application().GetPlatform().ProcessMessages();
+}
+
+void SetWaitFormProgress(int done, int total) {
+  WaitState& s = State();
+  if (!s.form) return;
+  s.form->SetProgress(done, total);
   tk::Application().GetPlatform().ProcessMessages();
 }
 

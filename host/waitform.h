@@ -15,6 +15,11 @@ namespace kx::host {
 
 void ShowWaitForm(std::string_view text);
 void CloseWaitForm();
+// Progress of the operation being waited for: `done` of `total` steps, shown as a bar under
+// the text; a total of 0 shows none. Does nothing while the window is closed; showing the
+// window anew starts without a bar. The window publishes the values as the properties
+// "ProgressPosition" and "ProgressMax" for renderers.
+void SetWaitFormProgress(int done, int total);
 
 bool WaitFormShowing();
 // The text shown; empty when closed.
