@@ -1,4 +1,5 @@
 #include <QCloseEvent>
+#include <QProgressBar>
 #include <QGuiApplication>
 #include <QResizeEvent>
 #include <QScreen>
@@ -53,6 +54,30 @@ tk::TForm& FormPeer::Form() const { return static_cast<tk::TForm&>(Control()); }
 void FormPeer::PullOwn() {
   ApplyFlags();
   Apply(tk::Aspect::Caption);
+  ApplyProgress();
+}
+
+// A form that publishes its progress (the host's wait window) shows it as a bar along its
+// bottom edge while there is a total.
+void FormPeer::ApplyProgress() {
+  const std::optional<kx::data::Variant> total = Form().GetPropertyValue("ProgressMax");
+  const std::optional<kx::data::Variant> done = Form().GetPropertyValue("ProgressPosition");
+  const int max = total ? static_cast<int>(total->AsInt(0)) : 0;
+  if (max <= 0) {
+    if (progress_) progress_->hide();
+    return;
+  }
+  if (!progress_) {
+    progress_ = new QProgressBar(Widget());
+    progress_->setTextVisible(false);
+    progress_->setFocusPolicy(Qt::NoFocus);
+  }
+  const int width = Form().ClientWidth(), height = Form().ClientHeight();
+  progress_->setGeometry(12, height - 16, std::max(0, width - 24), 10);
+  progress_->setRange(0, max);
+  progress_->setValue(done ? static_cast<int>(done->AsInt(0)) : 0);
+  progress_->show();
+  progress_->raise();
 }
 
 void FormPeer::Apply(tk::Aspect aspect) {
@@ -64,6 +89,7 @@ void FormPeer::Apply(tk::Aspect aspect) {
       ApplyBounds();
       break;
     case tk::Aspect::ModalResult: CheckModalEnd(); break;
+    case tk::Aspect::Format: ApplyProgress(); break;
     case tk::Aspect::WindowState:
       if (Widget()->isVisible()) {
         if (Form().WindowState() == tk::wsMaximized) Widget()->showMaximized();

@@ -2,6 +2,7 @@
 // The peer kinds of the Qt platform and the factory that picks one for a control.
 #include <QEventLoop>
 #include <QPointer>
+#include <QProgressBar>
 #include <memory>
 
 #include "desktop/platform/widget_peer.h"
@@ -22,7 +23,7 @@ std::unique_ptr<tk::ControlPeer> MakeEditPeer(QtPlatform& platform, tk::TControl
 std::unique_ptr<tk::ControlPeer> MakeStandardPeer(QtPlatform& platform, tk::TControl& control);
 
 // A form as a top-level window: its caption, client size, position and border, shown and
-// hidden with the form. The close box asks the form (which may refuse); a person resizing
+// hidden with the form, with a progress bar when the form publishes its progress. The close box asks the form (which may refuse); a person resizing
 // the window resizes the form's client area. While the form runs modally the peer ends
 // the platform's loop once the form's result is accepted.
 class FormPeer : public Peer<> {
@@ -47,7 +48,9 @@ class FormPeer : public Peer<> {
   void ApplyFlags();
   void Place();
   void CheckModalEnd();
+  void ApplyProgress();
   QPointer<QEventLoop> loop_;
+  QPointer<QProgressBar> progress_;
   bool end_check_pending_ = false;
 };
 

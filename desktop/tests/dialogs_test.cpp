@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
@@ -16,6 +18,7 @@
 #include "desktop/platform/file_dialogs.h"
 #include "desktop/platform/message_box.h"
 #include "desktop/tests/qt_test_env.h"
+#include "host/waitform.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/stdctrls.h"
 
@@ -235,6 +238,38 @@ TEST_F(QtTest, TheClipboardIsTheSystemClipboard) {
   EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "HG-2024-001\t融资");
   QGuiApplication::clipboard()->setText(QStringLiteral("1,234.50"));
   EXPECT_EQ(tk::Application().ClipboardText(), "1,234.50");
+}
+
+TEST_F(QtTest, TheWaitWindowShowsItsTextAndABarWhileProgressIsReported) {
+  kx::host::ShowWaitForm("正在导入第 1 条，请稍候...");
+  QWidget* window = WidgetOf(kx::host::WaitForm());
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+  auto* label = window->findChild<QLabel*>();
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text().toStdString(), "正在导入第 1 条，请稍候...");
+  auto* bar = window->findChild<QProgressBar*>();
+  EXPECT_TRUE(bar == nullptr || bar->isHidden());
+
+  kx::host::SetWaitFormProgress(3, 8);
+  bar = window->findChild<QProgressBar*>();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_EQ(bar->maximum(), 8);
+  EXPECT_EQ(bar->value(), 3);
+  kx::host::SetWaitFormProgress(12, 8);
+  EXPECT_EQ(bar->value(), 8);
+  kx::host::SetWaitFormProgress(0, 0);
+  EXPECT_TRUE(bar->isHidden());
+
+  QPointer<QWidget> gone = window;
+  kx::host::CloseWaitForm();
+  Settle();
+  EXPECT_TRUE(gone.isNull());
+  // Reporting progress with no window up does nothing.
+  kx::host::SetWaitFormProgress(1, 2);
+  EXPECT_FALSE(kx::host::WaitFormShowing());
 }
 
 }  // namespace
