@@ -4,8 +4,11 @@
 # demo database and needs no display (Qt's offscreen platform).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake --preset default >/dev/null
-cmake --build --preset default --target kxhost -j"$(nproc)"
+# KX_HOST_BIN names a kxhost built elsewhere; otherwise the default build is brought up to date.
+if [ -z "${KX_HOST_BIN:-}" ]; then
+  cmake --preset default >/dev/null
+  cmake --build --preset default --target kxhost -j"$(nproc)"
+fi
 bin=${KX_HOST_BIN:-build/default/bin/kxhost}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
