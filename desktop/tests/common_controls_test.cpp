@@ -31,18 +31,11 @@ tk::TBitmap Square(int w, int h, uint32_t argb) {
 
 class Controls : public QtTest {
  protected:
-  Controls() {
-    form = std::make_unique<tk::TForm>(nullptr);
-    form->SetClientWidth(600);
-    form->SetClientHeight(400);
-  }
+  Controls() : form(MakeForm(600, 400)) {}
   ~Controls() override { form.reset(); }
   template <class T>
   T* Make(int left, int top, int width, int height) {
-    auto* c = new T(form.get());
-    c->SetParent(form.get());
-    c->SetBounds(left, top, width, height);
-    return c;
+    return Place<T>(form.get(), left, top, width, height);
   }
   std::unique_ptr<tk::TForm> form;
 };

@@ -110,16 +110,10 @@ TEST_F(QtTest, ClickingAButtonOfTheBoxGivesItsAnswer) {
 class ModalDialog : public QtTest {
  protected:
   ModalDialog() {
-    dialog = std::make_unique<tk::TForm>(nullptr);
+    dialog = MakeForm(200, 100);
     dialog->SetBorderStyle(tk::bsDialog);
-    dialog->SetClientWidth(200);
-    dialog->SetClientHeight(100);
-    field = new tk::TEdit(dialog.get());
-    field->SetParent(dialog.get());
-    field->SetBounds(10, 10, 100, 21);
-    ok = new tk::TButton(dialog.get());
-    ok->SetParent(dialog.get());
-    ok->SetBounds(100, 60, 85, 25);
+    field = Place<tk::TEdit>(dialog.get(), 10, 10, 100, 21);
+    ok = Place<tk::TButton>(dialog.get(), 100, 60, 85, 25);
     ok->SetCaption("确定");
     ok->OnClick = [this](tk::TObject*) {
       if (field->Text().empty()) {

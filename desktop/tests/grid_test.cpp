@@ -37,9 +37,7 @@ std::shared_ptr<kx::data::RecordSet> Contracts(int rows) {
 class GridForm : public QtTest {
  protected:
   explicit GridForm(int rows = 5) {
-    form = std::make_unique<tk::TForm>(nullptr);
-    form->SetClientWidth(500);
-    form->SetClientHeight(300);
+    form = MakeForm(500, 300);
     data = new tk::TADODataSet(form.get());
     data->SetRecordset(Contracts(rows));
     source = new tk::TDataSource(form.get());

@@ -16,36 +16,21 @@ namespace {
 class InputForm : public QtTest {
  protected:
   InputForm() {
-    form = std::make_unique<tk::TForm>(nullptr);
-    form->SetClientWidth(300);
-    form->SetClientHeight(200);
-    code = MakeEdit(10);
-    name = MakeEdit(40);
-    combo = new tk::TComboBox(form.get());
-    combo->SetParent(form.get());
-    combo->SetBounds(10, 70, 150, 21);
+    form = MakeForm(300, 200);
+    code = Place<tk::TEdit>(form.get(), 10, 10, 150, 21);
+    name = Place<tk::TEdit>(form.get(), 10, 40, 150, 21);
+    combo = Place<tk::TComboBox>(form.get(), 10, 70, 150, 21);
     combo->SetStyle(tk::csDropDownList);
     combo->Items().Add("上海");
     combo->Items().Add("深圳");
     combo->OnChange = [this](tk::TObject*) { ++combo_changes; };
-    check = new tk::TCheckBox(form.get());
-    check->SetParent(form.get());
-    check->SetBounds(10, 100, 100, 17);
+    check = Place<tk::TCheckBox>(form.get(), 10, 100, 100, 17);
     check->SetCaption("手工");
-    ok = new tk::TButton(form.get());
-    ok->SetParent(form.get());
-    ok->SetBounds(200, 160, 85, 25);
+    ok = Place<tk::TButton>(form.get(), 200, 160, 85, 25);
     ok->SetCaption("确定");
     ok->OnClick = [this](tk::TObject*) { ++clicks; };
   }
   ~InputForm() override { form.reset(); }
-
-  tk::TEdit* MakeEdit(int top) {
-    auto* e = new tk::TEdit(form.get());
-    e->SetParent(form.get());
-    e->SetBounds(10, top, 150, 21);
-    return e;
-  }
 
   std::unique_ptr<tk::TForm> form;
   tk::TEdit* code = nullptr;

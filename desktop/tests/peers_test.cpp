@@ -22,30 +22,16 @@ constexpr tk::TColor kReadOnlyGrey = 15790320;
 class PeerForm : public QtTest {
  protected:
   PeerForm() {
-    form = std::make_unique<tk::TForm>(nullptr);
+    form = MakeForm(429, 322);
     form->SetCaption("测试窗口");
-    form->SetClientWidth(429);
-    form->SetClientHeight(322);
-    panel = new tk::TPanel(form.get());
-    panel->SetParent(form.get());
-    panel->SetBounds(0, 0, 429, 100);
-    label = new tk::TLabel(form.get());
-    label->SetParent(panel);
-    label->SetBounds(10, 10, 60, 12);
+    panel = Place<tk::TPanel>(form.get(), 0, 0, 429, 100);
+    label = Place<tk::TLabel>(panel, 10, 10, 60, 12);
     label->SetCaption("＊合同编号");
-    edit = new tk::TEdit(form.get());
-    edit->SetParent(panel);
-    edit->SetBounds(80, 6, 150, 21);
-    amount = new tk::TCurrencyEdit(form.get());
-    amount->SetParent(panel);
-    amount->SetBounds(80, 36, 150, 21);
-    check = new tk::TCheckBox(form.get());
-    check->SetParent(panel);
-    check->SetBounds(80, 66, 120, 17);
+    edit = Place<tk::TEdit>(panel, 80, 6, 150, 21);
+    amount = Place<tk::TCurrencyEdit>(panel, 80, 36, 150, 21);
+    check = Place<tk::TCheckBox>(panel, 80, 66, 120, 17);
     check->SetCaption("自动");
-    button = new tk::TButton(form.get());
-    button->SetParent(form.get());
-    button->SetBounds(250, 280, 85, 25);
+    button = Place<tk::TButton>(form.get(), 250, 280, 85, 25);
     button->SetCaption("确定");
   }
   ~PeerForm() override { form.reset(); }
@@ -132,6 +118,7 @@ TEST_F(PeerForm, ThePeerOfAControlMadeAfterTheFormShowsPullsTheWholeState) {
   late->SetText("早先的文字");
   late->SetReadOnly(true);
   late->SetBounds(80, 200, 100, 21);
+  // Only now does it join the showing form.
   late->SetParent(form.get());
   auto* line = As<QLineEdit>(late);
   EXPECT_EQ(line->text().toStdString(), "早先的文字");

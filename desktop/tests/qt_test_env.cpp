@@ -39,6 +39,13 @@ void Settle() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+std::unique_ptr<tk::TForm> MakeForm(int clientWidth, int clientHeight) {
+  auto form = std::make_unique<tk::TForm>(nullptr);
+  form->SetClientWidth(clientWidth);
+  form->SetClientHeight(clientHeight);
+  return form;
+}
+
 QWidget* FocusWidget() {
   QCoreApplication::processEvents();
   return QApplication::focusWidget();

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "desktop/platform/qt_platform.h"
@@ -25,6 +26,18 @@ W* As(const tk::TControl* control) {
   W* w = qobject_cast<W*>(WidgetOf(control));
   EXPECT_NE(w, nullptr) << "the widget is not of the expected kind";
   return w;
+}
+
+// A hidden form of our own with that client size.
+std::unique_ptr<tk::TForm> MakeForm(int clientWidth, int clientHeight);
+// A control owned by the parent's form and placed in the parent.
+template <class T>
+T* Place(tk::TWinControl* parent, int left, int top, int width, int height) {
+  tk::TForm* form = tk::GetParentForm(parent);
+  auto* control = new T(form ? static_cast<tk::TComponent*>(form) : parent);
+  control->SetParent(parent);
+  control->SetBounds(left, top, width, height);
+  return control;
 }
 
 class QtTest : public ::testing::Test {
