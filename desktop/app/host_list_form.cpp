@@ -18,13 +18,30 @@ constexpr int kBarHeight = 38;
 constexpr int kFieldTop = 8;
 constexpr int kLabelTop = 12;
 
-tk::TLabel* AddLabel(tk::TForm* owner, tk::TWinControl* parent, int left, const char* text) {
+// A field of the filter bar: its caption at `left`, the control right after it.
+template <class T>
+T* AddField(tk::TForm* owner, tk::TWinControl* bar, int left, const char* caption,
+            const char* name, int width) {
   auto* label = new tk::TLabel(owner);
-  label->SetParent(parent);
+  label->SetParent(bar);
   label->SetLeft(left);
   label->SetTop(kLabelTop);
-  label->SetCaption(text);
-  return label;
+  label->SetCaption(caption);
+  auto* field = new T(owner);
+  field->SetName(name);
+  field->SetParent(bar);
+  field->SetBounds(label->Left() + label->Width() + 8, kFieldTop, width, 21);
+  return field;
+}
+
+kx::host::TkxComboBoxValue* AddCodes(tk::TForm* owner, tk::TWinControl* bar, int left,
+                                     const char* caption, const char* name, const char* codes,
+                                     const char* labels) {
+  auto* combo = AddField<kx::host::TkxComboBoxValue>(owner, bar, left, caption, name, 80);
+  combo->SetStyle(tk::csDropDownList);
+  combo->SetItemsValues(codes, labels);
+  combo->SetValue("0");
+  return combo;
 }
 
 }  // namespace
@@ -64,45 +81,15 @@ void THostListForm::CreateFilterBar() {
   pnlFilter->SetAlign(tk::alTop);
   pnlFilter->SetBevelOuter(tk::bvNone);
 
-  AddLabel(this, pnlFilter, 8, "账套");
-  cbztbh = new kx::host::TkxComboBook(this);
-  cbztbh->SetName("cbztbh");
-  cbztbh->SetParent(pnlFilter);
-  cbztbh->SetBounds(40, kFieldTop, 230, 21);
+  cbztbh = AddField<kx::host::TkxComboBook>(this, pnlFilter, 8, "账套", "cbztbh", 230);
   cbztbh->SetStyle(tk::csDropDownList);
   cbztbh->SetBookType(kx::host::kBookTypeUser);
   cbztbh->SetMultiSelect(true);
-
-  AddLabel(this, pnlFilter, 282, "业务日期");
-  dtpDate = new kx::host::TkxfDateTimePicker(this);
-  dtpDate->SetName("dtpDate");
-  dtpDate->SetParent(pnlFilter);
-  dtpDate->SetBounds(338, kFieldTop, 100, 21);
+  dtpDate = AddField<kx::host::TkxfDateTimePicker>(this, pnlFilter, 282, "业务日期", "dtpDate", 100);
   dtpDate->SetDate(tk::Application().Clock().Today());
-
-  AddLabel(this, pnlFilter, 450, "交易市场");
-  cbsclb = new kx::host::TkxComboBoxValue(this);
-  cbsclb->SetName("cbsclb");
-  cbsclb->SetParent(pnlFilter);
-  cbsclb->SetBounds(506, kFieldTop, 80, 21);
-  cbsclb->SetStyle(tk::csDropDownList);
-  cbsclb->SetItemsValues("0,1,2", "<全部>,上海,深圳");
-  cbsclb->SetValue("0");
-
-  AddLabel(this, pnlFilter, 598, "回购方向");
-  cbhgfx = new kx::host::TkxComboBoxValue(this);
-  cbhgfx->SetName("cbhgfx");
-  cbhgfx->SetParent(pnlFilter);
-  cbhgfx->SetBounds(654, kFieldTop, 80, 21);
-  cbhgfx->SetStyle(tk::csDropDownList);
-  cbhgfx->SetItemsValues("0,1351,1353", "<全部>,融资,融券");
-  cbhgfx->SetValue("0");
-
-  AddLabel(this, pnlFilter, 746, "合同编号");
-  edtHtbh = new tk::TEdit(this);
-  edtHtbh->SetName("edtHtbh");
-  edtHtbh->SetParent(pnlFilter);
-  edtHtbh->SetBounds(802, kFieldTop, 110, 21);
+  cbsclb = AddCodes(this, pnlFilter, 450, "交易市场", "cbsclb", "0,1,2", "<全部>,上海,深圳");
+  cbhgfx = AddCodes(this, pnlFilter, 598, "回购方向", "cbhgfx", "0,1351,1353", "<全部>,融资,融券");
+  edtHtbh = AddField<tk::TEdit>(this, pnlFilter, 746, "合同编号", "edtHtbh", 110);
 
   int left = 924;
   auto button = [&](const char* name, const char* caption) {
