@@ -127,6 +127,25 @@ TEST_F(HostTest, TypingAContractNumberNarrowsTheList) {
   EXPECT_EQ(ListView(*app)->model()->rowCount(), 0);
 }
 
+TEST_F(HostTest, CtrlCCopiesTheCellAndADoubleClickOpensTheRow) {
+  QTableView* view = ListView(*app);
+  ASSERT_NE(view, nullptr);
+  const int column = ColumnTitled(*view->model(), "合同编号");
+  const QPoint cell = view->visualRect(view->model()->index(1, column)).center();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell);
+  QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(tk::Application().ClipboardText(), ColumnTexts(*view->model(), "合同编号")[1]);
+
+  std::string caption;
+  app->Platform().SetWindowHook([&](QWidget& window) {
+    caption = window.windowTitle().toStdString();
+    static_cast<tk::TForm&>(WidgetPeer::FromWidget(&window)->Control()).ClickCloseBox();
+  });
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell);
+  Settle();
+  EXPECT_EQ(caption, "债券质押式回购交易－编辑");
+}
+
 TEST_F(HostTest, APersonCreatesAContractInTheEditorAndSeesItInTheList) {
   THostListForm* form = app->ListForm();
   ASSERT_NE(form, nullptr);
