@@ -107,11 +107,16 @@ bool HostApplication::ShowMainWindow(std::string& error) {
   main_->SetWindowState(tk::wsNormal);
   main_->Show();
   if (list_form_ != nullptr) {
-    // Every account set the user may see, so the list starts with rows.
-    std::string all;
+    // The account set of the settings, else every one the user may see, so the list starts
+    // with rows.
+    std::string chosen;
     for (const auto& book : list_form_->cbztbh->Offered())
-      all += (all.empty() ? "" : ",") + std::to_string(book.number);
-    list_form_->cbztbh->SetValue(all);
+      if (options_.account_set == 0 || book.number == options_.account_set)
+        chosen += (chosen.empty() ? "" : ",") + std::to_string(book.number);
+    list_form_->cbztbh->SetValue(chosen);
+  } else if (options_.account_set > 0) {
+    navigator_->PostMessage(KX_WM_SET_ACCOUNT_SET, KX_SET_ACCOUNT_SET_TAG,
+                            static_cast<intptr_t>(options_.account_set));
   }
   tk::Application().ProcessMessages();
   return true;

@@ -87,6 +87,15 @@ ParsedOptions ParseHostOptions(const std::vector<std::string>& args, const std::
   }
   if (user) o.user = *user;
   else if (auto setting = file.Get(kSection, "User"); setting && !setting->empty()) o.user = *setting;
+  if (auto setting = file.Get(kSection, "AccountSet"); setting && !setting->empty()) {
+    try {
+      size_t used = 0;
+      const long long n = std::stoll(*setting, &used);
+      if (used == setting->size() && n > 0) o.account_set = n;
+    } catch (...) {
+      // Not a number: the lists start with every account set, as without the setting.
+    }
+  }
   o.screenshots = shots;
   if (auto c = ReadColor(file, "Row")) o.colors.row = *c;
   if (auto c = ReadColor(file, "EvenRow")) o.colors.even_row = *c;

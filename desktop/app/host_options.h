@@ -7,6 +7,7 @@
 //
 // Settings, section [Host] of the ini file (next to the program unless --ini names one):
 //   Database=<SQLite file>   PostgreSQL=<connection string>   User=<session user>
+//   AccountSet=<number>      the account set the lists start with (all the user's when 0)
 // and section [Colors] with Row, EvenRow, SelectedRow, UnverifiedText as 0xBBGGRR numbers.
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@ struct HostOptions {
   std::string database;
   bool postgres = false;
   std::string user = "admin";
+  long long account_set = 0;
   std::string ini;
   // Set: render the main screens into PNG files in this folder and end.
   std::optional<std::string> screenshots;

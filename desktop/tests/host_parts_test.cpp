@@ -39,7 +39,7 @@ class TempIni {
 };
 
 TEST(HostOptionsTest, CommandLineOverIniOverDefaults) {
-  TempIni ini("[Host]\nUser=operator\nDatabase=/srv/kx/repo.sqlite\n[Colors]\nEvenRow=0xEEEEEE\nRow=oops\n");
+  TempIni ini("[Host]\nUser=operator\nDatabase=/srv/kx/repo.sqlite\nAccountSet=1002\n[Colors]\nEvenRow=0xEEEEEE\nRow=oops\n");
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -62,6 +62,7 @@ TEST(HostOptionsTest, CommandLineOverIniOverDefaults) {
     EXPECT_EQ(parsed.options.postgres, c.postgres);
     EXPECT_EQ(parsed.options.user, c.user);
     EXPECT_EQ(parsed.options.ini, ini.Path());
+    EXPECT_EQ(parsed.options.account_set, 1002);
     EXPECT_EQ(parsed.options.colors.even_row, 0xEEEEEEu);
     // A colour that is not a number keeps its default.
     EXPECT_EQ(parsed.options.colors.row, DisplayColors{}.row);
@@ -73,6 +74,7 @@ TEST(HostOptionsTest, WithoutSettingsTheDemoDatabaseLivesInTheDataFolderForAdmin
   ASSERT_EQ(parsed.error, "");
   EXPECT_EQ(parsed.options.database, "/data/kxhost/kxrepo.sqlite");
   EXPECT_EQ(parsed.options.user, "admin");
+  EXPECT_EQ(parsed.options.account_set, 0);
   EXPECT_FALSE(parsed.options.screenshots.has_value());
 }
 
