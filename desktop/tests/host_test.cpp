@@ -189,5 +189,22 @@ TEST_F(HostTest, APersonCreatesAContractInTheEditorAndSeesItInTheList) {
   EXPECT_EQ(ColumnTexts(list, "账套")[static_cast<size_t>(row - numbers.begin())], "1001_稳健增利债券基金");
 }
 
+TEST(HostNavigatorTest, TheNavigationWindowIsBuiltShownAndToldTheAccountSet) {
+  HostOptions options = DemoOptions();
+  options.account_set = 1002;
+  HostApplication host(options);
+  std::string error;
+  ASSERT_TRUE(host.Start(error, BinDir() + "/libkxpluginfixture_navigator.so")) << error;
+  ASSERT_TRUE(host.HasNavigator());
+  tk::TForm* window = host.MainWindow();
+  EXPECT_EQ(window->ClassName(), "TFrmTrade_ZQZYHGJY");
+  EXPECT_EQ(window->Tag(), 1);  // the tree was built once
+  EXPECT_EQ(tk::Application().MainForm(), window);
+  ASSERT_NE(QtPlatform::WidgetOf(window), nullptr);
+  EXPECT_TRUE(QtPlatform::WidgetOf(window)->isVisible());
+  EXPECT_EQ(window->Caption(), "account set 1002");
+  EXPECT_EQ(host.ListForm(), nullptr);
+}
+
 }  // namespace
 }  // namespace kx::desktop::testing
