@@ -216,6 +216,7 @@ void TFrmTrade_ZQZYHGJY_Hgxx_Edit::Prepare() {
     cbbSc->SetItemIndex(0);
     cbbYwlb->SetItemsValues("1351,1353", "融资,融券");
     cbbYwlb->SetItemIndex(0);
+    ChooseAmortisation(cbZlxtxfs->ValueAt(0));
     for (tk::TEdit* currency : {edtBz1, edtBz2, edtBz3, edtBz4}) currency->SetText("CNY");
     for (tk::TCurrencyEdit* amount : {edtCsjyje, edtSxf, edtYj, edtZlx})
         amount->SetMaxValue(kMaxAmount);

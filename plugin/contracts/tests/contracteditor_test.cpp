@@ -85,6 +85,98 @@ TEST_F(ContractEditorTest, NewContractStartsOnTheBusinessDateWithTheAccountSetsL
     EXPECT_EQ(server().Documents("GetZqzyhg_ID"), std::vector<std::string>{""});
 }
 
+TEST_F(ContractEditorTest, AFreshDialogCarriesItsCaptionsLimitsAndChoices) {
+    Editor ed(nullptr);
+    EXPECT_EQ(ed.Caption(), "债券质押式回购交易");
+    const std::pair<const tk::TControl*, const char*> captions[] = {
+        {ed.lblZt, "＊账    套"},        {ed.lblSc, "＊交易市场"},
+        {ed.lblYwlb, "＊回购方向"},      {ed.lblKmbh, "＊科目编号"},
+        {ed.lblCjbh, "成交编号"},        {ed.lblHtxh, "＊合同编号"},
+        {ed.lblCsJyr, "＊初始交易日"},   {ed.lblTqghr, "提前购回日"},
+        {ed.lblXWDM, "席位代码"},        {ed.lblqsbh, "执行券商"},
+        {ed.lblGDDM, "股东代码"},        {ed.lblCsjyje, "＊初始交易金额"},
+        {ed.lblSxf, "手续费"},           {ed.lblYj, "佣金"},
+        {ed.lblBfzh, "资金账户"},        {ed.lblSFJRJG, "是否为金融机构"},
+        {ed.lblZqlb, "质押证券"},        {ed.btnZQLB, "证券列表"},
+        {ed.btnNll, "回购利率设置"},     {ed.tbFDLX, "分段总利息维护"},
+        {ed.btnKmbh, "..."},             {ed.btnJsZlx, "..."},
+    };
+    for (const auto& [control, caption] : captions)
+        EXPECT_EQ(control->Caption(), caption) << control->Name();
+    EXPECT_EQ(ed.cbbSc->Hint(), "编辑科目编号");
+    EXPECT_EQ(ed.btnJsZlx->Hint(), "计算总利息");
+    EXPECT_EQ(ed.edtCjbh->MaxLength(), 50);
+    EXPECT_EQ(ed.edthtxh->MaxLength(), 50);
+
+    const std::pair<tk::TCurrencyEdit*, const char*> amounts[] = {
+        {ed.edtCsjyje, ",0.00;-,0.00"},
+        {ed.edtSxf, "#,##0.00"},
+        {ed.edtYj, ",0.00;-,0.00"},
+        {ed.edtZlx, "#,##0.00"},
+    };
+    for (const auto& [amount, format] : amounts) {
+        SCOPED_TRACE(amount->Name());
+        EXPECT_EQ(amount->DisplayFormat(), format);
+        EXPECT_EQ(amount->MaxLength(), 18);
+        EXPECT_EQ(amount->MaxValue(), 999999999999.99);
+    }
+    for (const tk::TEdit* currency : {ed.edtBz1, ed.edtBz2, ed.edtBz3, ed.edtBz4}) {
+        EXPECT_EQ(currency->Text(), "CNY");
+        EXPECT_FALSE(Editable(currency));
+    }
+
+    // The first entry is chosen, except for the institution flag, which is locked empty.
+    EXPECT_EQ(Entries(*ed.cbbSc), "上海|深圳");
+    EXPECT_EQ(ed.cbbSc->GetValue(), "1");
+    EXPECT_EQ(Entries(*ed.cbbYwlb), "融资|融券");
+    EXPECT_EQ(ed.cbbYwlb->GetValue(), "1351");
+    EXPECT_EQ(Entries(*ed.cbZlxtxfs), "开始日至到期日摊销|分段摊销");
+    EXPECT_EQ(ed.AmortisationCode(), "6");
+    EXPECT_EQ(Entries(*ed.cbSFJRJG), "否|是");
+    EXPECT_EQ(ed.cbSFJRJG->GetValue(), "");
+    EXPECT_FALSE(Editable(ed.cbSFJRJG));
+    EXPECT_TRUE(ed.dtpTqghr->GetDate().IsNull());
+    EXPECT_FALSE(ed.Saved());
+}
+
+TEST_F(ContractEditorTest, TheInterestMethodSetsRatesBuyBackDateAndAmortisation) {
+    struct Case {
+        const char* method;
+        bool rates;
+        const char* rateCaption;
+        const char* buyBackCaption;
+        bool amortisation;
+        const char* amortisationCaption;
+        const char* code;
+        bool totalInterest;
+    };
+    const Case cases[] = {
+        {"1", true, "＊回购利率", "购回交易日", false, "总利息摊销方式", "1", false},
+        {"2", false, "回购利率", "＊购回交易日", true, "＊总利息摊销方式", "6", true},
+        {"3", false, "回购利率", "购回交易日", false, "总利息摊销方式", "", false},
+        {"9", true, "＊回购利率", "购回交易日", false, "总利息摊销方式", "1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        server().SetParam(1001, "VIVIVODLXJSFS", c.method);
+        RunNew([&](Editor& ed) {
+            EXPECT_EQ(Editable(ed.btnNll), c.rates);
+            EXPECT_EQ(ed.lblNll->Caption(), c.rateCaption);
+            EXPECT_EQ(ed.lblGhjyr->Caption(), c.buyBackCaption);
+            EXPECT_EQ(Editable(ed.cbZlxtxfs), c.amortisation);
+            EXPECT_EQ(ed.lblZlxtxfs->Caption(), c.amortisationCaption);
+            EXPECT_EQ(ed.AmortisationCode(), c.code);
+            EXPECT_EQ(Editable(ed.edtZlx), c.totalInterest);
+            EXPECT_EQ(Editable(ed.btnJsZlx), c.totalInterest);
+            EXPECT_EQ(ed.lblZlx->Caption(), c.totalInterest ? "＊总利息" : "总利息");
+            EXPECT_FALSE(Editable(ed.tbFDLX));
+            EXPECT_EQ(ed.lblFdzlxwh->Caption(), "分段总利息维护");
+            ed.BBtnCancel->Click();
+        });
+        platform->Verify();
+    }
+}
+
 TEST_F(ContractEditorTest, TheSubjectButtonTogglesWhetherTheSubjectCanBeTyped) {
     RunNew([&](Editor& ed) {
         ed.edtKmbh->TypeText("X");
