@@ -128,7 +128,23 @@ TEST_F(ContractListTest, ColumnsShowTheirLabelsAndFormats) {
                           "席位代码", "股东代码", "执行券商", "是否为金融机构", "回购代码",
                           "处理标志", "修改人"}));
     EXPECT_EQ(frame->DBGridEh1->FrozenCols(), 2);
-    EXPECT_EQ(frame->FindColumn("L_ZTBH", false)->Width(), 200);
+    // Field, width and alignment of each column, in the grid's order.
+    std::vector<std::string> layout;
+    for (int i = 0; i < frame->DBGridEh1->Columns().Count(); ++i) {
+        const tk::TColumnEh* column = frame->DBGridEh1->Columns()[i];
+        const char* align = column->Alignment() == tk::taCenter        ? "center"
+                            : column->Alignment() == tk::taRightJustify ? "right"
+                                                                        : "left";
+        layout.push_back(column->FieldName() + " " + std::to_string(column->Width()) + " " +
+                         align);
+    }
+    EXPECT_EQ(layout, (std::vector<std::string>{
+                          "L_ZTBH 200 left",    "L_SCLB 80 center",  "vc_cjbh 100 left",
+                          "vc_xmbh 120 left",   "L_YWLB 60 center",  "d_sdate 80 left",
+                          "d_edate 80 left",    "d_tqghr 80 left",   "en_nll 80 right",
+                          "en_ye 100 right",    "vc_mxkm 80 left",   "vc_xwdm 100 left",
+                          "vc_gddm 100 left",   "vc_qsbh 100 center", "l_sfjrjg 120 center",
+                          "vc_hgdm 100 center", "L_CLBZ 80 center",  "vc_llr 100 center"}));
 
     const std::pair<const char*, const char*> shown[] = {
         {"L_ZTBH", "1001_稳健增利"}, {"L_SCLB", "深圳"},   {"L_YWLB", "融券"},
@@ -193,6 +209,12 @@ TEST_F(ContractListTest, AFailedQueryIsToldAndTheGridKeepsItsRows) {
     frame->acRefresh->Execute();
     EXPECT_EQ(Rows(), 3);
     EXPECT_EQ(CellText(*frame, 3, "vc_xmbh"), "HT30");
+    // A failed query is told even when the server gave no text.
+    server().Fail(kPlain, "");
+    platform->ExpectMessage("", "获取数据错误", 0x10);
+    frame->acRefresh->Execute();
+    platform->Verify();
+    EXPECT_EQ(Rows(), 3);
 
     // Without a filter the list does nothing at all.
     filter.has_document = false;
