@@ -323,6 +323,14 @@ TEST_F(ContractEditorTest, WithoutAReservedNumberNoNewContractIsReportedEvenWhen
               "0");
     // The dialog closed with OK: nothing is dropped.
     EXPECT_EQ(server().Count("GetZqzyhg_Deletell"), 0);
+
+    // An answer without rows gives no number either, and tells nothing.
+    server().Answer("GetZqzyhg_ID", Table({{"l_id", FieldType::Integer}}, {}));
+    EXPECT_FALSE(RunNew([&](Editor& ed) {
+        EXPECT_EQ(ed.ContractNo(), 0);
+        ed.BBtnCancel->Click();
+    }));
+    EXPECT_EQ(server().LastDocument("GetZqzyhg_Deletell"), "<Param l_bh=\"0\" />");
 }
 
 TEST_F(ContractEditorTest, EditingShowsTheStoredContractWithItsAccountSetAndMarketLocked) {
@@ -431,9 +439,14 @@ TEST_F(ContractEditorTest, ViewingUnderTheRateMethodOffersOnlyTheRatesReadOnly) 
             rates.tbClose->Click();
         });
         ed.btnNll->Click();
+        // Viewing sends no save, whoever asks for one.
+        EXPECT_EQ(ed.SaveContract(), -1);
         ed.BBtnCancel->Click();
     });
     EXPECT_FALSE(ok);
+    EXPECT_EQ(server().Count("ADD_ZQZYHG_Hgxx") + server().Count("Edit_ZQZYHG_Hgxx") +
+                  server().Count("Update_Zyq_Vivivod"),
+              0);
     EXPECT_EQ(server().Documents("GetZqzyhg_hgllList"),
               std::vector<std::string>{"<Param l_bh=\"77\"/>"});
     EXPECT_EQ(server().Count("GetZqzyhg_Kmbh"), 0);  // viewing keeps the stored subject
