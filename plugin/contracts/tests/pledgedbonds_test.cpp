@@ -136,7 +136,15 @@ TEST_F(PledgedBondsTest, ListShowsTheDocumentsRows) {
         EXPECT_EQ(CellText(*list.FramList, 1, "VC_ZQDM"), "010107");
         EXPECT_EQ(CellText(*list.FramList, 1, "VC_ZQJC"), "21国债07");
         EXPECT_EQ(CellText(*list.FramList, 1, "EN_SL"), "1,234,567");
-        EXPECT_EQ(list.FramList->FindColumn("VC_ZQJC", false)->Width(), 200);
+        ExpectColumns(*list.FramList, {{"VC_ZQDM", "证券代码", 100, true},
+                                       {"VC_ZQJC", "证券名称", 200, true},
+                                       {"EN_SL", "证券数量", 120, true}});
+        EXPECT_EQ(list.FramList->FindColumn("VC_ZQDM", false)->Alignment(), tk::taLeftJustify);
+        EXPECT_EQ(list.FramList->FindColumn("VC_ZQJC", false)->Alignment(), tk::taLeftJustify);
+        EXPECT_EQ((std::vector<std::string>{list.btnAdd->Caption(), list.btnEdit->Caption(),
+                                            list.btnDel->Caption()}),
+                  (std::vector<std::string>{"新建", "编辑", "删除"}));
+        EXPECT_EQ(list.btnAdd->Parent(), list.PanelFoot);
         // Opened editable with rows, the current row is already the selection.
         EXPECT_EQ(list.FramList->SelectedCount(), 1);
         EXPECT_TRUE(list.btnEdit->Enabled());
@@ -167,6 +175,10 @@ TEST_F(PledgedBondsTest, AddingABondReturnsTheNewDocument) {
                       (std::vector<std::string>{"010107  21国债07(SH)", "CNE000001AB2国债一号(SH)",
                                                 "010303  03国债3(SH)"}));
             EXPECT_EQ(entry.cbZqdm->ItemIndex(), -1);
+            ExpectTypedAmounts(*entry.edtSL, *entry.cbZqdm,
+                               {{"1234567", 1234567, "1,234,567"},
+                                {"12.5", 125, "125"},
+                                {"99999999999", 999999999, "999,999,999"}});
             Choose(1, "500")(form);
         });
     EXPECT_EQ(ShowPledgedBonds("1", document, true), 2);
@@ -218,6 +230,8 @@ TEST_F(PledgedBondsTest, ChangingABond) {
         .ExpectModal("TFrmBdzqSet",
                      [](tk::TForm& form) {
                          auto& entry = As<TFrmBdzqSet>(form);
+                         EXPECT_EQ(entry.Caption(), "质押证券_新建");
+                         EXPECT_EQ(entry.LabelDesc->Caption(), "维护回购质押证券");
                          EXPECT_EQ(entry.cbZqdm->GetValue(), "101");
                          EXPECT_EQ(entry.edtSL->Value(), 1000);
                          entry.edtSL->TypeText("2000");

@@ -67,7 +67,14 @@ TEST_F(RatesTest, ListShowsTheServersRates) {
         EXPECT_EQ(CellText(*list.FramList, 1, "EN_LL"), "3.50");
         EXPECT_EQ(CellText(*list.FramList, 2, "EN_LL"), "2.123457");
         EXPECT_EQ(CellText(*list.FramList, 2, "l_jxnts"), "360");
-        EXPECT_FALSE(list.FramList->FindColumn("VC_DATE", false)->Visible());
+        ExpectColumns(*list.FramList, {{"VC_DATE", "调整日期", 0, false},
+                                       {"D_DATE", "调整日期", 120, true},
+                                       {"EN_LL", "利率(%)", 93, true},
+                                       {"l_jxnts", "年计息天数", 100, true}});
+        EXPECT_EQ(ToolBarCaptions(form),
+                  (std::vector<std::string>{"新建", "编辑", "删除", "刷新", "关闭"}));
+        EXPECT_FALSE(list.PanelHead->Visible());
+        EXPECT_FALSE(list.PanelFoot->Visible());
         EXPECT_FALSE(list.FramList->acFind->Visible());
         EXPECT_EQ(list.FramList->CurrentKey(), Variant("20240101"));
         list.tbClose->Click();
@@ -98,6 +105,12 @@ TEST_F(RatesTest, NewRateIsSentAndBecomesTheCurrentRow) {
             EXPECT_TRUE(entry.dtpksrq->Focused());
             EXPECT_FALSE(entry.dtpksrq->ReadOnly());
             EXPECT_EQ(entry.dtpksrq->Date(), DefaultBusinessDate());
+            ExpectTypedAmounts(*entry.edtLL, *entry.dtpksrq,
+                               {{"3.1234567", 3.123456, "3.123456"},
+                                {"1234.5", 999.9999, "999.9999"},
+                                {"3.5", 3.5, "3.50"}});
+            ExpectTypedAmounts(*entry.edtNjxts, *entry.dtpksrq,
+                               {{"1234", 999.9999, "1,000"}, {"36.5", 365, "365"}});
             Enter("3.25", "365", Day(2024, 1, 15))(form);
         });
     ShowRateList("7", 42, true);

@@ -63,8 +63,12 @@ TEST_F(SegmentsTest, ListShowsTheServersSegments) {
         EXPECT_EQ(CellText(*list.FramList, 1, "d_sdate"), "2024-01-01");
         EXPECT_EQ(CellText(*list.FramList, 1, "en_zlx"), "1,234.50");
         EXPECT_EQ(CellText(*list.FramList, 2, "en_zlx"), "0.10");
-        EXPECT_FALSE(list.FramList->FindColumn("l_bh", false)->Visible());
-        EXPECT_EQ(list.FramList->FindColumn("en_zlx", false)->Title().Caption(), "总利息");
+        ExpectColumns(*list.FramList, {{"d_sdate", "开始日期", 0, true},
+                                       {"d_edate", "结束日期", 0, true},
+                                       {"en_zlx", "总利息", 0, true},
+                                       {"l_bh", "l_bh", 0, false}});
+        EXPECT_EQ(ToolBarCaptions(form),
+                  (std::vector<std::string>{"新建", "编辑", "删除", "刷新", "关闭"}));
         EXPECT_TRUE(list.tbAdd->Enabled());
         list.tbClose->Click();
     });
@@ -94,6 +98,10 @@ TEST_F(SegmentsTest, NewSegmentWithEqualDatesIsSentAndListed) {
             EXPECT_FALSE(entry.dtpjsrq->ReadOnly());
             EXPECT_EQ(entry.dtpksrq->Date(), DefaultBusinessDate());
             EXPECT_EQ(entry.dtpjsrq->Date(), DefaultBusinessDate());
+            ExpectTypedAmounts(*entry.edtZlx, *entry.dtpksrq,
+                               {{"1234567.5", 1234567.5, "1,234,567.50"},
+                                {"0.125", 0.12, "0.12"},
+                                {"99999999999", 9999999999.99, "9,999,999,999.99"}});
             Enter(Day(2024, 1, 10), Day(2024, 1, 10), "1234.5")(form);
             EXPECT_EQ(entry.ModalResult(), tk::mrOk);
         });

@@ -3,7 +3,9 @@
 // database date the default business date comes from, and reading what a list frame shows.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "data/datetime.h"
 #include "data/recordset.h"
@@ -11,6 +13,7 @@
 #include "plugin/contracts/kxZqzyhgLLSideList.h"
 #include "plugin/framework/Base_ListFrame.h"
 #include "toolkit/forms.h"
+#include "toolkit/numedit.h"
 #include "toolkit/testing/scripted_platform.h"
 
 namespace kx::plugin::testing {
@@ -30,11 +33,61 @@ inline std::string CellText(TBaseListFrame& frame, int recNo, const char* field)
     return frame.DBGridEh1->CellParams(recNo, column->Index()).Text;
 }
 
+// A grid column as a list should show it; a width of 0 is not checked.
+struct ExpectedColumn {
+    const char* field;
+    const char* title;
+    int width;
+    bool visible;
+};
+
+inline void ExpectColumns(TBaseListFrame& frame, std::initializer_list<ExpectedColumn> columns) {
+    for (const ExpectedColumn& expected : columns) {
+        SCOPED_TRACE(expected.field);
+        tk::TColumnEh* column = frame.FindColumn(expected.field, false);
+        ASSERT_NE(column, nullptr);
+        EXPECT_EQ(column->Title().Caption(), expected.title);
+        if (expected.width > 0) {
+            EXPECT_EQ(column->Width(), expected.width);
+        }
+        EXPECT_EQ(column->Visible(), expected.visible);
+    }
+}
+
+// What an amount field shows once the user has typed into it and moved on.
+struct TypedAmount {
+    const char* typed;
+    double value;
+    const char* shown;
+};
+
+inline void ExpectTypedAmounts(tk::TCurrencyEdit& edit, tk::TWinControl& elsewhere,
+                               std::initializer_list<TypedAmount> cases) {
+    for (const TypedAmount& c : cases) {
+        SCOPED_TRACE(std::string(edit.Name()) + " typed " + c.typed);
+        edit.SetFocus();
+        edit.TypeText(c.typed);
+        elsewhere.SetFocus();
+        EXPECT_EQ(edit.Value(), c.value);
+        EXPECT_EQ(edit.DisplayText(), c.shown);
+    }
+}
+
 template <class Dialog>
 Dialog& As(tk::TForm& form) {
     auto* dialog = dynamic_cast<Dialog*>(&form);
     if (dialog == nullptr) throw std::logic_error("unexpected dialog " + form.ClassName());
     return *dialog;
+}
+
+// The tool bar of a side-table list, left to right.
+inline std::vector<std::string> ToolBarCaptions(tk::TForm& form) {
+    auto& list = As<TSideTableListForm>(form);
+    std::vector<std::string> captions;
+    for (tk::TToolButton* button :
+         {list.tbAdd, list.tbEdit, list.tbDel, list.tbRefresh, list.tbClose})
+        captions.push_back(button->Caption());
+    return captions;
 }
 
 // A side-table list opened read-only: add, edit and delete are refused by their buttons, menu
