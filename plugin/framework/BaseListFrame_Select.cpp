@@ -71,6 +71,8 @@ struct PreparedCondition {
 
     std::string CellText(int position) const {
         const Variant cell = field->ValueAt(position);
+        // The day alone: with a time of day the text would read as no number, and a date
+        // condition could never hold on a date-time column.
         if (kind == TSelectFieldKind::Date)
             return WithoutHyphens(Trim(kx::host::kxDateToStr(cell)));
         return std::string(Trim(field->TextOf(cell, false)));

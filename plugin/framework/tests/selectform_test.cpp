@@ -36,7 +36,9 @@ std::shared_ptr<RecordSet> SelectRows() {
     auto money = [](int cents) { return Variant(Decimal::FromMantissa(cents, 2)); };
     auto day = [](int y, int m, int d) { return Variant(DateTime::FromYmd(y, m, d)); };
     add(10, "HT2024001", "1351", money(10000), day(2024, 1, 1));
-    add(20, "HT2024002", "1353", money(10001), day(2024, 1, 2));
+    // A time of day: date conditions look at the day alone.
+    add(20, "HT2024002", "1353", money(10001),
+        Variant(DateTime::FromYmdHms(2024, 1, 2, 15, 0, 0)));
     add(30, "HT2001005", "1351", money(25000), day(2024, 1, 3));
     add(40, "XY0010", "1353", money(9999), day(2023, 12, 31));
     add(50, "HT2024010", "1351", Variant(), Variant());
@@ -144,7 +146,7 @@ TEST_F(SelectFormTest, RowsThatFailAConditionAreRemoved) {
         {"amount below 100", {{"金额", "小于", "100"}}, {40}},
         {"amount equal to 100 by value", {{"金额", "等于", "100"}}, {10, 60}},
         {"date after, hyphens removed", {{"开始日期", "大于", "2024-01-02"}}, {30, 60}},
-        {"date equal", {{"开始日期", "等于", "2024-01-02"}}, {20}},
+        {"date equal, whatever the time of day", {{"开始日期", "等于", "2024-01-02"}}, {20}},
         {"coded column by label", {{"回购方向", "等于", "融资"}}, {10, 30, 50}},
         {"coded column, other labels", {{"回购方向", "不等于", "融资"}}, {20, 40}},
         {"coded column, part of a label", {{"回购方向", "包含", "融"}}, {10, 20, 30, 40, 50}},
