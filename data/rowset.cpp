@@ -1,6 +1,8 @@
 #include "data/rowset.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 #include "data/recordset_access.h"
@@ -36,8 +38,7 @@ struct QName {
   std::string_view local;
 };
 
-QName Split(const char* name) {
-  std::string_view n(name);
+QName Split(std::string_view n) {
   const std::size_t colon = n.find(':');
   if (colon == std::string_view::npos) return {{}, n};
   return {n.substr(0, colon), n.substr(colon + 1)};
@@ -174,7 +175,7 @@ bool Store(const std::optional<T>& value, Variant& cell) {
   return true;
 }
 
-bool ReadCell(const char* text, FieldType type, Variant& cell) {
+bool ReadCell(std::string_view text, FieldType type, Variant& cell) {
   switch (type) {
     case FieldType::Text: cell = Variant(std::string(text)); return true;
     case FieldType::Integer:
@@ -266,16 +267,109 @@ class RowCollector {
   std::vector<std::pair<std::string, Ns>> cache_;
 };
 
-std::string RowError(std::size_t row, const std::string& field, const char* text, FieldType type) {
+std::string RowError(std::size_t row, const std::string& field, std::string_view text,
+                     FieldType type) {
   std::string shown(text);
   if (shown.size() > 60) shown = shown.substr(0, 60) + "...";
   return "row " + std::to_string(row + 1) + ", field " + field + ": '" + shown + "' is not " +
          TypeWithArticle(type);
 }
 
-}  // namespace
+// What the schema tells the row readers.
+struct SchemaInfo {
+  std::vector<std::string> xmlNames;
+  std::unordered_map<std::string_view, int> byXmlName;  // views into xmlNames
+  std::string rowName;
+};
 
-RowsetResult ParseRowset(std::string_view xml) {
+// The fields of a Schema element into `rs`.
+std::optional<Failure> ReadSchema(pugi::xml_node schema, RecordSet& rs, SchemaInfo& info) {
+  pugi::xml_node elementType;
+  for (pugi::xml_node c = schema.first_child(); c; c = c.next_sibling()) {
+    if (Is(c, Ns::Schema, "ElementType")) {
+      elementType = c;
+      break;
+    }
+  }
+  if (!elementType) return Failure{"the rowset schema describes no row", Offset(schema)};
+  const char* rowNameAttr = PlainAttr(elementType, "name");
+  info.rowName = rowNameAttr && *rowNameAttr ? rowNameAttr : "row";
+
+  for (pugi::xml_node c = elementType.first_child(); c; c = c.next_sibling()) {
+    if (!Is(c, Ns::Schema, "AttributeType")) continue;
+    if (info.xmlNames.size() >= kMaxFields) {
+      return Failure{"the rowset has more than " + std::to_string(kMaxFields) + " fields",
+                     Offset(c)};
+    }
+    FieldDef field;
+    std::string xmlName;
+    if (std::optional<Failure> f = ReadField(c, field, xmlName)) return f;
+    if (Status s = rs.AddField(std::move(field)); !s) return Failure{s.error, Offset(c)};
+    info.xmlNames.push_back(std::move(xmlName));
+  }
+  for (std::size_t i = 0; i < info.xmlNames.size(); ++i) {
+    if (!info.byXmlName.emplace(info.xmlNames[i], static_cast<int>(i)).second) {
+      return Failure{"the field " + info.xmlNames[i] + " is described twice", Offset(schema)};
+    }
+  }
+  return std::nullopt;
+}
+
+// Puts the attributes of one row into its cells.
+class CellReader {
+ public:
+  CellReader(const SchemaInfo& info, const std::vector<FieldDef>& fields)
+      : info_(info), fields_(fields), seenInRow_(fields.size(), 0) {}
+
+  void StartRow(std::size_t row, Variant* cells) {
+    row_ = row;
+    cells_ = cells;
+    guess_ = 0;
+  }
+
+  // nullopt when the value was taken (or is no value), else the reason.
+  std::optional<std::string> Read(std::string_view name, std::string_view value) {
+    const std::size_t width = fields_.size();
+    std::size_t col;
+    // Values come in schema order almost always: try the next field first.
+    if (guess_ < width && info_.xmlNames[guess_] == name) {
+      col = guess_;
+    } else {
+      // Namespace declarations and the dialect's own prefixed attributes are no values.
+      if (name.find(':') != std::string_view::npos || name.starts_with("xmlns")) return std::nullopt;
+      auto it = info_.byXmlName.find(name);
+      if (it == info_.byXmlName.end()) {
+        return "row " + std::to_string(row_ + 1) + " has a value for " + std::string(name) +
+               ", which is not a field of the rowset";
+      }
+      col = static_cast<std::size_t>(it->second);
+    }
+    guess_ = col + 1;
+    if (seenInRow_[col] == row_ + 1) {
+      return "row " + std::to_string(row_ + 1) + " gives " + std::string(name) + " twice";
+    }
+    seenInRow_[col] = row_ + 1;
+    if (!ReadCell(value, fields_[col].type, cells_[col])) {
+      return RowError(row_, fields_[col].name, value, fields_[col].type);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  const SchemaInfo& info_;
+  const std::vector<FieldDef>& fields_;
+  std::vector<std::size_t> seenInRow_;
+  std::size_t row_ = 0;
+  Variant* cells_ = nullptr;
+  std::size_t guess_ = 0;
+};
+
+// Null cells cost no bytes in the text; bound what a small hostile text can make us hold.
+std::size_t CellLimit(std::string_view xml) { return 4'000'000 + 8 * xml.size(); }
+
+// The full reader over pugixml's tree: any document pugixml takes, with the exact error and
+// offset when it is refused.
+RowsetResult ParseWithTree(std::string_view xml) {
   RowsetResult r;
   auto fail = [&](std::string error, std::size_t offset) {
     r.ok = false;
@@ -295,48 +389,19 @@ RowsetResult ParseRowset(std::string_view xml) {
     else if (!data && Is(c, Ns::Rs, "data")) data = c;
   }
   if (!schema) return fail("the document is not a rowset: it has no schema", Offset(root));
-  pugi::xml_node elementType;
-  for (pugi::xml_node c = schema.first_child(); c; c = c.next_sibling()) {
-    if (Is(c, Ns::Schema, "ElementType")) {
-      elementType = c;
-      break;
-    }
-  }
-  if (!elementType) return fail("the rowset schema describes no row", Offset(schema));
-  const char* rowNameAttr = PlainAttr(elementType, "name");
-  const std::string rowName = rowNameAttr && *rowNameAttr ? rowNameAttr : "row";
-
-  std::vector<std::string> xmlNames;
-  std::unordered_map<std::string_view, int> byXmlName;
-  for (pugi::xml_node c = elementType.first_child(); c; c = c.next_sibling()) {
-    if (!Is(c, Ns::Schema, "AttributeType")) continue;
-    if (xmlNames.size() >= kMaxFields) {
-      return fail("the rowset has more than " + std::to_string(kMaxFields) + " fields", Offset(c));
-    }
-    FieldDef field;
-    std::string xmlName;
-    if (std::optional<Failure> f = ReadField(c, field, xmlName)) {
-      return fail(std::move(f->error), f->offset);
-    }
-    if (Status s = r.rs.AddField(std::move(field)); !s) return fail(s.error, Offset(c));
-    xmlNames.push_back(std::move(xmlName));
-  }
-  for (std::size_t i = 0; i < xmlNames.size(); ++i) {
-    if (!byXmlName.emplace(xmlNames[i], static_cast<int>(i)).second) {
-      return fail("the field " + xmlNames[i] + " is described twice", Offset(schema));
-    }
+  SchemaInfo info;
+  if (std::optional<Failure> f = ReadSchema(schema, r.rs, info)) {
+    return fail(std::move(f->error), f->offset);
   }
 
   if (data) {
     std::vector<pugi::xml_node> rows;
-    RowCollector collector(rowName);
+    RowCollector collector(info.rowName);
     if (std::optional<Failure> f = collector.Collect(data, rows)) {
       return fail(std::move(f->error), f->offset);
     }
-    const std::size_t width = xmlNames.size();
-    // Null cells cost no bytes in the text; bound what a small hostile text can make us hold.
-    const std::size_t cellLimit = 4'000'000 + 8 * xml.size();
-    if (width > 0 && rows.size() > cellLimit / width) {
+    const std::size_t width = info.xmlNames.size();
+    if (width > 0 && rows.size() > CellLimit(xml) / width) {
       return fail("the rowset is too large (" + std::to_string(rows.size()) + " rows of " +
                       std::to_string(width) + " fields)",
                   Offset(data));
@@ -345,42 +410,346 @@ RowsetResult ParseRowset(std::string_view xml) {
       return fail("the rowset has too many rows", Offset(data));
     }
     Variant* cells = RecordSetAccess::AppendRows(r.rs, static_cast<int>(rows.size()));
-    const std::vector<FieldDef>& fields = r.rs.Fields();
-    std::vector<std::size_t> seenInRow(width, 0);
+    CellReader reader(info, r.rs.Fields());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      Variant* rowCells = cells + i * width;
-      std::size_t guess = 0;
+      reader.StartRow(i, cells + i * width);
       for (pugi::xml_attribute a = rows[i].first_attribute(); a; a = a.next_attribute()) {
-        const char* name = a.name();
-        std::size_t col;
-        // Values come in schema order almost always: try the next field first.
-        if (guess < width && std::strcmp(xmlNames[guess].c_str(), name) == 0) {
-          col = guess;
-        } else {
-          // Namespace declarations and the dialect's own prefixed attributes are no values.
-          if (std::strchr(name, ':') || std::strncmp(name, "xmlns", 5) == 0) continue;
-          auto it = byXmlName.find(name);
-          if (it == byXmlName.end()) {
-            return fail("row " + std::to_string(i + 1) + " has a value for " + name +
-                            ", which is not a field of the rowset",
-                        Offset(rows[i]));
-          }
-          col = static_cast<std::size_t>(it->second);
-        }
-        guess = col + 1;
-        if (seenInRow[col] == i + 1) {
-          return fail("row " + std::to_string(i + 1) + " gives " + name + " twice",
-                      Offset(rows[i]));
-        }
-        seenInRow[col] = i + 1;
-        if (!ReadCell(a.value(), fields[col].type, rowCells[col])) {
-          return fail(RowError(i, fields[col].name, a.value(), fields[col].type), Offset(rows[i]));
+        if (std::optional<std::string> e = reader.Read(a.name(), a.value())) {
+          return fail(std::move(*e), Offset(rows[i]));
         }
       }
     }
   }
   r.ok = true;
   return r;
+}
+
+// One pass over the text for the form writers make, without a tree of the rows: only the
+// elements around them (root, schema, rs:data and its wrappers) are kept, in a small pugixml
+// document so the schema is read by the same code. It reads a strict subset of XML: at the
+// first thing outside it (comments, DOCTYPE, CDATA, text, an unknown entity, a bad name,
+// any error at all) it gives up, and the full reader takes the document from the start, so
+// what is accepted, refused and reported stays exactly the full reader's.
+class QuickReader {
+ public:
+  explicit QuickReader(std::string_view xml)
+      : xml_(xml), p_(xml.data()), end_(xml.data() + xml.size()) {}
+
+  bool Run(RecordSet& rs) {
+    rs_ = &rs;
+    if (!SkipDeclaration()) return false;
+    while (true) {
+      SkipBlanks();
+      if (p_ == end_) break;
+      if (*p_ != '<' || rootDone_) return false;
+      if (!Element()) return false;
+    }
+    if (!rootDone_ || !open_.empty()) return false;
+    if (!schemaRead_ && !StartSchema(pugi::xml_node())) return false;
+    return true;
+  }
+
+ private:
+  enum class Mode { Tree, Data, Insert, Update, Skip };
+  struct Open {
+    std::string_view name;
+    Mode mode;
+    pugi::xml_node node;  // in the skeleton, for Tree, Data, Insert and Update
+  };
+  struct Attr {
+    std::string_view name;
+    std::string_view raw;  // between the quotes, entities not yet replaced
+  };
+
+  static bool Blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+  static bool NameStart(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+  }
+  static bool NameChar(char c) {
+    return NameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
+  }
+
+  void SkipBlanks() {
+    while (p_ != end_ && Blank(*p_)) ++p_;
+  }
+
+  bool SkipDeclaration() {
+    constexpr std::string_view kDecl = "<?xml";
+    if (xml_.substr(0, kDecl.size()) != kDecl) return true;
+    if (xml_.size() <= kDecl.size() || !Blank(xml_[kDecl.size()])) return false;
+    const std::size_t close = xml_.find("?>", kDecl.size());
+    if (close == std::string_view::npos) return false;
+    const std::string_view body = xml_.substr(kDecl.size(), close - kDecl.size());
+    if (body.find_first_of(std::string_view("<>\0", 3)) != std::string_view::npos) return false;
+    p_ = xml_.data() + close + 2;
+    return true;
+  }
+
+  bool Name(std::string_view& name) {
+    const char* start = p_;
+    if (p_ == end_ || !NameStart(*p_)) return false;
+    while (p_ != end_ && NameChar(*p_)) ++p_;
+    name = std::string_view(start, static_cast<std::size_t>(p_ - start));
+    return p_ != end_ && (Blank(*p_) || *p_ == '/' || *p_ == '>' || *p_ == '=');
+  }
+
+  // The attributes of a start tag up to its end; `empty` for "/>".
+  bool Attributes(bool& empty) {
+    attrs_.clear();
+    while (true) {
+      const bool spaced = p_ != end_ && Blank(*p_);
+      SkipBlanks();
+      if (p_ == end_) return false;
+      if (*p_ == '>') {
+        ++p_;
+        empty = false;
+        return true;
+      }
+      if (*p_ == '/') {
+        if (end_ - p_ < 2 || p_[1] != '>') return false;
+        p_ += 2;
+        empty = true;
+        return true;
+      }
+      Attr a;
+      if (!spaced || !Name(a.name)) return false;
+      SkipBlanks();
+      if (p_ == end_ || *p_ != '=') return false;
+      ++p_;
+      SkipBlanks();
+      if (p_ == end_ || (*p_ != '"' && *p_ != '\'')) return false;
+      const char quote = *p_++;
+      const void* close = std::memchr(p_, quote, static_cast<std::size_t>(end_ - p_));
+      if (!close) return false;
+      a.raw = std::string_view(p_, static_cast<std::size_t>(static_cast<const char*>(close) - p_));
+      p_ = static_cast<const char*>(close) + 1;
+      attrs_.push_back(a);
+    }
+  }
+
+  // The value of an attribute with its entities replaced; false for anything the full reader
+  // would read otherwise (whitespace it folds, entities it leaves, bytes it stops at).
+  static bool Decode(std::string_view raw, std::string& out) {
+    out.clear();
+    std::size_t i = 0;
+    while (i < raw.size()) {
+      const std::size_t stop = raw.find_first_of(std::string_view("&<\t\n\r\0", 6), i);
+      if (stop == std::string_view::npos) {
+        out.append(raw.substr(i));
+        return true;
+      }
+      out.append(raw.substr(i, stop - i));
+      if (raw[stop] != '&') return false;
+      const std::size_t semi = raw.find(';', stop);
+      if (semi == std::string_view::npos) return false;
+      const std::string_view ref = raw.substr(stop + 1, semi - stop - 1);
+      if (ref == "amp") out += '&';
+      else if (ref == "lt") out += '<';
+      else if (ref == "gt") out += '>';
+      else if (ref == "quot") out += '"';
+      else if (ref == "apos") out += '\'';
+      else if (!CharRef(ref, out)) return false;
+      i = semi + 1;
+    }
+    return true;
+  }
+
+  static bool CharRef(std::string_view ref, std::string& out) {
+    if (ref.size() < 2 || ref[0] != '#') return false;
+    const bool hex = ref[1] == 'x';
+    const std::string_view digits = ref.substr(hex ? 2 : 1);
+    if (digits.empty() || digits.size() > 7) return false;
+    std::uint32_t code = 0;
+    for (char c : digits) {
+      int d;
+      if (c >= '0' && c <= '9') d = c - '0';
+      else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+      else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+      else return false;
+      code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
+    }
+    const bool ok = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+                    (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+    if (!ok) return false;
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      out += static_cast<char>(0xE0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (code >> 18));
+      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return true;
+  }
+
+  // The element as a skeleton node under `parent`, with its attributes.
+  bool Keep(pugi::xml_node parent, std::string_view name, pugi::xml_node& node) {
+    node = parent.append_child(std::string(name).c_str());
+    for (const Attr& a : attrs_) {
+      if (!Decode(a.raw, value_)) return false;
+      node.append_attribute(std::string(a.name).c_str()).set_value(value_.c_str());
+    }
+    return true;
+  }
+
+  // An element at p_ ('<'): a start tag, or the end tag of the innermost open element.
+  bool Element() {
+    ++p_;
+    if (p_ == end_) return false;
+    if (*p_ == '/') {
+      ++p_;
+      std::string_view name;
+      if (!Name(name)) return false;
+      SkipBlanks();
+      if (p_ == end_ || *p_ != '>' || open_.empty() || open_.back().name != name) return false;
+      ++p_;
+      open_.pop_back();
+      if (open_.empty()) rootDone_ = true;
+      return true;
+    }
+    std::string_view name;
+    bool empty = false;
+    if (!Name(name) || !Attributes(empty)) return false;
+
+    Open entry{name, Mode::Skip, {}};
+    if (open_.empty()) {
+      if (!Keep(skeleton_, name, entry.node)) return false;
+      entry.mode = Mode::Tree;
+      root_ = entry.node;
+    } else {
+      const Open& parent = open_.back();
+      switch (parent.mode) {
+        case Mode::Skip: break;
+        case Mode::Tree:
+          if (!Keep(parent.node, name, entry.node)) return false;
+          entry.mode = Mode::Tree;
+          if (parent.node == root_ && !dataSeen_ && Is(entry.node, Ns::Rs, "data")) {
+            dataSeen_ = true;
+            entry.mode = Mode::Data;
+            if (!StartSchema(entry.node)) return false;
+          }
+          break;
+        case Mode::Data:
+        case Mode::Insert:
+        case Mode::Update:
+          if (!RowLevel(parent, name, entry)) return false;
+          break;
+      }
+    }
+    if (empty) {
+      if (open_.empty()) rootDone_ = true;
+    } else {
+      open_.push_back(entry);
+    }
+    return true;
+  }
+
+  // An element among the rows: a row, a wrapper of rows, or rows that do not count.
+  bool RowLevel(const Open& parent, std::string_view name, Open& entry) {
+    for (const Attr& a : attrs_) {
+      if (a.name.starts_with("xmlns")) return false;
+    }
+    const QName q = Split(name);
+    // Rows share their parent: resolve its prefix once.
+    if (parent.node != nsParent_ || q.prefix != nsPrefix_) {
+      nsParent_ = parent.node;
+      nsPrefix_.assign(q.prefix);
+      ns_ = ElementNs(parent.node, q.prefix);
+    }
+    const Ns ns = ns_;
+    if (ns == Ns::Z && q.local == info_.rowName) return Row();
+    if (ns != Ns::Rs) return false;
+    if (parent.mode == Mode::Data) {
+      if (q.local == "insert" || q.local == "update") {
+        entry.mode = q.local == "insert" ? Mode::Insert : Mode::Update;
+        return Keep(parent.node, name, entry.node);
+      }
+      return q.local == "delete";  // its rows are skipped
+    }
+    return parent.mode == Mode::Update && q.local == "original";
+  }
+
+  bool Row() {
+    const std::size_t width = info_.xmlNames.size();
+    if (width > 0 && rows_ + 1 > CellLimit(xml_) / width) return false;
+    if (rows_ + 1 > static_cast<std::size_t>(INT32_MAX)) return false;
+    Variant* cells = RecordSetAccess::AppendRows(*rs_, 1);
+    cells_->StartRow(rows_, cells);
+    ++rows_;
+    for (const Attr& a : attrs_) {
+      if (!Decode(a.raw, value_)) return false;
+      if (cells_->Read(a.name, value_)) return false;
+    }
+    return true;
+  }
+
+  // Reads the schema when the rows begin (or at the end, when there are none), with room
+  // for the rows the rest of the text can hold.
+  bool StartSchema(pugi::xml_node data) {
+    schemaRead_ = true;
+    pugi::xml_node schema;
+    for (pugi::xml_node c = root_.first_child(); c && c != data; c = c.next_sibling()) {
+      if (Is(c, Ns::Schema, "Schema")) {
+        schema = c;
+        break;
+      }
+    }
+    if (!schema || ReadSchema(schema, *rs_, info_)) return false;
+    cells_.emplace(info_, rs_->Fields());
+    const std::size_t width = info_.xmlNames.size();
+    if (data && width > 0) {
+      // Every row starts a tag: counting the start tags left is a tight upper bound.
+      std::size_t tags = 0;
+      for (const char* s = p_; s < end_;) {
+        const void* lt = std::memchr(s, '<', static_cast<std::size_t>(end_ - s));
+        if (!lt) break;
+        s = static_cast<const char*>(lt) + 1;
+        if (s < end_ && *s != '/') ++tags;
+      }
+      RecordSetAccess::Reserve(*rs_, std::min(tags, CellLimit(xml_) / width));
+    }
+    return true;
+  }
+
+  std::string_view xml_;
+  const char* p_;
+  const char* end_;
+  RecordSet* rs_ = nullptr;
+  pugi::xml_document skeleton_;
+  pugi::xml_node root_;
+  std::vector<Open> open_;
+  std::vector<Attr> attrs_;
+  std::string value_;
+  bool rootDone_ = false;
+  bool dataSeen_ = false;
+  bool schemaRead_ = false;
+  SchemaInfo info_;
+  std::optional<CellReader> cells_;
+  std::size_t rows_ = 0;
+  pugi::xml_node nsParent_;
+  std::string nsPrefix_;
+  Ns ns_ = Ns::None;
+};
+
+}  // namespace
+
+RowsetResult ParseRowset(std::string_view xml) {
+  {
+    RowsetResult r;
+    QuickReader quick(xml);
+    if (quick.Run(r.rs)) {
+      r.ok = true;
+      return r;
+    }
+  }
+  return ParseWithTree(xml);
 }
 
 std::string RowsetTypeName(const FieldDef& field) {

@@ -102,6 +102,69 @@ TEST(RowsetTest, RoundTripKeepsTypesNullsDecimalsAndDates) {
             std::string::npos);
 }
 
+std::string WithRows(const std::string& schemaFields, const std::string& rows);
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// Comments, stray text, declarations on rows, a schema after the rows, rows written with end
+// tags, spacing inside tags: all of them read as the plain document does.
+TEST(RowsetTest, LessCommonFormsReadAsThePlainDocument) {
+  const RowsetResult plain = ParseRowset(kOtherPrefixes);
+  ASSERT_TRUE(plain.ok) << plain.error;
+  const std::string schema = std::string(kOtherPrefixes).substr(
+      std::string(kOtherPrefixes).find("<a:Schema"),
+      std::string(kOtherPrefixes).find("<r:data>") - std::string(kOtherPrefixes).find("<a:Schema"));
+  struct Case {
+    const char* name;
+    std::string xml;
+  } cases[] = {
+      {"comment among the rows", Replaced(kOtherPrefixes, "<r:insert>", "<!-- x --><r:insert>")},
+      {"text among the rows", Replaced(kOtherPrefixes, "<r:data>", "<r:data> some text ")},
+      {"declaration on a row",
+       Replaced(kOtherPrefixes, "<q:rec L_BH='2'", "<q:rec xmlns:q='#RowsetSchema' L_BH='2'")},
+      {"instruction after the root", std::string(kOtherPrefixes) + "<?pi x?>\n"},
+      {"schema after the rows",
+       Replaced(Replaced(kOtherPrefixes, schema, ""), "</r:data>", "</r:data>" + schema)},
+      {"rows with end tags", Replaced(kOtherPrefixes, "L_SFJRJG='0'/>", "L_SFJRJG='0'></q:rec>")},
+      {"spaces in tags", Replaced(Replaced(kOtherPrefixes, "L_BH='2'", "L_BH = \"2\""),
+                                  "</r:data>", "</r:data \n>")},
+      {"byte order mark", "\xEF\xBB\xBF" + std::string(kOtherPrefixes)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RowsetResult r = ParseRowset(c.xml);
+    ASSERT_TRUE(r.ok) << r.error << " at " << r.offset;
+    ExpectSameRecordSet(plain.rs, r.rs);
+  }
+}
+
+// Values keep what an XML reader makes of them: references replaced, unknown entities left as
+// they stand, whitespace characters read as spaces.
+TEST(RowsetTest, AttributeValuesAsXmlReadsThem) {
+  struct Case {
+    const char* raw;
+    const char* text;
+  } cases[] = {
+      {"a&lt;b&gt;c&quot;&apos;&amp;", "a<b>c\"'&"},
+      {"&#65;&#x4e2d;&#x1F600;&#9;", "A中\xF0\x9F\x98\x80\t"},
+      {"&nbsp;&#xZZ;&", "&nbsp;&#xZZ;&"},
+      {"a\tb\nc", "a b c"},
+      {"a>b", "a>b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.raw);
+    const RowsetResult r = ParseRowset(
+        WithRows("<s:AttributeType name='T'/>", std::string("<z:row T='") + c.raw + "'/>"));
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.rs.Value(0, 0).AsText(), c.text);
+  }
+}
+
 TEST(RowsetTest, RoundTripOfValuesMadeInCode) {
   RecordSet rs;
   rs.AddField({"L_BH", FieldType::Integer, 19, 0, false});
