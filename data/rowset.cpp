@@ -459,8 +459,14 @@ class QuickReader {
   struct Attr {
     std::string_view name;
     std::string_view raw;  // between the quotes, entities not yet replaced
+    bool plain = true;     // nothing in raw to replace
   };
 
+  // What makes a value more than its bytes: references, and what the full reader folds or
+  // stops at.
+  static bool Special(char c) {
+    return c == '&' || c == '<' || c == '\t' || c == '\n' || c == '\r' || c == '\0';
+  }
   static bool Blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
   static bool NameStart(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
@@ -519,10 +525,16 @@ class QuickReader {
       SkipBlanks();
       if (p_ == end_ || (*p_ != '"' && *p_ != '\'')) return false;
       const char quote = *p_++;
-      const void* close = std::memchr(p_, quote, static_cast<std::size_t>(end_ - p_));
-      if (!close) return false;
-      a.raw = std::string_view(p_, static_cast<std::size_t>(static_cast<const char*>(close) - p_));
-      p_ = static_cast<const char*>(close) + 1;
+      const char* start = p_;
+      bool plain = true;
+      while (p_ != end_ && *p_ != quote) {
+        plain = plain && !Special(*p_);
+        ++p_;
+      }
+      if (p_ == end_) return false;
+      a.raw = std::string_view(start, static_cast<std::size_t>(p_ - start));
+      a.plain = plain;
+      ++p_;
       attrs_.push_back(a);
     }
   }
@@ -551,6 +563,16 @@ class QuickReader {
       else if (!CharRef(ref, out)) return false;
       i = semi + 1;
     }
+    return true;
+  }
+
+  bool Value(const Attr& a, std::string_view& value) {
+    if (a.plain) {
+      value = a.raw;
+      return true;
+    }
+    if (!Decode(a.raw, value_)) return false;
+    value = value_;
     return true;
   }
 
@@ -593,8 +615,9 @@ class QuickReader {
   bool Keep(pugi::xml_node parent, std::string_view name, pugi::xml_node& node) {
     node = parent.append_child(std::string(name).c_str());
     for (const Attr& a : attrs_) {
-      if (!Decode(a.raw, value_)) return false;
-      node.append_attribute(std::string(a.name).c_str()).set_value(value_.c_str());
+      std::string_view value;
+      if (!Value(a, value)) return false;
+      node.append_attribute(std::string(a.name).c_str()).set_value(std::string(value).c_str());
     }
     return true;
   }
@@ -684,8 +707,8 @@ class QuickReader {
     cells_->StartRow(rows_, cells);
     ++rows_;
     for (const Attr& a : attrs_) {
-      if (!Decode(a.raw, value_)) return false;
-      if (cells_->Read(a.name, value_)) return false;
+      std::string_view value;
+      if (!Value(a, value) || cells_->Read(a.name, value)) return false;
     }
     return true;
   }
@@ -705,17 +728,27 @@ class QuickReader {
     cells_.emplace(info_, rs_->Fields());
     const std::size_t width = info_.xmlNames.size();
     if (data && width > 0) {
-      // Every row starts a tag: counting the start tags left is a tight upper bound.
-      std::size_t tags = 0;
-      for (const char* s = p_; s < end_;) {
-        const void* lt = std::memchr(s, '<', static_cast<std::size_t>(end_ - s));
-        if (!lt) break;
-        s = static_cast<const char*>(lt) + 1;
-        if (s < end_ && *s != '/') ++tags;
-      }
+      // Every row starts with '<': what is left of the text holds no more rows than that.
+      const std::size_t tags = CountLessThan(p_, end_);
       RecordSetAccess::Reserve(*rs_, std::min(tags, CellLimit(xml_) / width));
     }
     return true;
+  }
+
+  // The '<' bytes in [from, end), eight at a time.
+  static std::size_t CountLessThan(const char* from, const char* end) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    constexpr std::uint64_t kLt = 0x3C3C3C3C3C3C3C3CULL;
+    std::size_t n = 0;
+    for (; end - from >= 8; from += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, from, 8);
+      const std::uint64_t x = w ^ kLt;  // a zero byte where there was a '<'
+      const std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+      n += static_cast<std::size_t>(__builtin_popcountll(zero));
+    }
+    for (; from < end; ++from) n += *from == '<';
+    return n;
   }
 
   std::string_view xml_;
