@@ -2,12 +2,15 @@
 // reference server's list method (rowset XML written as the rows come), handed through the
 // in-process connection and the host's business call, and read into a record set. Run each
 // benchmark on its own (--benchmark_filter) for a peak that is its own: base_rss_MiB is the
-// peak before the first call, peak_rss_MiB the peak after the last.
+// peak before the first call, peak_rss_MiB the peak after the last. The kernel updates peaks
+// lazily, so a short-lived peak may be missed: heaptrack gives the heap's exact one.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -27,6 +30,19 @@ double PeakRssMiB() {
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
+
+// A line of /proc/self/status in KiB ("VmRSS:", "VmHWM:"), -1 when unreadable.
+long StatusKiB(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
+  }
+  return -1;
+}
+
+// Starts the process's peak resident size again from what it holds now.
+void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 struct Books {
   std::string file;
@@ -98,23 +114,29 @@ void BM_ListAnswer(benchmark::State& state) {
 BENCHMARK(BM_ListAnswer)->Unit(benchmark::kMillisecond);
 
 // The whole road: the business call through the in-process connection and the answer read
-// into the record set a data set is given.
+// into the record set a data set is given. parse_peak_MiB is what reading the answer adds at
+// its peak to what the process held with the answer's text in hand.
 void BM_ListRoad(benchmark::State& state) {
   Books& b = TheBooks();
   kx::host::SetServerConnection(
       std::make_shared<kx::host::InProcessServerConnection>(b.server, "admin"));
   const std::string doc = ListDocument();
   state.counters["base_rss_MiB"] = PeakRssMiB();
+  long parsePeakKiB = 0;
   for (auto _ : state) {
     std::string xml, error;
     const int status = kx::host::BussinessMethod("GetTrade_ZQZYHgxx_List_PT", doc, xml, error);
     if (status < 0) return state.SkipWithError(error.c_str());
+    ResetPeakRss();
+    const long before = StatusKiB("VmRSS:");
     std::shared_ptr<kx::data::RecordSet> rows;
     if (!kx::host::XmlToRecordSet(xml, rows, &error)) return state.SkipWithError(error.c_str());
+    parsePeakKiB = StatusKiB("VmHWM:") - before;
     if (rows->RowCount() != kContracts) return state.SkipWithError("rows are missing");
     benchmark::DoNotOptimize(rows);
   }
   kx::host::SetServerConnection(nullptr);
+  state.counters["parse_peak_MiB"] = static_cast<double>(parsePeakKiB) / 1024.0;
   state.counters["peak_rss_MiB"] = PeakRssMiB();
   state.SetItemsProcessed(state.iterations() * kContracts);
 }

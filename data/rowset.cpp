@@ -745,7 +745,7 @@ class QuickReader {
       std::memcpy(&w, from, 8);
       const std::uint64_t x = w ^ kLt;  // a zero byte where there was a '<'
       const std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
-      n += static_cast<std::size_t>(__builtin_popcountll(zero));
+      n += static_cast<std::size_t>(((zero >> 7) * 0x0101010101010101ULL) >> 56);
     }
     for (; from < end; ++from) n += *from == '<';
     return n;
