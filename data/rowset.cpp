@@ -528,6 +528,8 @@ class QuickReader {
       const char* start = p_;
       bool plain = true;
       while (p_ != end_ && *p_ != quote) {
+        // Checked even where the value is never read: the full reader refuses these.
+        if (*p_ == '\0' || *p_ == '<') return false;
         plain = plain && !Special(*p_);
         ++p_;
       }

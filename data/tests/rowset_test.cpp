@@ -289,6 +289,9 @@ TEST(RowsetTest, BrokenAndHostileDocumentsGiveErrors) {
            WithRows(kTwoFields, "<z:row N='&b;'/>"),
        "row 1, field N: '&b;' is not an integer"},
       {"nul byte", std::string("<xml>\0</xml>", 12), "malformed XML: Start-end tags mismatch"},
+      {"nul byte in a row that does not count",
+       WithRows(kTwoFields, std::string("<rs:delete><z:row N='5\0'/></rs:delete>", 38)),
+       "malformed XML: Error parsing element attribute"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
