@@ -1,6 +1,8 @@
 #include "data/rowset.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
@@ -462,21 +464,34 @@ class QuickReader {
     bool plain = true;     // nothing in raw to replace
   };
 
-  // What makes a value more than its bytes: references, and what the full reader folds or
-  // stops at.
-  static bool Special(char c) {
-    return c == '&' || c == '<' || c == '\t' || c == '\n' || c == '\r' || c == '\0';
-  }
-  static bool Blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-  static bool NameStart(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-  }
-  static bool NameChar(char c) {
-    return NameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
-  }
+  enum : std::uint8_t { kBlank = 1, kNameStart = 2, kNameChar = 4, kSpecial = 8, kRefused = 16 };
+
+  // One lookup per byte in the loops over the text.
+  static constexpr std::array<std::uint8_t, 256> kClasses = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (char c : {' ', '\t', '\n', '\r'}) t[static_cast<unsigned char>(c)] |= kBlank;
+    for (int c = 0; c < 256; ++c) {
+      const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+      if (letter) t[c] |= kNameStart | kNameChar;
+      if ((c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':') t[c] |= kNameChar;
+    }
+    // What makes a value more than its bytes: references, and what the full reader folds;
+    // a NUL or '<' it refuses.
+    for (char c : {'&', '\t', '\n', '\r'}) t[static_cast<unsigned char>(c)] |= kSpecial;
+    t[0] |= kRefused;
+    t['<'] |= kRefused;
+    return t;
+  }();
+
+  static std::uint8_t Class(char c) { return kClasses[static_cast<unsigned char>(c)]; }
+  static bool Blank(char c) { return Class(c) & kBlank; }
+  static bool NameStart(char c) { return Class(c) & kNameStart; }
+  static bool NameChar(char c) { return Class(c) & kNameChar; }
 
   void SkipBlanks() {
-    while (p_ != end_ && Blank(*p_)) ++p_;
+    const char* q = p_;
+    while (q != end_ && Blank(*q)) ++q;
+    p_ = q;
   }
 
   bool SkipDeclaration() {
@@ -494,7 +509,9 @@ class QuickReader {
   bool Name(std::string_view& name) {
     const char* start = p_;
     if (p_ == end_ || !NameStart(*p_)) return false;
-    while (p_ != end_ && NameChar(*p_)) ++p_;
+    const char* q = p_;
+    while (q != end_ && NameChar(*q)) ++q;
+    p_ = q;
     name = std::string_view(start, static_cast<std::size_t>(p_ - start));
     return p_ != end_ && (Blank(*p_) || *p_ == '/' || *p_ == '>' || *p_ == '=');
   }
@@ -526,16 +543,16 @@ class QuickReader {
       if (p_ == end_ || (*p_ != '"' && *p_ != '\'')) return false;
       const char quote = *p_++;
       const char* start = p_;
-      bool plain = true;
-      while (p_ != end_ && *p_ != quote) {
-        // Checked even where the value is never read: the full reader refuses these.
-        if (*p_ == '\0' || *p_ == '<') return false;
-        plain = plain && !Special(*p_);
-        ++p_;
-      }
+      // Locals, not members, in the byte loops: a char store may alias them.
+      const char* q = p_;
+      std::uint8_t seen = 0;
+      while (q != end_ && *q != quote) seen |= Class(*q++);
+      p_ = q;
+      // Checked even where the value is never read: the full reader refuses these.
+      if (seen & kRefused) return false;
+      a.plain = !(seen & kSpecial);
       if (p_ == end_) return false;
       a.raw = std::string_view(start, static_cast<std::size_t>(p_ - start));
-      a.plain = plain;
       ++p_;
       attrs_.push_back(a);
     }
