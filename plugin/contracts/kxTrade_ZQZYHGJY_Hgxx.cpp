@@ -8,6 +8,7 @@
 #include "host/xml.h"
 #include "plugin/contracts/kxTrade_ZQZYHGJY_Hgxx_Edit.h"
 #include "plugin/shell/kxPubUtils.h"
+#include "plugin/shell/list_query.h"
 #include "plugin/shell/methods.h"
 #include "plugin/shell/screens.h"
 #include "plugin/shell/service.h"
@@ -17,14 +18,7 @@ namespace kx::plugin {
 
 namespace {
 
-struct ColumnSpec {
-    const char* field;
-    const char* spec;
-    const char* codes = nullptr;
-    const char* labels = nullptr;
-};
-
-constexpr ColumnSpec kColumns[] = {
+constexpr TListColumn kColumns[] = {
     {"L_ZTBH", "width=200;title=账套;align=left"},
     {"L_SCLB", "width=80;title=交易市场;align=center", "1,2", "上海,深圳"},
     {"vc_cjbh", "width=100;title=成交编号;align=left"},
@@ -95,18 +89,9 @@ TFramTrade_ZQZYHGJY_Hgxx::TFramTrade_ZQZYHGJY_Hgxx(tk::TComponent* AOwner, Query
 }
 
 void TFramTrade_ZQZYHGJY_Hgxx::CreateColumns() {
-    for (const ColumnSpec& spec : kColumns) {
-        tk::TColumnEh* column = FindColumn(spec.field, true);
-        ApplyColumnSpec(column, spec.spec);
-        if (spec.codes != nullptr) {
-            column->KeyList().SetDelimited(spec.codes, ',');
-            column->PickList().SetDelimited(spec.labels, ',');
-        }
-    }
-    tk::TColumnEh* accountSet = FindColumn("L_ZTBH", false);
-    FillDictionary("用户账套", accountSet->KeyList(), accountSet->PickList());
-    tk::TColumnEh* modifier = FindColumn("vc_llr", false);
-    FillDictionary("用户列表", modifier->KeyList(), modifier->PickList());
+    TBaseListFrame::CreateColumns(kColumns);
+    FillColumnDictionary("L_ZTBH", "用户账套");
+    FillColumnDictionary("vc_llr", "用户列表");
     DBGridEh1->SetFrozenCols(2);
 }
 
@@ -125,16 +110,11 @@ void TFramTrade_ZQZYHGJY_Hgxx::CreateOutputActions() {
 }
 
 void TFramTrade_ZQZYHGJY_Hgxx::FrameRefresh(tk::TDataSet*& ADataSet) {
-    const std::optional<std::string> document = params_.Fetch();
-    if (!document) return;
-    kx::host::TXMLOperator parsed(*document);
-    if (parsed.Ok()) query_flag_ = parsed.GetElementAttr("", "QueryFlag");
-    const std::string_view request = query_flag_ == "0" ? method::GetTrade_ZQZYHgxx_List_PT
-                                                        : method::GetTrade_ZQZYHgxx_List_Gjcx;
-    const ServiceAnswer answer =
-        CallService(request, *document, FailureBox::Always("获取数据错误", kMbError));
-    if (answer.Failed() || !answer.rows) return;
-    qryData->SetRecordset(answer.rows);
+    const auto rows = RunListQuery(params_, query_flag_,
+                                   {method::GetTrade_ZQZYHgxx_List_PT,
+                                    method::GetTrade_ZQZYHgxx_List_Gjcx, "获取数据错误"});
+    if (!rows) return;
+    qryData->SetRecordset(rows);
     SetFieldFormat(*qryData, "en_nll", kRateFormat);
     SetFieldFormat(*qryData, "en_ye", kBalanceFormat);
     ADataSet = qryData;
@@ -158,13 +138,8 @@ bool TFramTrade_ZQZYHGJY_Hgxx::FrameOpenNode(const Variant& NodeID) {
 }
 
 bool TFramTrade_ZQZYHGJY_Hgxx::FrameDelNode(const Variant&) {
-    if (!MultiSelectAction) return false;
-    Variant selection;
-    MultiSelectAction(this, selection, "delete");
-    if (!selection.IsArray() || selection.Elements().empty()) return false;
-    const kx::data::VariantArray& keys = selection.Elements();
-    const int count = static_cast<int>(std::min<std::int64_t>(
-        keys[0].AsInt(0), static_cast<std::int64_t>(keys.size()) - 1));
+    const std::vector<Variant> keys = AllowedKeys("delete");
+    const int count = static_cast<int>(keys.size());
     if (count < 1) return false;
 
     const bool batch = MultiSelect() && count != 1;
@@ -177,10 +152,10 @@ bool TFramTrade_ZQZYHGJY_Hgxx::FrameDelNode(const Variant&) {
         return false;
 
     bool deleted = false;
-    for (int i = 1; i <= count; ++i) {
+    for (const Variant& key : keys) {
         const ServiceAnswer answer =
             CallService(method::Del_ZQZYHG_Hgxx,
-                        BuildParams("<Params/>", {{"ItemID", keys[i].AsInt(0)}}),
+                        BuildParams("<Params/>", {{"ItemID", key.AsInt(0)}}),
                         FailureBox::WithText("删除数据", kMbWarning));
         if (answer.Failed()) break;
         deleted = true;

@@ -11,6 +11,7 @@
 // restored and then propagates; exceptions of node events reach the toolkit's handler.
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -61,6 +62,15 @@ inline constexpr std::string_view kSelectColumn = "_Select";
 inline constexpr std::string_view kStateColumn = "state";
 inline constexpr std::string_view kModifierColumn = "VC_LLR";
 inline constexpr std::string_view kVerifierColumn = "VC_FHR";
+
+// One row of a list's column table: the field, its column specification and, for a column
+// that shows labels in place of stored codes, the paired comma-separated codes and labels.
+struct TListColumn {
+    const char* field;
+    const char* spec;
+    const char* codes = nullptr;
+    const char* labels = nullptr;
+};
 
 class TBaseListFrame : public tk::TFrame {
   public:
@@ -153,6 +163,16 @@ class TBaseListFrame : public tk::TFrame {
     tk::TColumnEh* FindColumn(std::string_view fieldName, bool create);
     // Applies a column specification ("width=100;title=合同编号;align=left").
     void ApplyColumnSpec(tk::TColumnEh* column, std::string_view spec);
+    // Makes the columns of a table in its order, each with its specification and code lists.
+    void CreateColumns(std::span<const TListColumn> columns);
+    // Gives a column the codes and labels of a host dictionary (account sets show
+    // "code_name", users their names).
+    void FillColumnDictionary(std::string_view fieldName, std::string_view dictionary);
+
+    // The keys the selection provider allows for the action `act` ("delete"), in its order;
+    // empty without a provider or when it allows none. A count larger than the keys it gave
+    // is cut to the keys there are.
+    std::vector<Variant> AllowedKeys(const std::string& act);
 
     // Multi-select: the selected keys in selection order (null while MultiSelect is off).
     const kx::host::TVariantList* SelectedKeys() const {

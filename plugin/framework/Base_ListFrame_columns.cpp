@@ -135,6 +135,22 @@ void TBaseListFrame::ApplyColumnSpec(tk::TColumnEh* column, std::string_view spe
     }
 }
 
+void TBaseListFrame::CreateColumns(std::span<const TListColumn> columns) {
+    for (const TListColumn& spec : columns) {
+        tk::TColumnEh* column = FindColumn(spec.field, true);
+        ApplyColumnSpec(column, spec.spec);
+        if (spec.codes != nullptr) {
+            column->KeyList().SetDelimited(spec.codes, ',');
+            column->PickList().SetDelimited(spec.labels, ',');
+        }
+    }
+}
+
+void TBaseListFrame::FillColumnDictionary(std::string_view fieldName, std::string_view dictionary) {
+    if (tk::TColumnEh* column = FindColumn(fieldName, false))
+        FillDictionary(dictionary, column->KeyList(), column->PickList());
+}
+
 void TBaseListFrame::ChangeFrozen(int delta) {
     DBGridEh1->SetFrozenCols(std::max(0, DBGridEh1->FrozenCols() + delta));
 }

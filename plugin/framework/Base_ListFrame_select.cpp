@@ -108,6 +108,18 @@ void TBaseListFrame::ClearSelection() {
     DBGridEh1->Invalidate();
 }
 
+std::vector<Variant> TBaseListFrame::AllowedKeys(const std::string& act) {
+    if (!MultiSelectAction) return {};
+    Variant selection;
+    MultiSelectAction(this, selection, act);
+    if (!selection.IsArray() || selection.Elements().empty()) return {};
+    const kx::data::VariantArray& answer = selection.Elements();
+    const std::int64_t count = std::min<std::int64_t>(
+        answer[0].AsInt(0), static_cast<std::int64_t>(answer.size()) - 1);
+    if (count < 1) return {};
+    return std::vector<Variant>(answer.begin() + 1, answer.begin() + 1 + count);
+}
+
 bool TBaseListFrame::CanSelect(const Variant& key) const {
     if (key.IsNull()) return false;
     bool can = true;

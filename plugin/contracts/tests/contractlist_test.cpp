@@ -87,27 +87,9 @@ class ContractListTest : public ContractTest {
         server().Answer(kPlain, ListRows(numbers));
         server().Answer(kAdvanced, ListRows(numbers));
     }
-    // The navigation window's part: the selected rows (or the current one) may all go.
-    void ProvideSelection() {
-        frame->MultiSelectAction = [this](TBaseListFrame* sender, Variant& selects,
-                                          const std::string& act) {
-            EXPECT_EQ(sender, frame);
-            EXPECT_EQ(act, "delete");
-            kx::data::VariantArray keys{Variant(0)};
-            if (const kx::host::TVariantList* selected = frame->SelectedKeys())
-                for (const Variant& key : selected->Items()) keys.push_back(key);
-            else
-                keys.push_back(frame->CurrentKey());
-            keys[0] = Variant(static_cast<int>(keys.size()) - 1);
-            selects = Variant(keys);
-        };
-    }
+    void ProvideSelection() { testing::ProvideSelection(*frame); }
     void SelectRows(const std::vector<int>& recNos) {
-        frame->SetMultiSelect(true);
-        frame->ClearSelection();
-        for (int recNo : recNos)
-            frame->DBGridEh1->ClickCell(recNo, frame->FindColumn("vc_xmbh", false)->Index(),
-                                        tk::ssCtrl);
+        testing::SelectRows(*frame, recNos, "vc_xmbh");
     }
     int Rows() const { return frame->DBGridEh1->RowCount(); }
 

@@ -33,6 +33,31 @@ inline std::string CellText(TBaseListFrame& frame, int recNo, const char* field)
     return frame.DBGridEh1->CellParams(recNo, column->Index()).Text;
 }
 
+// The navigation window's part in a delete: the selected rows (or, without multi-select, the
+// current one) may all go.
+inline void ProvideSelection(TBaseListFrame& frame) {
+    frame.MultiSelectAction = [&frame](TBaseListFrame* sender, Variant& selects,
+                                       const std::string& act) {
+        EXPECT_EQ(sender, &frame);
+        EXPECT_EQ(act, "delete");
+        kx::data::VariantArray keys{Variant(0)};
+        if (const kx::host::TVariantList* selected = frame.SelectedKeys())
+            for (const Variant& key : selected->Items()) keys.push_back(key);
+        else
+            keys.push_back(frame.CurrentKey());
+        keys[0] = Variant(static_cast<int>(keys.size()) - 1);
+        selects = Variant(keys);
+    };
+}
+
+// Turns multi-select on and Ctrl-clicks the rows (1-based) in the column of `field`.
+inline void SelectRows(TBaseListFrame& frame, const std::vector<int>& recNos, const char* field) {
+    frame.SetMultiSelect(true);
+    frame.ClearSelection();
+    for (int recNo : recNos)
+        frame.DBGridEh1->ClickCell(recNo, frame.FindColumn(field, false)->Index(), tk::ssCtrl);
+}
+
 // A grid column as a list should show it; a width of 0 is not checked.
 struct ExpectedColumn {
     const char* field;

@@ -1,0 +1,157 @@
+#include "plugin/flows/kxTrade_ZQZYHGJY_Hgls.h"
+
+#include "host/kxutils.h"
+#include "plugin/shell/kxPubUtils.h"
+#include "plugin/shell/list_query.h"
+#include "plugin/shell/methods.h"
+#include "plugin/shell/screens.h"
+#include "plugin/shell/service.h"
+#include "toolkit/platform.h"
+
+namespace kx::plugin {
+
+namespace {
+
+constexpr TListColumn kColumns[] = {
+    {"L_ZTBH", "width=200;title=账套;align=left"},
+    {"L_YWLB", "width=80;title=回购方向;align=center", "1351,1353", "融资,融券"},
+    {"VC_TYPE", "width=80;title=业务类别;align=center", "MR,ZJ,JX,HK",
+     "初始交易,追加本金,回购结息,回购购回"},
+    {"vc_xmbh", "width=100;title=合同编号;align=left"},
+    {"d_date", "width=80;title=业务日期;align=center"},
+    {"en_bjbd", "width=80;title=本金变动;align=right"},
+    {"en_lxbd", "width=80;title=利息变动;align=right"},
+    {"en_fy", "width=80;title=费用;align=right"},
+    {"en_yj", "width=80;title=佣金;align=right"},
+    {"vc_bfzh", "width=120;title=资金账户;align=center"},
+    {"L_CLBZ", "Width=80;Title=处理标志;align=center", "1,2,3", "手工,清算生成,转账生成"},
+    {"vc_llr", "width=100;title=修改人;align=center"},
+};
+
+constexpr const char* kAmountFields[] = {"EN_BJBD", "EN_LXBD", "EN_FY", "EN_YJ"};
+constexpr char kAmountFormat[] = ",##0.00";
+
+// Said when the library lacks the unit of an action, so that the button is not silently dead.
+void TellMissing(const char* what, const char* title) {
+    kx::host::kxMsgBox(std::string(what) + "功能尚未提供", title, kMbInformation);
+}
+
+}  // namespace
+
+TFramTrade_ZQZYHGJY_Hgls::TFramTrade_ZQZYHGJY_Hgls(tk::TComponent* AOwner, QueryParams params)
+    : TBaseListFrame(AOwner), params_(params) {
+    SetName("FramTrade_ZQZYHGJY_Hgls");
+    qryData = new tk::TADODataSet(this);
+    qryData->SetName("qryData");
+    qryData->SetEnableBCD(false);
+    dsData->SetDataSet(qryData);
+    CreateColumns();
+    SetLookField("L_BH,L_LSBH");
+    OnRefresh = [this](tk::TDataSet*& ds) { FrameRefresh(ds); };
+    OnDelNode = [this](const Variant& node) { return FrameDelNode(node); };
+    SetbShowSerialNO(false);
+    SetMultiSelect(false);
+    CreateOutputActions();
+    SetFindEnabled(false);
+    acFind->SetVisible(false);
+    acFind->SetShortCut(0);
+}
+
+void TFramTrade_ZQZYHGJY_Hgls::CreateColumns() {
+    TBaseListFrame::CreateColumns(kColumns);
+    FillColumnDictionary("L_ZTBH", "用户账套");
+    FillColumnDictionary("vc_llr", "用户列表");
+    DBGridEh1->SetFrozenCols(2);
+}
+
+void TFramTrade_ZQZYHGJY_Hgls::CreateOutputActions() {
+    auto action = [this](tk::TAction*& member, const char* name, const char* caption) {
+        member = new tk::TAction(this, ActionList1);
+        member->SetName(name);
+        member->SetCaption(caption);
+        member->SetHint(caption);
+    };
+    action(actExcel, "actExcel", "导出");
+    actExcel->OnExecute = [this](tk::TObject* sender) { actExcelExecute(sender); };
+    PublishComponent("acExcel", actExcel);
+    action(actImport, "actImport", "导入");
+    actImport->OnExecute = [this](tk::TObject* sender) { actImportExecute(sender); };
+    PublishComponent("acImport", actImport);
+    action(actPrint, "actPrint", "打印");
+}
+
+void TFramTrade_ZQZYHGJY_Hgls::FrameRefresh(tk::TDataSet*& ADataSet) {
+    const auto rows = RunListQuery(params_, query_flag_,
+                                   {method::GetTrade_ZQZYHgls_List,
+                                    method::GetTrade_ZQZYHgls_List_GJCX, "获取回购流水数据错误"});
+    if (!rows) return;
+    qryData->SetRecordset(rows);
+    for (const char* field : kAmountFields)
+        if (tk::TField* f = qryData->FindField(field)) f->SetDisplayFormat(kAmountFormat);
+    ADataSet = qryData;
+}
+
+void TFramTrade_ZQZYHGJY_Hgls::RefreshData(Variant NodeID) {
+    const bool numberOnly = NodeID.IsArray() && NodeID.Elements().size() == 2 &&
+                            NodeID.Elements()[0].IsNull() && !NodeID.Elements()[1].IsNull();
+    if (!numberOnly) {
+        TBaseListFrame::RefreshData(NodeID);
+        return;
+    }
+    const std::int64_t flowNo = NodeID.Elements()[1].AsInt(0);
+    TBaseListFrame::RefreshData(Variant());
+    tk::TDataSet* data = DataSet();
+    if (data == nullptr || !data->Active()) return;
+    for (int position = 0; position < data->RecordCount(); ++position) {
+        const Variant key = KeyAt(position);
+        if (key.IsArray() && key.Elements().size() == 2 && key.Elements()[1].AsInt(0) == flowNo) {
+            data->SetRecNo(position + 1);
+            return;
+        }
+    }
+}
+
+bool TFramTrade_ZQZYHGJY_Hgls::FrameDelNode(const Variant&) {
+    const std::vector<Variant> keys = AllowedKeys("delete");
+    const int count = static_cast<int>(keys.size());
+    if (count < 1) return false;
+
+    const bool batch = MultiSelect() && count != 1;
+    const std::string question =
+        batch ? "当前选择的记录有" + std::to_string(count) + "条可删除，请确认是否批量删除？"
+              : std::string("请确认是否删除当前所选的记录？");
+    if (kx::host::kxMsgBox(question, batch ? "批量删除" : "确认删除", kMbOkCancelQuestion) !=
+        tk::IDOK)
+        return false;
+
+    bool deleted = false;
+    for (const Variant& key : keys) {
+        const kx::data::VariantArray none;
+        const kx::data::VariantArray& parts = key.IsArray() ? key.Elements() : none;
+        const Variant contract = parts.size() > 0 ? parts[0] : Variant();
+        const Variant flow = parts.size() > 1 ? parts[1] : Variant();
+        const ServiceAnswer answer = CallService(
+            method::Del_ZQZYHG_HgLS,
+            BuildParams("<Params/>", {{"ItemID", flow.AsInt(0)}, {"L_BH", contract.AsInt(0)}}),
+            FailureBox::WithText("删除回购流水数据", kMbWarning));
+        if (answer.Failed()) break;
+        deleted = true;
+    }
+    return deleted;
+}
+
+void TFramTrade_ZQZYHGJY_Hgls::actExcelExecute(tk::TObject*) {
+    if (ExportFlowList == nullptr) return TellMissing("导出", "导出");
+    ExportFlowList(*this);
+}
+
+void TFramTrade_ZQZYHGJY_Hgls::actImportExecute(tk::TObject*) {
+    if (ImportSettlementFlows == nullptr) return TellMissing("导入", "导入");
+    ImportSettlementFlows(*this);
+}
+
+tk::TFrame* NewFlowListFrame(tk::TWinControl* container, QueryParams params) {
+    return new TFramTrade_ZQZYHGJY_Hgls(container, params);
+}
+
+}  // namespace kx::plugin

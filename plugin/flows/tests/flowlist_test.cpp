@@ -1,0 +1,301 @@
+// The flow list: what its columns show, which query it runs for the filter it is given,
+// delete through the selection provider with its questions, the actions it publishes, and the
+// export that creates it inside a host container.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plugin/flows/kxTrade_ZQZYHGJY_Hgls.h"
+#include "plugin/flows/tests/flow_fixture.h"
+#include "plugin/shell/display_block.h"
+#include "plugin/shell/kxTradeMng_VIVIVOD.h"
+#include "toolkit/extctrls.h"
+#include "toolkit/keys.h"
+
+namespace kx::plugin::testing {
+namespace {
+
+constexpr char kPlain[] = "GetTrade_ZQZYHgls_List";
+constexpr char kAdvanced[] = "GetTrade_ZQZYHgls_List_GJCX";
+constexpr char kDelete[] = "Del_ZQZYHG_HgLS";
+constexpr char kSingleQuestion[] = "请确认是否删除当前所选的记录？";
+
+struct Filter {
+    std::string document =
+        "<Param QueryFlag=\"0\" FundID=\"1001\" sclb=\"0\" hgfx=\"0\" d_date=\"2024-03-15\"/>";
+    bool has_document = true;
+    int asked = 0;
+};
+
+bool FilterParams(intptr_t user_data, kxTextSink write, void* sink) {
+    auto* filter = reinterpret_cast<Filter*>(user_data);
+    ++filter->asked;
+    if (!filter->has_document) return false;
+    WriteQueryParams(write, sink, filter->document);
+    return true;
+}
+
+class FlowListTest : public FlowTest {
+  protected:
+    FlowListTest() : form(new tk::TForm(nullptr)) {
+        form->SetBounds(0, 0, 900, 600);
+        frame = new TFramTrade_ZQZYHGJY_Hgls(
+            form.get(), QueryParams(&FilterParams, reinterpret_cast<intptr_t>(&filter)));
+        frame->SetParent(form.get());
+        frame->SetAlign(tk::alClient);
+        form->Show();
+    }
+    ~FlowListTest() override { form.reset(); }
+
+    void ProvideSelection() { testing::ProvideSelection(*frame); }
+    void SelectRows(const std::vector<int>& recNos) {
+        testing::SelectRows(*frame, recNos, "vc_xmbh");
+    }
+    int Rows() const { return frame->DBGridEh1->RowCount(); }
+
+    Filter filter;
+    std::unique_ptr<tk::TForm> form;
+    TFramTrade_ZQZYHGJY_Hgls* frame = nullptr;
+};
+
+TEST_F(FlowListTest, ColumnsShowTheirLabelsAndFormats) {
+    server().ListFlows({{12, 345, "MR"}, {12, 346, "ZJ"}, {20, 400, "JX"}, {20, 401, "HK"}});
+    frame->RefreshList();
+    ASSERT_EQ(Rows(), 4);
+    std::vector<std::string> layout;
+    for (int i = 0; i < frame->DBGridEh1->Columns().Count(); ++i) {
+        const tk::TColumnEh* column = frame->DBGridEh1->Columns()[i];
+        const char* align = column->Alignment() == tk::taCenter        ? "center"
+                            : column->Alignment() == tk::taRightJustify ? "right"
+                                                                        : "left";
+        layout.push_back(column->FieldName() + " " + column->Title().Caption() + " " +
+                         std::to_string(column->Width()) + " " + align);
+    }
+    EXPECT_EQ(layout, (std::vector<std::string>{
+                          "L_ZTBH 账套 200 left", "L_YWLB 回购方向 80 center",
+                          "VC_TYPE 业务类别 80 center", "vc_xmbh 合同编号 100 left",
+                          "d_date 业务日期 80 center", "en_bjbd 本金变动 80 right",
+                          "en_lxbd 利息变动 80 right", "en_fy 费用 80 right",
+                          "en_yj 佣金 80 right", "vc_bfzh 资金账户 120 center",
+                          "L_CLBZ 处理标志 80 center", "vc_llr 修改人 100 center"}));
+    EXPECT_EQ(frame->DBGridEh1->FrozenCols(), 2);
+    EXPECT_EQ(frame->LookField(), "L_BH;L_LSBH");
+
+    const std::pair<const char*, const char*> shown[] = {
+        {"L_ZTBH", "1001_稳健增利"}, {"L_YWLB", "融券"},          {"d_date", "2024-03-15"},
+        {"en_bjbd", "1,234,567.80"}, {"en_lxbd", "-12.50"},      {"en_fy", "3.00"},
+        {"en_yj", "0.00"},           {"L_CLBZ", "清算生成"},     {"vc_llr", "张三"},
+        {"vc_bfzh", "62001"},
+    };
+    for (const auto& [field, text] : shown) EXPECT_EQ(CellText(*frame, 1, field), text) << field;
+    const char* types[] = {"初始交易", "追加本金", "回购结息", "回购购回"};
+    for (int r = 1; r <= 4; ++r) EXPECT_EQ(CellText(*frame, r, "VC_TYPE"), types[r - 1]);
+    EXPECT_EQ(frame->qryData->FieldByName("en_bjbd")->ClassName(), "TFloatField");
+    EXPECT_EQ(frame->CurrentKey(), Variant::Array({Variant(12), Variant(345)}));
+}
+
+TEST_F(FlowListTest, ActionsOfTheList) {
+    EXPECT_FALSE(frame->MultiSelect());
+    EXPECT_FALSE(frame->bShowSerialNO());
+    EXPECT_FALSE(frame->acFind->Visible());
+    EXPECT_FALSE(frame->FindEnabled());
+    EXPECT_EQ(frame->acFind->ShortCut(), 0);
+    EXPECT_EQ(frame->GetComponentProperty("acExcel"), frame->actExcel);
+    EXPECT_EQ(frame->GetComponentProperty("acImport"), frame->actImport);
+    EXPECT_EQ(frame->GetComponentProperty("acPrint"), nullptr);
+    EXPECT_EQ(frame->actExcel->Caption(), "导出");
+    EXPECT_EQ(frame->actImport->Caption(), "导入");
+    EXPECT_EQ(frame->actPrint->Caption(), "打印");
+    EXPECT_FALSE(frame->actPrint->Execute());  // no handler of its own
+}
+
+TEST_F(FlowListTest, ExportAndImportSayPlainlyWhenTheLibraryLacksThem) {
+    frame->RefreshList();
+    if (ExportFlowList == nullptr) {
+        platform->ExpectMessage("导出功能尚未提供", "导出", 0x40);
+        frame->actExcel->Execute();
+    }
+    if (ImportSettlementFlows == nullptr) {
+        platform->ExpectMessage("导入功能尚未提供", "导入", 0x40);
+        frame->actImport->Execute();
+    }
+    platform->Verify();
+}
+
+TEST_F(FlowListTest, TheRememberedQueryFlagChoosesThePlainOrTheAdvancedQuery) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> documents;
+        std::vector<std::string> methods;
+    };
+    const std::string plain = "<Param QueryFlag=\"0\" FundID=\"1001\" d_date=\"2024-03-15\"/>";
+    const std::string advanced = "<Param QueryFlag=\"1\" FundID=\"1001\" sdate=\"2024-03-01\"/>";
+    const std::string broken = "<Param QueryFlag=\"0\" FundID=";
+    server().AcceptMalformed(true);
+    const Case cases[] = {
+        {"plain", {plain}, {kPlain}},
+        {"advanced", {advanced}, {kAdvanced}},
+        {"without a flag", {"<Param FundID=\"1001\"/>"}, {kAdvanced}},
+        {"unreadable at first", {broken}, {kAdvanced}},
+        {"unreadable after a plain one", {plain, broken}, {kPlain, kPlain}},
+        {"without a flag after a plain one", {plain, "<Param FundID=\"1001\"/>"},
+         {kPlain, kAdvanced}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFramTrade_ZQZYHGJY_Hgls fresh(
+            nullptr, QueryParams(&FilterParams, reinterpret_cast<intptr_t>(&filter)));
+        server().ClearLog();
+        for (const std::string& document : c.documents) {
+            filter.document = document;
+            fresh.RefreshList();
+        }
+        EXPECT_EQ(server().Methods(), c.methods);
+        EXPECT_EQ(server().Calls().back().params, c.documents.back());
+    }
+}
+
+TEST_F(FlowListTest, AFailedQueryIsToldAndTheGridKeepsItsRows) {
+    frame->RefreshList();
+    server().Fail(kPlain, "数据库连接中断");
+    platform->ExpectMessage("数据库连接中断", "获取回购流水数据错误", 0x10);
+    frame->acRefresh->Execute();
+    EXPECT_EQ(Rows(), 3);
+    server().Fail(kPlain, "");
+    platform->ExpectMessage("", "获取回购流水数据错误", 0x10);
+    frame->acRefresh->Execute();
+    platform->Verify();
+    EXPECT_EQ(Rows(), 3);
+
+    // An answer without a record set loads nothing.
+    server().On(kPlain, [](const ParamDoc&) { return kx::host::CallAnswer{0, {}, {}}; });
+    frame->acRefresh->Execute();
+    EXPECT_EQ(Rows(), 3);
+
+    filter.has_document = false;
+    server().ClearLog();
+    frame->acRefresh->Execute();
+    EXPECT_EQ(server().Methods(), std::vector<std::string>{});
+}
+
+TEST_F(FlowListTest, WithoutASelectionProviderDeleteAsksNothingAndDeletesNothing) {
+    frame->RefreshList();
+    server().ClearLog();
+    frame->DBGridEh1->PressKey(tk::VK_DELETE);
+    frame->acDel->Execute();
+    EXPECT_EQ(platform->MessageCount(), 0);
+    EXPECT_EQ(server().Methods(), std::vector<std::string>{});
+}
+
+TEST_F(FlowListTest, DeleteAsksOnceForOneRowOrForTheWholeSelection) {
+    struct Case {
+        const char* name;
+        bool multiSelect;
+        std::vector<int> rows;
+        const char* question;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"current row", false, {}, kSingleQuestion, "确认删除"},
+        {"one selected row", true, {2}, kSingleQuestion, "确认删除"},
+        {"two selected rows", true, {1, 3}, "当前选择的记录有2条可删除，请确认是否批量删除？",
+         "批量删除"},
+    };
+    ProvideSelection();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame->SetMultiSelect(false);
+        frame->RefreshList();
+        if (c.multiSelect) SelectRows(c.rows);
+        server().ClearLog();
+        platform->ExpectMessage(c.question, c.title, 0x121, tk::IDCANCEL);
+        frame->acDel->Execute();
+        platform->Verify();
+        EXPECT_EQ(server().Count(kDelete), 0);
+    }
+}
+
+TEST_F(FlowListTest, DeleteSendsTheFlowNumberThenTheContract) {
+    frame->RefreshList();
+    ProvideSelection();
+    server().ClearLog();
+    server().ListFlows({{12, 346}, {20, 400}});
+    platform->ExpectMessage(kSingleQuestion, "确认删除", 0x121, tk::IDOK);
+    frame->acDel->Execute();
+    ASSERT_EQ(server().Count(kDelete), 1);
+    const std::string sent = server().LastDocument(kDelete);
+    EXPECT_EQ(kx::data::ParseParamDoc(sent).doc.RootName(), "Params");
+    EXPECT_EQ(kx::data::ParseParamDoc(sent).doc.Attributes(),
+              (std::vector<ParamDoc::Attribute>{{"ItemID", "345"}, {"L_BH", "12"}}));
+    EXPECT_EQ(server().Methods(), (std::vector<std::string>{kDelete, kPlain}));
+    EXPECT_EQ(Rows(), 2);
+}
+
+TEST_F(FlowListTest, ABatchDeleteStopsAtTheFirstFailureAndRefreshes) {
+    frame->RefreshList();
+    ProvideSelection();
+    SelectRows({1, 2, 3});
+    server().On(kDelete, [](const ParamDoc& doc) {
+        if (doc.Get("ItemID") == "346") return kx::host::CallAnswer{-1, {}, "该流水已复核"};
+        return kx::host::CallAnswer{0, {}, {}};
+    });
+    server().ClearLog();
+    server().ListFlows({{12, 346}, {20, 400}});
+    platform->ExpectMessage("当前选择的记录有3条可删除，请确认是否批量删除？", "批量删除",
+                            0x121, tk::IDOK);
+    platform->ExpectMessage("该流水已复核", "删除回购流水数据", 0x30);
+    frame->acDel->Execute();
+    EXPECT_EQ(server().Methods(), (std::vector<std::string>{kDelete, kDelete, kPlain}));
+    EXPECT_EQ(kx::data::GetRootAttribute(server().Documents(kDelete)[1], "ItemID"), "346");
+    EXPECT_EQ(Rows(), 2);
+
+    // A first failure without a text tells nothing and does not refresh.
+    server().Fail(kDelete, "");
+    SelectRows({1});
+    server().ClearLog();
+    platform->ExpectMessage(kSingleQuestion, "确认删除", 0x121, tk::IDOK);
+    frame->acDel->Execute();
+    EXPECT_EQ(server().Methods(), std::vector<std::string>{kDelete});
+}
+
+TEST(FlowListExportTest, TheExportMakesIndependentListsInsideTheHostsContainer) {
+    const std::intptr_t handle = static_cast<std::intptr_t>(getpid()) * 1000 + 778;
+    LibraryDisplayBlock().Detach();
+    char error[128] = "";
+    ASSERT_EQ(kxTradeMng_Start(handle, error, sizeof error), 0) << error;
+    {
+        auto office = std::make_shared<FlowOffice>();
+        kx::host::testing::ScopedServerConnection connection(office);
+        tk::TForm host(nullptr);
+        auto* container = new tk::TPanel(&host);
+        container->SetParent(&host);
+        container->SetBounds(0, 0, 640, 480);
+        Filter filter;
+        void* first = SHOW_ZQZYHGJY_HGLS(container, 2, &FilterParams,
+                                         reinterpret_cast<intptr_t>(&filter));
+        void* second = SHOW_ZQZYHGJY_HGLS(container, 2, &FilterParams,
+                                          reinterpret_cast<intptr_t>(&filter));
+        auto* list = dynamic_cast<TFramTrade_ZQZYHGJY_Hgls*>(static_cast<tk::TComponent*>(first));
+        ASSERT_NE(list, nullptr);
+        ASSERT_NE(first, second);
+        EXPECT_EQ(list->Owner(), container);
+        EXPECT_EQ(list->Parent(), container);
+        EXPECT_EQ(list->Align(), tk::alClient);
+        EXPECT_EQ(list->Name(), "");
+        EXPECT_EQ(filter.asked, 0);
+        list->RefreshList();
+        EXPECT_EQ(filter.asked, 1);
+        EXPECT_EQ(list->DBGridEh1->RowCount(), 3);
+        // Outside the navigation window there is no selection provider: delete does nothing.
+        list->acDel->Execute();
+        EXPECT_EQ(office->Count(kDelete), 0);
+    }
+    LibraryDisplayBlock().Detach();
+    shm_unlink(DisplayBlockName(handle).c_str());
+}
+
+}  // namespace
+}  // namespace kx::plugin::testing
