@@ -92,7 +92,7 @@ std::string ListDocument() {
   doc.Set("QueryFlag", "0");
   doc.Set("FundID", "1001");
   doc.Set("d_date", "2025-06-30");
-  return doc.ToXml();
+  return doc.ToXml().xml;
 }
 
 // The server's answer alone: rows read, rowset XML written.

@@ -153,7 +153,7 @@ std::string ListDocument() {
   doc.Set("sdate", "2025-01-01");
   doc.Set("edate", "2025-12-31");
   doc.Set("d_date", "2025-12-31");
-  return doc.ToXml();
+  return doc.ToXml().xml;
 }
 
 void BM_FlowListMethod(benchmark::State& state, const std::string& backend) {
@@ -221,7 +221,7 @@ void BM_ImportBookings(benchmark::State& state, const std::string& backend) {
     doc.Set("d_jxrq", day);
     doc.Set("lywlb", "1351");
     doc.Set("bfzh", i % 2 ? "440101088800002001" : "");
-    docs.push_back(doc.ToXml());
+    docs.push_back(doc.ToXml().xml);
   }
   for (auto _ : state) {
     for (const std::string& doc : docs) {

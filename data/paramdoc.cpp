@@ -10,6 +10,10 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+std::string NulRefusal(std::string_view name) {
+  return "the value of " + std::string(name) + " holds a NUL character, which XML cannot carry";
+}
+
 }  // namespace
 
 ParamDoc::ParamDoc(std::string rootName) : rootName_(std::move(rootName)) {}
@@ -95,9 +99,16 @@ void ParamDoc::Remove(std::string_view name) {
   std::erase_if(attributes_, [&](const Attribute& a) { return a.first == name; });
 }
 
-std::string ParamDoc::ToXml() const {
-  std::string out = "<" + rootName_;
+XmlTextResult ParamDoc::ToXml() const {
+  XmlTextResult r;
+  std::string& out = r.xml;
+  out = "<" + rootName_;
   for (const Attribute& a : attributes_) {
+    if (HoldsNul(a.second)) {
+      r.xml.clear();
+      r.error = NulRefusal(a.first);
+      return r;
+    }
     out += ' ';
     out += a.first;
     out += "=\"";
@@ -105,7 +116,8 @@ std::string ParamDoc::ToXml() const {
     out += '"';
   }
   out += "/>";
-  return out;
+  r.ok = true;
+  return r;
 }
 
 ParamDocResult ParseParamDoc(std::string_view xml) {
@@ -145,6 +157,10 @@ XmlTextResult SetRootAttribute(std::string_view xml, std::string_view name,
                              : IsXmlName(name.substr(0, colon)) && IsXmlName(name.substr(colon + 1));
   if (!validName) {
     r.error = "'" + std::string(name) + "' cannot be an XML attribute name";
+    return r;
+  }
+  if (HoldsNul(value)) {
+    r.error = NulRefusal(name);
     return r;
   }
   pugi::xml_document doc;

@@ -20,6 +20,14 @@
 
 namespace kx::data {
 
+// A written or rewritten XML text, or why it could not be.
+struct XmlTextResult {
+  bool ok = false;
+  std::string error;
+  std::size_t offset = 0;
+  std::string xml;
+};
+
 class ParamDoc {
  public:
   using Attribute = std::pair<std::string, std::string>;
@@ -62,8 +70,9 @@ class ParamDoc {
 
   const std::vector<Attribute>& Attributes() const { return attributes_; }
 
-  // <Root a="1" b="x"/> on one line, no declaration.
-  std::string ToXml() const;
+  // <Root a="1" b="x"/> on one line, no declaration. Refused (ok false, xml empty) when a
+  // value holds a NUL, which XML cannot carry.
+  XmlTextResult ToXml() const;
 
  private:
   std::string rootName_;
@@ -78,19 +87,12 @@ struct ParamDocResult {
 };
 
 // Reads the root element's name and attributes. Child content is ignored, so the root of a
-// larger document (a rowset with a key on its root) reads too. Duplicate attribute names and
-// malformed XML are errors.
+// larger document (a rowset with a key on its root) reads too. Duplicate attribute names,
+// malformed XML and a reference to a NUL (&#0;) are errors.
 ParamDocResult ParseParamDoc(std::string_view xml);
 
-struct XmlTextResult {
-  bool ok = false;
-  std::string error;
-  std::size_t offset = 0;
-  std::string xml;
-};
-
 // Sets one attribute on the root element of any well-formed XML text, replacing it when
-// present; the rest of the text is kept byte for byte.
+// present; the rest of the text is kept byte for byte. A value holding a NUL is refused.
 XmlTextResult SetRootAttribute(std::string_view xml, std::string_view name,
                                std::string_view value);
 

@@ -1,13 +1,75 @@
 #include "data/xmldoc.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 #include <string_view>
 #include <unordered_set>
 
 namespace kx::data::detail {
 
+namespace {
+
+// The offset of the first character reference that names no character XML can carry (a NUL,
+// a surrogate, or a number beyond U+10FFFF), or npos. pugixml would cut a value at such a NUL,
+// or write the others as bytes that are not UTF-8, so the document is refused instead.
+// Comments, CDATA sections and processing instructions hold no references and are skipped.
+std::size_t FindBadCharRef(std::string_view xml, std::size_t& length) {
+  static constexpr std::pair<std::string_view, std::string_view> kOpaque[] = {
+      {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
+  std::size_t i = 0;
+  while ((i = xml.find_first_of("&<", i)) != std::string_view::npos) {
+    if (xml[i] == '<') {
+      std::size_t next = i + 1;
+      for (const auto& [open, close] : kOpaque) {
+        if (xml.substr(i, open.size()) == open) {
+          const std::size_t end = xml.find(close, i + open.size());
+          next = end == std::string_view::npos ? xml.size() : end + close.size();
+          break;
+        }
+      }
+      i = next;
+      continue;
+    }
+    const std::size_t start = i++;
+    if (i >= xml.size() || xml[i] != '#') continue;
+    const bool hex = i + 1 < xml.size() && xml[i + 1] == 'x';
+    i += hex ? 2 : 1;
+    std::uint32_t code = 0;
+    bool any = false;
+    for (; i < xml.size(); ++i) {
+      const char c = xml[i];
+      int d = -1;
+      if (c >= '0' && c <= '9') d = c - '0';
+      else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+      else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+      if (d < 0) break;
+      any = true;
+      code = code > 0x10FFFF ? code : code * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
+    }
+    if (!any || i >= xml.size() || xml[i] != ';') continue;  // pugixml leaves it as text
+    if (code == 0 || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
+      length = i + 1 - start;
+      return start;
+    }
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
 LoadResult LoadXml(pugi::xml_document& doc, std::string_view xml) {
   LoadResult r;
+  std::size_t length = 0;
+  if (const std::size_t bad = FindBadCharRef(xml, length); bad != std::string_view::npos) {
+    // A reference can be long (many leading zeros); the message shows its start.
+    r.error = "malformed XML: the character reference " +
+              std::string(xml.substr(bad, std::min<std::size_t>(length, 16))) +
+              (length > 16 ? "..." : "") + " names no character XML can carry";
+    r.offset = bad;
+    return r;
+  }
   const pugi::xml_parse_result p =
       doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8);
   if (!p) {

@@ -8,9 +8,13 @@ namespace kx::data {
 
 // Appends `value` escaped for an attribute in double or single quotes: & < > " ' become
 // entities and every control character below 0x20 (tab and line breaks included) a character
-// reference, so a reader gets back exactly the same bytes.
+// reference, so a reader gets back exactly the same bytes. The one exception is a NUL, which
+// XML cannot carry at all: it is written as &#x0;, which every reader in data/ refuses, and the
+// writers that can report a failure refuse such a value first (HoldsNul).
 void AppendEscaped(std::string& out, std::string_view value);
 std::string EscapeXml(std::string_view value);
+
+inline bool HoldsNul(std::string_view value) { return value.find('\0') != std::string_view::npos; }
 
 // True when `name` can be written as an XML attribute or element name as it stands
 // (letters, digits, "_", "-", ".", and any non-ASCII UTF-8; not starting with a digit, "-" or

@@ -11,7 +11,9 @@ namespace kx::host {
 int GetFormGrantFunc(std::string_view form_id) {
   kx::data::ParamDoc doc("Param");
   doc.Set("FormID", form_id);
-  const CallAnswer answer = CallBusinessMethod("Host_FormGrant", doc.ToXml());
+  const kx::data::XmlTextResult xml = doc.ToXml();
+  if (!xml.ok) return 0;
+  const CallAnswer answer = CallBusinessMethod("Host_FormGrant", xml.xml);
   if (answer.status < 0) return 0;
   std::shared_ptr<kx::data::RecordSet> rows;
   if (!XmlToRecordSet(answer.result, rows) || rows->RowCount() == 0) return 0;

@@ -10,8 +10,8 @@ namespace {
 TEST(ParamDocTest, BuilderDocumentFromAnEmptyRoot) {
   ParamDoc doc("Params");
   doc.Set("ItemID", 12);
-  EXPECT_EQ(doc.ToXml(), "<Params ItemID=\"12\"/>");
-  const ParamDocResult back = ParseParamDoc(doc.ToXml());
+  EXPECT_EQ(doc.ToXml().xml, "<Params ItemID=\"12\"/>");
+  const ParamDocResult back = ParseParamDoc(doc.ToXml().xml);
   ASSERT_TRUE(back.ok) << back.error;
   EXPECT_EQ(back.doc.RootName(), "Params");
   EXPECT_EQ(back.doc.Attributes(), (std::vector<ParamDoc::Attribute>{{"ItemID", "12"}}));
@@ -25,7 +25,7 @@ TEST(ParamDocTest, EveryValueReadsBackExactly) {
   };
   ParamDoc doc;
   for (std::size_t i = 0; i < std::size(values); ++i) doc.Set("v" + std::to_string(i), values[i]);
-  const std::string xml = doc.ToXml();
+  const std::string xml = doc.ToXml().xml;
   const ParamDocResult back = ParseParamDoc(xml);
   ASSERT_TRUE(back.ok) << back.error << "\n" << xml;
   for (std::size_t i = 0; i < std::size(values); ++i) {
@@ -35,7 +35,7 @@ TEST(ParamDocTest, EveryValueReadsBackExactly) {
   EXPECT_EQ(ParamDoc().RootName(), "Param");
   ParamDoc one;
   one.Set("vc_xmbh", "R\"1<");
-  EXPECT_EQ(one.ToXml(), "<Param vc_xmbh=\"R&quot;1&lt;\"/>");
+  EXPECT_EQ(one.ToXml().xml, "<Param vc_xmbh=\"R&quot;1&lt;\"/>");
 }
 
 TEST(ParamDocTest, TypedValuesAndNames) {
@@ -49,7 +49,7 @@ TEST(ParamDocTest, TypedValuesAndNames) {
   doc.Set("ITEMID", "1");
   doc.Set("ItemID", "2");
   doc.Set("l_bh", 7);  // replaces in place
-  EXPECT_EQ(doc.ToXml(),
+  EXPECT_EQ(doc.ToXml().xml,
             "<Param l_bh=\"7\" en_je=\"1234.5\" d_date=\"2024-01-02\" "
             "d_time=\"2024-01-02T03:04:05\" v_null=\"\" v_date=\"2024-03-04\" ITEMID=\"1\" "
             "ItemID=\"2\"/>");
@@ -96,6 +96,56 @@ TEST(ParamDocTest, BrokenDocumentsGiveErrors) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, c.error);
   }
+}
+
+TEST(ParamDocTest, ANulIsRefusedAndNeverCutsAValue) {
+  // Written: refused, whether in a document or set on the root of another.
+  ParamDoc doc;
+  doc.Set("vc_cjbh", "C1");
+  doc.Set("vc_xmbh", std::string("A\0B", 3));
+  const XmlTextResult written = doc.ToXml();
+  EXPECT_FALSE(written.ok);
+  EXPECT_EQ(written.xml, "");
+  EXPECT_EQ(written.error, "the value of vc_xmbh holds a NUL character, which XML cannot carry");
+  EXPECT_EQ(SetRootAttribute("<Param/>", "k", std::string("\0", 1)).error,
+            "the value of k holds a NUL character, which XML cannot carry");
+
+  // Read: a reference to no character XML can carry is an error, wherever it stands; the same
+  // text in a comment or CDATA section is no reference.
+  struct Case {
+    const char* xml;
+    const char* error;  // "" when the text reads
+  } cases[] = {
+      {"<Param xmbh=\"A&#x0;B\"/>",
+       "malformed XML: the character reference &#x0; names no character XML can carry"},
+      {"<Param xmbh=\"A&#0;B\"/>",
+       "malformed XML: the character reference &#0; names no character XML can carry"},
+      {"<Param xmbh=\"&#x00000000000000000;\"/>",
+       "malformed XML: the character reference &#x0000000000000... names no character XML can "
+       "carry"},
+      {"<Param a=\"1\">&#0;</Param>",
+       "malformed XML: the character reference &#0; names no character XML can carry"},
+      {"<Param a=\"&#xD800;\"/>",
+       "malformed XML: the character reference &#xD800; names no character XML can carry"},
+      {"<Param a=\"&#x110000;\"/>",
+       "malformed XML: the character reference &#x110000; names no character XML can carry"},
+      {"<Param a=\"&#99999999999;\"/>",
+       "malformed XML: the character reference &#99999999999; names no character XML can carry"},
+      {"<!-- &#0; --><Param a=\"&#x1;&#x10FFFF;\"><![CDATA[&#0;]]><?pi &#0;?></Param>", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.xml);
+    const ParamDocResult r = ParseParamDoc(c.xml);
+    EXPECT_EQ(r.ok, *c.error == '\0');
+    EXPECT_EQ(r.error, c.error);
+  }
+  EXPECT_EQ(GetRootAttribute("<Param a=\"x&#0;\"/>", "a"), std::nullopt);
+  RecordSet rs;
+  rs.AddField({"VC_XMBH", FieldType::Text});
+  rs.AddRow({"A"});
+  std::string rowset = WriteRowset(rs);
+  rowset.replace(rowset.find("VC_XMBH=\"A\"") + 9, 1, "A&#x0;B");
+  EXPECT_FALSE(ParseRowset(rowset).ok);
 }
 
 TEST(ParamDocTest, SetsOneAttributeOnTheRootOfARowset) {

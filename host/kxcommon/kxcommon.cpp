@@ -59,7 +59,8 @@ __attribute__((visibility("default"))) int FillDictionaryToItems(const char* dic
     kx::data::ParamDoc doc("Param");
     doc.Set("Name", dictionary);
     std::string result, error;
-    if (kx::host::BussinessMethod("Host_Dictionary", doc.ToXml(), result, error) < 0) {
+    // A C string holds no NUL, so the document always writes.
+    if (kx::host::BussinessMethod("Host_Dictionary", doc.ToXml().xml, result, error) < 0) {
       if (!error.empty()) kx::host::kxMsgBox(error, "获取字典数据", 0x10);
       return 0;
     }

@@ -59,7 +59,7 @@ class ContractTest : public ServerTest {
     }
     kx::data::ParamDoc doc("param");
     for (const auto& [name, value] : attributes) doc.Set(name, value);
-    return doc.ToXml();
+    return doc.ToXml().xml;
   }
 
   // Reserves a number and saves a contract under it; returns the number (0 on failure).

@@ -98,7 +98,7 @@ std::string ServerTest::Doc(const char* root,
                             std::initializer_list<std::pair<const char*, std::string>> attributes) {
   kx::data::ParamDoc doc(root);
   for (const auto& [name, value] : attributes) doc.Set(name, value);
-  return doc.ToXml();
+  return doc.ToXml().xml;
 }
 
 std::string ServerTest::FieldNames(const kx::data::RecordSet& rs) {

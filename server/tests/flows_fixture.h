@@ -38,7 +38,7 @@ class RepoBooksTest : public BackendTest {
                          std::initializer_list<std::pair<const char*, std::string>> attributes) {
     kx::data::ParamDoc doc(root);
     for (const auto& [name, value] : attributes) doc.Set(name, value);
-    return doc.ToXml();
+    return doc.ToXml().xml;
   }
 
   // A document formed as the screens form one from a fixed text: each "%s" or "%d" takes the

@@ -81,7 +81,7 @@ std::string ListDoc(const std::string& flag, const std::string& funds, const std
   doc.Set("sdate", from);
   doc.Set("edate", to);
   doc.Set("d_date", day);
-  return doc.ToXml();
+  return doc.ToXml().xml;
 }
 
 TEST_P(FlowsTest, ListsTheFlowsOfTheDayOrOfTheContractsInTheRange) {

@@ -42,7 +42,7 @@ class ImportTest : public RepoBooksTest {
     doc.Set("lywlb", "1351");
     doc.Set("bfzh", "310501613600001001");
     for (const auto& [name, value] : changes) doc.Set(name, value);
-    return doc.ToXml();
+    return doc.ToXml().xml;
   }
 
   long long a_ = 0, later_ = 0, b_ = 0;
