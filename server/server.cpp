@@ -3,6 +3,7 @@
 #include <soci/soci.h>
 
 #include "data/paramdoc.h"
+#include "data/utf8.h"
 #include "server/db.h"
 #include "server/demo_data.h"
 #include "server/handler.h"
@@ -53,9 +54,25 @@ bool Server::IsPostgres() const { return db_->backend() == Backend::kPostgres; }
 
 Answer Server::Call(const std::string& user, const std::string& method,
                     const std::string& paramsXml) {
+  Answer answer = Dispatch(user, method, paramsXml);
+  // Refusals quote what the caller sent (a method, a user, a value); whatever the caller sent,
+  // the text a screen shows is UTF-8.
+  if (!kx::data::IsValidUtf8(answer.error)) answer.error = kx::data::ValidUtf8(answer.error);
+  return answer;
+}
+
+Answer Server::Dispatch(const std::string& user, const std::string& method,
+                        const std::string& paramsXml) {
   std::lock_guard<std::mutex> lock(mutex_);
   const Registry::Entry* entry = registry_->Find(method);
   if (!entry) return Answer{-1, {}, "未知的业务方法：" + method};
+  // Checked on the whole text before anything reads it, so no value of any kind (a parameter,
+  // a row of a rowset) reaches a handler or the database as bytes that are not text.
+  if (!kx::data::IsValidUtf8(user)) return Answer{-1, {}, "用户不存在，拒绝访问：" + user};
+  if (const std::size_t bad = kx::data::InvalidUtf8At(paramsXml); bad != std::string::npos) {
+    return Answer{-1, {},
+                  "参数文档含有无效的UTF-8字符（第" + std::to_string(bad + 1) + "个字节），已拒绝"};
+  }
 
   kx::data::ParamDoc params;
   if (!IsBlank(paramsXml)) {

@@ -57,6 +57,8 @@ class Server {
 
  private:
   Server(std::unique_ptr<Db> db, std::unique_ptr<Registry> registry);
+  Answer Dispatch(const std::string& user, const std::string& method,
+                  const std::string& paramsXml);
 
   std::mutex mutex_;
   std::unique_ptr<Db> db_;

@@ -43,6 +43,33 @@ bool ReadDigits(std::string_view& s, int min, int max, int& out) {
   return true;
 }
 
+bool ReadChar(std::string_view& s, char c) {
+  if (s.empty() || s.front() != c) return false;
+  s.remove_prefix(1);
+  return true;
+}
+
+// The whole rest of a date text after its "T" or blank: h:mm, h:mm:ss or h:mm:ss.fff, then
+// optionally "Z" or an offset (+08:00, +0800), as the clients' date writers produce them.
+bool IsTimeOfDay(std::string_view s) {
+  int h = 0, m = 0, sec = 0, ignored = 0;
+  if (!ReadDigits(s, 1, 2, h) || !ReadChar(s, ':') || !ReadDigits(s, 2, 2, m)) return false;
+  if (ReadChar(s, ':')) {
+    if (!ReadDigits(s, 2, 2, sec)) return false;
+    if (ReadChar(s, '.') && !ReadDigits(s, 1, 9, ignored)) return false;
+  }
+  if (h > 23 || m > 59 || sec > 59) return false;
+  if (ReadChar(s, 'Z')) return s.empty();
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+    s.remove_prefix(1);
+    int zh = 0, zm = 0;
+    if (!ReadDigits(s, 2, 2, zh)) return false;
+    ReadChar(s, ':');
+    if (!ReadDigits(s, 2, 2, zm) || zh > 23 || zm > 59) return false;
+  }
+  return s.empty();
+}
+
 }  // namespace
 
 bool ParseInt(std::string_view text, long long& out) {
@@ -143,8 +170,11 @@ std::optional<std::string> ParseDate(std::string_view text) {
     s.remove_prefix(1);
     if (!ReadDigits(s, 1, 2, d)) return std::nullopt;
   }
-  // Whatever follows must be a time part.
-  if (!s.empty() && s.front() != 'T' && s.front() != ' ') return std::nullopt;
+  // Whatever follows must be a time of day and nothing else: a date that carries more text is
+  // refused rather than read as its first ten characters.
+  if (!s.empty() && ((s.front() != 'T' && s.front() != ' ') || !IsTimeOfDay(s.substr(1)))) {
+    return std::nullopt;
+  }
   if (y < 1900 || y > 9999 || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m)) {
     return std::nullopt;
   }

@@ -31,8 +31,9 @@ std::string FormatScaled(long long value, int scale);
 bool ParseInt(std::string_view text, long long& out);
 
 // Reads a date in the forms the clients send: yyyy-mm-dd (one-digit month and day allowed),
-// yyyy/mm/dd, yyyymmdd, optionally followed by a time ("T" or a blank, then anything) that is
-// dropped. Gives yyyy-mm-dd; nullopt when the text is not a real calendar date.
+// yyyy/mm/dd, yyyymmdd, optionally followed by a time of day ("T" or a blank, then h:mm,
+// h:mm:ss or h:mm:ss.fff, optionally "Z" or an offset), which is dropped. Gives yyyy-mm-dd;
+// nullopt when the text is not a real calendar date or holds anything else.
 std::optional<std::string> ParseDate(std::string_view text);
 
 // Days since 1970-01-01 of a yyyy-mm-dd text as produced by ParseDate.

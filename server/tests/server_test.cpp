@@ -33,6 +33,42 @@ TEST_P(DispatchTest, AValueMeantAsSqlIsOnlyAValue) {
   EXPECT_EQ(Dump("SELECT COUNT(*) FROM account_sets", 1), "3;");
 }
 
+TEST_P(DispatchTest, RefusesTextsThatAreNotWhatTheySayWithAReadableText) {
+  const std::string save =
+      "<param ItemID=\"1\" ztbh=\"1001\" sclb=\"1\" ywlb=\"1351\" mxkm=\"2202.01.01\" "
+      "csjyr=\"2026-03-02\" csje=\"100\" xmbh=\"";
+  struct Case {
+    const char* name;
+    std::string method, xml, user, error;
+  } cases[] = {
+      {"a NUL in a value", "ADD_ZQZYHG_Hgxx", save + "A&#x0;B\"/>", "admin",
+       "参数文档格式不正确：malformed XML: the character reference &#x0; names no character XML "
+       "can carry"},
+      {"a Latin-1 byte", "ADD_ZQZYHG_Hgxx", save + "caf\xE9\"/>", "admin",
+       "参数文档含有无效的UTF-8字符（第" + std::to_string(save.size() + 4) + "个字节），已拒绝"},
+      {"an overlong slash", "Get_GDXWlist", "<Param sclb=\"1\" ztbh=\"\xC0\xAF\"/>", "admin",
+       "参数文档含有无效的UTF-8字符（第23个字节），已拒绝"},
+      {"a surrogate by reference", "ADD_ZQZYHG_Hgxx", save + "&#xD800;\"/>", "admin",
+       "参数文档格式不正确：malformed XML: the character reference &#xD800; names no character "
+       "XML can carry"},
+      {"a method that is not text", "No\xFF", "", "admin", "未知的业务方法：No\uFFFD"},
+      {"a user that is not text", "Host_UserAccountSets", "", "m\xFF", "用户不存在，拒绝访问：m\uFFFD"},
+      {"text after a business date", "TradeMngPlus_Check_JYR",
+       "<Param ywrq=\"2026-12-24 ' OR 1=1 --\"/>", "admin",
+       "『业务日期』不是有效的日期：2026-12-24 ' OR 1=1 --"},
+      {"text after a list date", "GetTrade_ZQZYHgls_List",
+       "<Param QueryFlag=\"0\" FundID=\"1001\" d_date=\"2026-12-24Tgarbage\"/>", "admin",
+       "『业务日期』不是有效的日期：2026-12-24Tgarbage"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Answer a = Call(c.method, c.xml, c.user);
+    EXPECT_LT(a.status, 0);
+    EXPECT_EQ(a.error, c.error);
+  }
+  EXPECT_EQ(Dump("SELECT COUNT(*) FROM repo_contracts", 1), "0;");
+}
+
 TEST_P(DispatchTest, AFailingStatementRollsTheCallBack) {
   // A handler that books a row and then hits a constraint leaves nothing behind.
   db_->Exec("INSERT INTO repo_contracts (l_bh, l_ztbh, l_sclb, l_ywlb, vc_mxkm, vc_xmbh, d_sdate, "

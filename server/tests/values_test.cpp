@@ -69,6 +69,18 @@ TEST(ParseDate, AcceptsTheClientsFormsAndOnlyRealDays) {
       {"201408", nullptr},
       {"", nullptr},
       {"2026-13-01", nullptr},
+      {"2026-12-24T09:30", "2026-12-24"},
+      {"2026-12-24T09:30:15.250", "2026-12-24"},
+      {"2026-12-24T09:30:15Z", "2026-12-24"},
+      {"2026-12-24T09:30:15+08:00", "2026-12-24"},
+      {"20261224T093015", nullptr},
+      {"2026-12-24 ' OR 1=1 --", nullptr},
+      {"2026-12-24Tgarbage", nullptr},
+      {"2026-12-24T", nullptr},
+      {"2026-12-24 ", "2026-12-24"},  // blanks around the text are not part of it
+      {"2026-12-24T24:00:00", nullptr},
+      {"2026-12-24T09:30:15 trailing", nullptr},
+      {"2026-12-24T09:30:15+08:00x", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

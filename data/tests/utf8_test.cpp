@@ -1,0 +1,38 @@
+#include "data/utf8.h"
+
+#include <gtest/gtest.h>
+
+namespace kx::data {
+namespace {
+
+TEST(Utf8Test, FindsEveryIllFormedSequenceAndRepairsItForMessages) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t invalid_at;  // npos when valid
+    std::string repaired;
+  } cases[] = {
+      {"ascii and CJK", "R001合同『甲』", std::string::npos, "R001合同『甲』"},
+      {"four bytes", "\xF0\x9F\x98\x80", std::string::npos, "\xF0\x9F\x98\x80"},
+      {"empty", "", std::string::npos, ""},
+      {"lone high byte", "ab\xFF", 2, "ab\xEF\xBF\xBD"},
+      {"stray continuation", "\x80x", 0, "\xEF\xBF\xBDx"},
+      {"overlong slash", "\xC0\xAF", 0, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"overlong three", "\xE0\x80\xAF", 0, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"surrogate", "a\xED\xA0\x80", 1, "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", 0,
+       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"cut short", "合\xE5\x90", 3, "合\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"latin-1 text", "caf\xE9!", 3, "caf\xEF\xBF\xBD!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(InvalidUtf8At(c.text), c.invalid_at);
+    EXPECT_EQ(ValidUtf8(c.text), c.repaired);
+    EXPECT_TRUE(IsValidUtf8(ValidUtf8(c.text)));
+  }
+  EXPECT_EQ(Utf8Length("A合同\xF0\x9F\x98\x80"), 4u);
+}
+
+}  // namespace
+}  // namespace kx::data
