@@ -4,6 +4,7 @@
 
 #include "data/paramdoc.h"
 #include "data/rowset.h"
+#include "data/utf8.h"
 #include "server/repo_rules.h"
 
 namespace kx::server {
@@ -103,8 +104,16 @@ void Params::Refuse(std::string text) {
   if (error_.empty()) error_ = std::move(text);
 }
 
-std::string Params::Required(const char* name, const char* label) {
+std::string Params::Text(const char* name, const char* label, std::size_t width) {
   std::string value = doc_.Get(name);
+  if (kx::data::Utf8Length(value) > width) {
+    Refuse(std::string("『") + label + "』不能超过" + std::to_string(width) + "个字符");
+  }
+  return value;
+}
+
+std::string Params::Required(const char* name, const char* label, std::size_t width) {
+  std::string value = Text(name, label, width);
   if (IsBlank(value)) Refuse(std::string("请输入『") + label + "』");
   return value;
 }

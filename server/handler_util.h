@@ -30,10 +30,14 @@ class Params {
   explicit Params(const kx::data::ParamDoc& doc);
 
   bool Has(const char* name) const;
-  // The attribute's text, "" when missing.
+  // The attribute's text, "" when missing; for texts that are read, not stored.
   std::string Text(const char* name) const;
-  // A text that must not be empty (blanks alone count as empty): "请输入『label』".
-  std::string Required(const char* name, const char* label);
+  // A text for a column of `width` characters: a longer one is refused ("『label』不能超过
+  // width个字符"), so what is stored is what every screen shows whole.
+  std::string Text(const char* name, const char* label, std::size_t width);
+  // A text that must not be empty (blanks alone count as empty): "请输入『label』", and is
+  // bounded by its column as above.
+  std::string Required(const char* name, const char* label, std::size_t width);
 
   // A whole number that must be present.
   long long Int(const char* name, const char* label);
@@ -60,6 +64,10 @@ class Params {
   const kx::data::ParamDoc& doc_;
   std::string error_;
 };
+
+// The width, in characters, of every text column a client writes: contract and trade numbers,
+// subject codes, seats, brokers, shareholder codes and fund accounts.
+inline constexpr std::size_t kCodeWidth = 50;
 
 // Account-set numbers of a FundID-style text ("1001" or "1001,1002"); false when a part is not
 // a whole number or nothing is given.

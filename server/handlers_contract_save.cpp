@@ -11,12 +11,6 @@ namespace {
 
 constexpr long long kMaxAmount = 99'999'999'999'999LL;  // 999999999999.99
 
-std::size_t Utf8Length(const std::string& text) {
-  std::size_t n = 0;
-  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
 struct ContractInput {
   long long l_bh = 0, ztbh = 0, sclb = 0, ywlb = 0;
   std::string mxkm, cjbh, xmbh, sdate;
@@ -32,16 +26,16 @@ ContractInput ReadInput(Params& p) {
   in.ztbh = p.Int("ztbh", "账套");
   in.sclb = p.Int("sclb", "交易市场");
   in.ywlb = p.Int("ywlb", "回购方向");
-  in.mxkm = p.Required("mxkm", "科目编号");
-  in.cjbh = p.Text("cjbh");
-  in.xmbh = p.Required("xmbh", "合同编号");
+  in.mxkm = p.Required("mxkm", "科目编号", kCodeWidth);
+  in.cjbh = p.Text("cjbh", "成交编号", kCodeWidth);
+  in.xmbh = p.Required("xmbh", "合同编号", kCodeWidth);
   in.sdate = p.Date("csjyr", "初始交易日");
   in.edate = p.OptionalDate("ghjyr", "购回交易日");
   in.tqghr = p.OptionalDate("tqghr", "提前购回日");
-  in.xwdm = p.Text("xwdm");
-  in.qsbh = p.Text("qsbh");
-  in.gddm = p.Text("gddm");
-  in.bfzh = p.Text("bfzh");
+  in.xwdm = p.Text("xwdm", "席位代码", kCodeWidth);
+  in.qsbh = p.Text("qsbh", "执行券商", kCodeWidth);
+  in.gddm = p.Text("gddm", "股东代码", kCodeWidth);
+  in.bfzh = p.Text("bfzh", "资金账户", kCodeWidth);
   in.csje = p.Amount("csje", "初始交易金额");
   in.fy = p.Amount("fy", "手续费");
   in.yj = p.Amount("yj", "佣金");
@@ -52,8 +46,6 @@ ContractInput ReadInput(Params& p) {
   if (in.l_bh <= 0) p.Refuse("合同序号无效：" + p.Text("ItemID"));
   if (in.sclb != 1 && in.sclb != 2) p.Refuse("交易市场不正确：" + p.Text("sclb"));
   if (in.ywlb != 1351 && in.ywlb != 1353) p.Refuse("回购方向不正确：" + p.Text("ywlb"));
-  if (Utf8Length(in.cjbh) > 50) p.Refuse("『成交编号』不能超过50个字符");
-  if (Utf8Length(in.xmbh) > 50) p.Refuse("『合同编号』不能超过50个字符");
   if (in.csje == 0) p.Refuse("请输入『初始交易金额』");
   for (long long amount : {in.csje, in.fy, in.yj, in.zlx}) {
     if (amount > kMaxAmount) p.Refuse("金额不能超过999999999999.99");

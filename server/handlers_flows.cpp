@@ -176,7 +176,7 @@ std::string ReadFlowDocument(Params& p, const RepoContract& contract, FlowValues
   flow.en_fy = p.Amount("fy", "手续费");
   flow.en_yj = p.Amount("yj", "佣金");
   flow.en_lxbd = p.Amount("zlx", "利息");
-  flow.vc_bfzh = p.Text("bfzh");
+  flow.vc_bfzh = p.Text("bfzh", "资金账户", kCodeWidth);
   const std::optional<std::string> jxrq = p.OptionalDate("jxrq", "结息截止日期");
   const std::optional<long long> ywlb = p.OptionalInt("ywlb", "回购方向");
   const std::optional<long long> sclb = p.OptionalInt("sclb", "交易市场");
@@ -199,7 +199,7 @@ Answer AddFlow(Context& ctx) {
   const long long ztbh = p.Int("ztbh", "账套");
   const long long bh = p.Int("HTXXID", "合同编号");
   FlowValues flow;
-  flow.vc_type = p.Required("vc_type", "业务类别");
+  flow.vc_type = p.Required("vc_type", "业务类别", kCodeWidth);
   if (!p.ok()) return Fail(p.error());
   if (std::string e = CheckGrant(ctx, ztbh, kGrantEdit); !e.empty()) return Fail(e);
   if (flow.vc_type == "MR") return Fail("初始交易流水随回购信息新建，不能单独新增");

@@ -23,7 +23,7 @@ Answer UserAccountSets(Context& ctx) {
 // Codes and names of one host dictionary.
 Answer Dictionary(Context& ctx) {
   Params p(ctx.params);
-  const std::string name = p.Required("Name", "字典名称");
+  const std::string name = p.Required("Name", "字典名称", kCodeWidth);
   if (!p.ok()) return Fail(p.error());
   const std::vector<OutColumn> columns = {{"vc_code", OutKind::kText},
                                           {"vc_name", OutKind::kText}};
@@ -58,7 +58,7 @@ Answer DatabaseDate(Context& ctx) {
 // The session user's rights bits on one window; 0 when none are recorded.
 Answer FormGrant(Context& ctx) {
   Params p(ctx.params);
-  const std::string form = p.Required("FormID", "窗口");
+  const std::string form = p.Required("FormID", "窗口", kCodeWidth);
   if (!p.ok()) return Fail(p.error());
   // A row for the window itself wins over the user's row for every window ("*").
   const long long grant =
@@ -74,7 +74,7 @@ Answer FormGrant(Context& ctx) {
 Answer AccountSysParam(Context& ctx) {
   Params p(ctx.params);
   const long long ztbh = p.Int("FundID", "账套");
-  const std::string name = p.Required("Param", "参数名称");
+  const std::string name = p.Required("Param", "参数名称", kCodeWidth);
   if (!p.ok()) return Fail(p.error());
   if (std::string refusal = CheckCanSee(ctx, ztbh); !refusal.empty()) return Fail(refusal);
   const std::string value = AccountParam(ctx.db, ztbh, name, p.Text("Default"));

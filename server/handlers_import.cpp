@@ -16,7 +16,7 @@ namespace {
 long long FindRowContract(Context& ctx, std::string& error) {
   Params p(ctx.params);
   const long long ztbh = p.Int("sZTBH", "账套编号");
-  const std::string xmbh = p.Required("sHTBH", "合同编号");
+  const std::string xmbh = p.Required("sHTBH", "合同编号", kCodeWidth);
   const long long sclb = p.Int("sclb", "交易市场");
   const long long ywlb = p.Int("ywlb", "回购方向");
   const std::optional<std::string> start = p.OptionalDate("sHTRQ", "初始成交日期");
@@ -75,7 +75,7 @@ Answer RowContract(Context& ctx) {
 // its header row asks for those of the navigation window's choice, which may name several.
 Answer FundAccounts(Context& ctx) {
   Params p(ctx.params);
-  const std::string text = p.Required("ztbh", "账套编号");
+  const std::string text = p.Required("ztbh", "账套编号", kCodeWidth);
   if (!p.ok()) return Fail(p.error());
   std::vector<long long> sets;
   if (!ParseAccountSets(text, sets)) return Fail("账套编号不正确：" + text);
@@ -99,12 +99,12 @@ Answer BookSettlement(Context& ctx) {
   const long long ztbh = p.Int("l_ztbh", "账套编号");
   const long long direction = p.Int("lywlb", "回购方向");
   FlowValues flow;
-  flow.vc_type = p.Required("ywlb", "业务类别");
+  flow.vc_type = p.Required("ywlb", "业务类别", kCodeWidth);
   flow.d_date = p.Date("d_date", "结息日期");
   flow.d_jxrq = p.Date("d_jxrq", "利息截止日期");
   const long long principal = p.Amount("en_bj", "本金");
   flow.en_lxbd = p.Amount("en_lx", "结息金额");
-  flow.vc_bfzh = p.Text("bfzh");
+  flow.vc_bfzh = p.Text("bfzh", "资金账户", kCodeWidth);
   if (!p.ok()) return Fail(p.error());
   if (flow.vc_type != "JX") return Fail("导入的业务类别只能是回购结息");
   if (principal != 0) return Fail("回购结息不能变动本金");

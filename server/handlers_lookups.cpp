@@ -16,6 +16,20 @@ bool ReadMarketAndAccountSet(Params& p, Context& ctx, long long& sclb, long long
   return p.ok();
 }
 
+// Releases the numbers reserved more than a day ago that never became a contract (an editor
+// closed by a crash or a kill never says it gave up), with the rates and segments recorded
+// under them.
+void ReleaseStaleReservations(Db& db) {
+  const std::string stale =
+      std::string("SELECT r.l_bh FROM contract_reservations r WHERE ") +
+      (db.backend() == Backend::kPostgres ? "r.d_reserved < LOCALTIMESTAMP - INTERVAL '1 day'"
+                                          : "r.d_reserved < datetime('now', '-1 day')") +
+      " AND NOT EXISTS (SELECT 1 FROM repo_contracts c WHERE c.l_bh = r.l_bh)";
+  for (const char* table : {"repo_rates", "repo_segments", "contract_reservations"}) {
+    db.Exec(std::string("DELETE FROM ") + table + " WHERE l_bh IN (" + stale + ")");
+  }
+}
+
 // Reserves a fresh contract number. The counter row is updated first, so the write lock (a row
 // lock on PostgreSQL, the database lock on SQLite) keeps every other session waiting until this
 // call commits: no two sessions can get the same number.
@@ -27,6 +41,7 @@ Answer ReserveContractNumber(Context& ctx) {
                     {ctx.user, kGrantEdit})
           .value_or(0);
   if (editable == 0) return Fail("您没有新建回购信息的权限");
+  ReleaseStaleReservations(ctx.db);
   long long id = 0;
   for (;;) {
     ctx.db.Exec("UPDATE key_counters SET l_next = l_next + 1 WHERE vc_name = 'repo_contract'");

@@ -69,6 +69,17 @@ TEST_P(ContractSaveTest, RefusesBadInputWithATextAndChangesNothing) {
   } cases[] = {
       {"no contract number", {{"xmbh", " "}}, "admin", "请输入『合同编号』"},
       {"no subject", {{"mxkm", ""}}, "admin", "请输入『科目编号』"},
+      // Every text is bounded by its column, counted in characters.
+      {"long subject", {{"mxkm", std::string(51, '9')}}, "admin", "『科目编号』不能超过50个字符"},
+      {"long contract number", {{"xmbh", "合" + std::string(50, 'X')}}, "admin",
+       "『合同编号』不能超过50个字符"},
+      {"long trade number", {{"cjbh", std::string(51, 'C')}}, "admin",
+       "『成交编号』不能超过50个字符"},
+      {"long seat", {{"xwdm", std::string(51, '2')}}, "admin", "『席位代码』不能超过50个字符"},
+      {"long fund account", {{"bfzh", std::string(100000, '3')}}, "admin",
+       "『资金账户』不能超过50个字符"},
+      {"date with text after it", {{"csjyr", "2026-03-02 ' OR 1=1 --"}}, "admin",
+       "『初始交易日』不是有效的日期：2026-03-02 ' OR 1=1 --"},
       {"zero amount", {{"csje", "0"}}, "admin", "请输入『初始交易金额』"},
       {"text amount", {{"csje", "1,000"}}, "admin", "『初始交易金额』不是有效的金额：1,000"},
       {"negative fee", {{"fy", "-1"}}, "admin", "『手续费』不能为负数"},
@@ -155,6 +166,40 @@ TEST_P(ContractSaveTest, ReservedNumbersAreUniqueAcrossConcurrentSessions) {
   all.insert(b.begin(), b.end());
   EXPECT_EQ(all.size(), 50u);
   EXPECT_EQ(all.count(0), 0u);
+}
+
+TEST_P(ContractSaveTest, AReservationLeftForADayIsReleasedWithItsRatesAndSegments) {
+  // Three numbers whose editors were killed: one a day and more ago, one an hour ago, and one
+  // old one whose contract was saved after all.
+  const long long stale = Reserve(), recent = Reserve("operator"), saved = AddContract();
+  for (long long l_bh : {stale, recent, saved}) {
+    db_->Exec("INSERT INTO repo_rates (l_bh, d_date, l_ztbh, en_ll, l_jxnts, vc_llr) VALUES "
+              "(?, '2026-03-02', 1001, 2500000, 365, 'admin')",
+              {l_bh});
+    db_->Exec("INSERT INTO repo_segments (l_bh, d_sdate, d_edate, en_zlx, vc_llr) VALUES "
+              "(?, '2026-03-02', '2026-03-09', 100, 'admin')",
+              {l_bh});
+  }
+  const char* ago = OnPostgres() ? "LOCALTIMESTAMP - INTERVAL '25 hours'"
+                                 : "datetime('now', '-25 hours')";
+  const char* hour = OnPostgres() ? "LOCALTIMESTAMP - INTERVAL '1 hour'"
+                                  : "datetime('now', '-1 hour')";
+  db_->Exec(std::string("UPDATE contract_reservations SET d_reserved = ") + ago +
+            " WHERE l_bh = ?", {stale});
+  db_->Exec(std::string("UPDATE contract_reservations SET d_reserved = ") + hour +
+            " WHERE l_bh = ?", {recent});
+  db_->Exec(std::string("INSERT INTO contract_reservations (l_bh, vc_user, d_reserved) VALUES "
+                        "(?, 'admin', ") + ago + ")", {saved});
+
+  const long long next = Reserve();
+  const std::string kept = std::to_string(recent) + ";" + std::to_string(saved) + ";";
+  EXPECT_EQ(Dump("SELECT CAST(l_bh AS TEXT) FROM contract_reservations WHERE l_bh <> " +
+                     std::to_string(next) + " ORDER BY l_bh", 1),
+            kept);
+  EXPECT_EQ(Dump("SELECT CAST(l_bh AS TEXT) FROM repo_rates ORDER BY l_bh", 1), kept);
+  EXPECT_EQ(Dump("SELECT CAST(l_bh AS TEXT) FROM repo_segments ORDER BY l_bh", 1), kept);
+  // The released number is not handed out again.
+  EXPECT_GT(next, saved);
 }
 
 TEST_P(ContractSaveTest, ReservingNeedsTheRightToAddSomewhere) {
