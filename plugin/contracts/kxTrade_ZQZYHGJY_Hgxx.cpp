@@ -139,16 +139,9 @@ bool TFramTrade_ZQZYHGJY_Hgxx::FrameOpenNode(const Variant& NodeID) {
 
 bool TFramTrade_ZQZYHGJY_Hgxx::FrameDelNode(const Variant&) {
     const std::vector<Variant> keys = AllowedKeys("delete");
-    const int count = static_cast<int>(keys.size());
-    if (count < 1) return false;
-
-    const bool batch = MultiSelect() && count != 1;
-    const std::string question =
-        batch ? "当前选择的记录有" + std::to_string(count) +
-                    "条可删除，删除回购信息的同时将删除该信息下所有的流水条目，请确认是否批量删除？"
-              : std::string("删除回购信息的同时将删除该信息下所有的流水条目，请确认是否删除当前所选的记录？");
-    if (kx::host::kxMsgBox(question, batch ? "批量删除" : "确认删除", kMbOkCancelQuestion) !=
-        tk::IDOK)
+    // Deleting a contract takes its flows with it, so the question says so.
+    if (keys.empty() || !ConfirmDelete(static_cast<int>(keys.size()),
+                                       "删除回购信息的同时将删除该信息下所有的流水条目，"))
         return false;
 
     bool deleted = false;

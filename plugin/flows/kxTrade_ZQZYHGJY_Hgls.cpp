@@ -113,16 +113,7 @@ void TFramTrade_ZQZYHGJY_Hgls::RefreshData(Variant NodeID) {
 
 bool TFramTrade_ZQZYHGJY_Hgls::FrameDelNode(const Variant&) {
     const std::vector<Variant> keys = AllowedKeys("delete");
-    const int count = static_cast<int>(keys.size());
-    if (count < 1) return false;
-
-    const bool batch = MultiSelect() && count != 1;
-    const std::string question =
-        batch ? "当前选择的记录有" + std::to_string(count) + "条可删除，请确认是否批量删除？"
-              : std::string("请确认是否删除当前所选的记录？");
-    if (kx::host::kxMsgBox(question, batch ? "批量删除" : "确认删除", kMbOkCancelQuestion) !=
-        tk::IDOK)
-        return false;
+    if (keys.empty() || !ConfirmDelete(static_cast<int>(keys.size()))) return false;
 
     bool deleted = false;
     for (const Variant& key : keys) {

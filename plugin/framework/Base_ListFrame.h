@@ -173,6 +173,11 @@ class TBaseListFrame : public tk::TFrame {
     // empty without a provider or when it allows none. A count larger than the keys it gave
     // is cut to the keys there are.
     std::vector<Variant> AllowedKeys(const std::string& act);
+    // The one question before `count` rows are deleted. With multi-select on and a count other
+    // than 1: "当前选择的记录有<count>条可删除，<warning>请确认是否批量删除？" titled "批量删除";
+    // otherwise "<warning>请确认是否删除当前所选的记录？" titled "确认删除". OK and Cancel, Cancel
+    // the default; true when the user chose OK.
+    bool ConfirmDelete(int count, std::string_view warning = {}) const;
 
     // Multi-select: the selected keys in selection order (null while MultiSelect is off).
     const kx::host::TVariantList* SelectedKeys() const {

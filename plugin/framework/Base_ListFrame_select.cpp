@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "host/kxutils.h"
 #include "plugin/framework/Base_ListFrame.h"
 #include "plugin/framework/Base_ListFrame_keys.h"
+#include "toolkit/platform.h"
 
 namespace kx::plugin {
 
@@ -118,6 +120,17 @@ std::vector<Variant> TBaseListFrame::AllowedKeys(const std::string& act) {
         answer[0].AsInt(0), static_cast<std::int64_t>(answer.size()) - 1);
     if (count < 1) return {};
     return std::vector<Variant>(answer.begin() + 1, answer.begin() + 1 + count);
+}
+
+bool TBaseListFrame::ConfirmDelete(int count, std::string_view warning) const {
+    const bool batch = multi_select_ && count != 1;
+    const std::string question =
+        batch ? "当前选择的记录有" + std::to_string(count) + "条可删除，" + std::string(warning) +
+                    "请确认是否批量删除？"
+              : std::string(warning) + "请确认是否删除当前所选的记录？";
+    constexpr unsigned kOkCancelQuestion = 0x121;  // Cancel is the default button
+    return kx::host::kxMsgBox(question, batch ? "批量删除" : "确认删除", kOkCancelQuestion) ==
+           tk::IDOK;
 }
 
 bool TBaseListFrame::CanSelect(const Variant& key) const {

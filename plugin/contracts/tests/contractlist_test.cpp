@@ -1,9 +1,6 @@
 // The contract list: what its columns show, which query it runs for the filter it is given,
 // delete through the selection provider, the editor for new, edit and view, the export
 // title, and the export that creates it inside a host container.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,9 +8,7 @@
 #include "host/export.h"
 #include "plugin/contracts/kxTrade_ZQZYHGJY_Hgxx.h"
 #include "plugin/contracts/tests/contract_fixture.h"
-#include "plugin/shell/display_block.h"
-#include "plugin/shell/kxTradeMng_VIVIVOD.h"
-#include "toolkit/extctrls.h"
+#include "plugin/framework/tests/list_filter_fixture.h"
 #include "toolkit/keys.h"
 
 namespace kx::plugin::testing {
@@ -23,22 +18,6 @@ constexpr char kPlain[] = "GetTrade_ZQZYHgxx_List_PT";
 constexpr char kAdvanced[] = "GetTrade_ZQZYHgxx_List_Gjcx";
 constexpr char kSingleQuestion[] =
     "删除回购信息的同时将删除该信息下所有的流水条目，请确认是否删除当前所选的记录？";
-
-// What the creator of a frame gives it as the current filter.
-struct Filter {
-    std::string document =
-        "<Param QueryFlag=\"0\" FundID=\"1001\" sclb=\"0\" hgfx=\"0\" d_date=\"2024-03-15\"/>";
-    bool has_document = true;
-    int asked = 0;
-};
-
-bool FilterParams(intptr_t user_data, kxTextSink write, void* sink) {
-    auto* filter = reinterpret_cast<Filter*>(user_data);
-    ++filter->asked;
-    if (!filter->has_document) return false;
-    WriteQueryParams(write, sink, filter->document);
-    return true;
-}
 
 // Contracts numbered 10, 20, 30, ... with every list column.
 RecordSet ListRows(const std::vector<int>& numbers) {
@@ -385,37 +364,10 @@ TEST_F(ContractListTest, ExportTitlesNameTheAccountSetAndTheQueryDates) {
 }
 
 TEST(ContractListExportTest, TheExportMakesIndependentListsInsideTheHostsContainer) {
-    const std::intptr_t handle = static_cast<std::intptr_t>(getpid()) * 1000 + 777;
-    LibraryDisplayBlock().Detach();
-    char error[128] = "";
-    ASSERT_EQ(kxTradeMng_Start(handle, error, sizeof error), 0) << error;
-    {
-        auto office = std::make_shared<BackOffice>();
-        kx::host::testing::ScopedServerConnection connection(office);
-        office->Answer(kPlain, ListRows({10}));
-        tk::TForm host(nullptr);
-        auto* container = new tk::TPanel(&host);
-        container->SetParent(&host);
-        container->SetBounds(0, 0, 640, 480);
-        Filter filter;
-        void* first = SHOW_ZQZYHGJY_HGXX(container, 1, &FilterParams,
-                                         reinterpret_cast<intptr_t>(&filter));
-        void* second = SHOW_ZQZYHGJY_HGXX(container, 1, &FilterParams,
-                                          reinterpret_cast<intptr_t>(&filter));
-        auto* list = dynamic_cast<TFramTrade_ZQZYHGJY_Hgxx*>(static_cast<tk::TComponent*>(first));
-        ASSERT_NE(list, nullptr);
-        ASSERT_NE(first, second);
-        EXPECT_EQ(list->Owner(), container);
-        EXPECT_EQ(list->Parent(), container);
-        EXPECT_EQ(list->Align(), tk::alClient);
-        EXPECT_EQ(list->Name(), "");
-        EXPECT_EQ(filter.asked, 0);  // no query before the list is refreshed
-        list->RefreshList();
-        EXPECT_EQ(filter.asked, 1);
-        EXPECT_EQ(list->DBGridEh1->RowCount(), 1);
-    }
-    LibraryDisplayBlock().Detach();
-    shm_unlink(DisplayBlockName(handle).c_str());
+    auto office = std::make_shared<BackOffice>();
+    kx::host::testing::ScopedServerConnection connection(office);
+    office->Answer(kPlain, ListRows({10}));
+    ExpectExportMakesIndependentLists<TFramTrade_ZQZYHGJY_Hgxx>(&SHOW_ZQZYHGJY_HGXX, 1, 1);
 }
 
 }  // namespace

@@ -1,0 +1,118 @@
+#include "plugin/interest/kxTrade_ZQZYHGJY_Hglx.h"
+
+#include "host/kxutils.h"
+#include "host/xml.h"
+#include "plugin/shell/list_query.h"
+#include "plugin/shell/methods.h"
+#include "plugin/shell/screens.h"
+#include "plugin/shell/service.h"
+
+namespace kx::plugin {
+
+namespace {
+
+constexpr TListColumn kAccountSetColumn[] = {{"L_ZTBH", "width=200;title=账套;align=left"}};
+// Applied only to a column the grid has already; the list makes none for it.
+constexpr TListColumn kContractNoColumn = {"L_BH", "width=80;title=L_BH;align=center"};
+constexpr TListColumn kColumns[] = {
+    {"vc_xmbh", "width=100;title=合同编号;align=left"},
+    {"d_date", "width=80;title=业务日期;align=left"},
+    {"en_lx", "width=80;title=应计利息;align=right"},
+    {"L_YWLB", "width=80;title=回购方向;align=center", "1351,1353", "融资,融券"},
+    {"L_CLBZ", "Width=80;Title=处理标志;align=center", "1,2,3", "手工,清算生成,转账生成"},
+};
+
+constexpr char kInterestFormat[] = ",##0.00";
+
+}  // namespace
+
+TFramTrade_ZQZYHGJY_Hglx::TFramTrade_ZQZYHGJY_Hglx(tk::TComponent* AOwner, QueryParams params)
+    : TBaseListFrame(AOwner), params_(params) {
+    SetName("FramTrade_ZQZYHGJY_Hglx");
+    qryData = new tk::TADODataSet(this);
+    qryData->SetName("qryData");
+    qryData->SetEnableBCD(false);
+    dsData->SetDataSet(qryData);
+    CreateColumns();
+    SetLookField("L_BH,D_DATE");
+    OnRefresh = [this](tk::TDataSet*& ds) { FrameRefresh(ds); };
+    OnDelNode = [this](const Variant& node) { return FrameDelNode(node); };
+    SetbShowSerialNO(false);
+    SetMultiSelect(true);
+    CreateOutputActions();
+    SetFindEnabled(false);
+    acFind->SetVisible(false);
+}
+
+void TFramTrade_ZQZYHGJY_Hglx::CreateColumns() {
+    TBaseListFrame::CreateColumns(kAccountSetColumn);
+    if (tk::TColumnEh* contractNo = FindColumn(kContractNoColumn.field, false))
+        ApplyColumnSpec(contractNo, kContractNoColumn.spec);
+    TBaseListFrame::CreateColumns(kColumns);
+    FillColumnDictionary("L_ZTBH", "用户账套");
+    DBGridEh1->SetFrozenCols(2);
+}
+
+void TFramTrade_ZQZYHGJY_Hglx::CreateOutputActions() {
+    auto action = [this](const char* name, const char* caption) {
+        auto* a = new tk::TAction(this, ActionList1);
+        a->SetName(name);
+        a->SetCaption(caption);
+        a->SetHint(caption);
+        return a;
+    };
+    actExcel = action("actExcel", "导出");
+    actExcel->OnExecute = [this](tk::TObject* sender) { actExcelExecute(sender); };
+    PublishComponent("acExcel", actExcel);
+    actImport = action("actImport", "导入");
+    PublishComponent("acImport", actImport);
+    actPrint = action("actPrint", "打印");
+}
+
+void TFramTrade_ZQZYHGJY_Hglx::FrameRefresh(tk::TDataSet*& ADataSet) {
+    // The server reads the flag itself: one method serves the plain and the advanced filter.
+    const auto rows = RunListQuery(params_, query_flag_,
+                                   {method::GetZqzyhglx_List, method::GetZqzyhglx_List,
+                                    "获取回购利息数据错误"});
+    if (!rows) return;
+    qryData->SetRecordset(rows);
+    if (tk::TField* f = qryData->FindField("en_lx")) f->SetDisplayFormat(kInterestFormat);
+    ADataSet = qryData;
+}
+
+bool TFramTrade_ZQZYHGJY_Hglx::FrameDelNode(const Variant&) {
+    const std::vector<Variant> keys = AllowedKeys("delete");
+    if (keys.empty() || !ConfirmDelete(static_cast<int>(keys.size()))) return false;
+
+    // One document for every row: each key overwrites the contract and the day of the last.
+    kx::host::TXMLOperator document("<Params/>");
+    bool deleted = false;
+    for (const Variant& key : keys) {
+        const Variant contract = key.IsArray() && !key.Elements().empty() ? key.Elements()[0] : key;
+        const Variant day =
+            key.IsArray() && key.Elements().size() > 1 ? key.Elements()[1] : Variant();
+        document.SetElement("", {"id", "rq"},
+                            {Variant(contract.AsInt(0)), Variant(kx::host::kxDateToStr(day))});
+        const ServiceAnswer answer =
+            CallService(method::GetGpzyhg_Delhglx, document.Xml(),
+                        FailureBox::WithText("删除回购利息数据", kMbWarning));
+        if (answer.Failed()) break;
+        deleted = true;
+    }
+    return deleted;
+}
+
+void TFramTrade_ZQZYHGJY_Hglx::actExcelExecute(tk::TObject*) {
+    // A library built without the export's unit says so, so that the button is not dead.
+    if (ExportInterestList == nullptr) {
+        kx::host::kxMsgBox("导出功能尚未提供", "导出", kMbInformation);
+        return;
+    }
+    ExportInterestList(*this);
+}
+
+tk::TFrame* NewInterestListFrame(tk::TWinControl* container, QueryParams params) {
+    return new TFramTrade_ZQZYHGJY_Hglx(container, params);
+}
+
+}  // namespace kx::plugin

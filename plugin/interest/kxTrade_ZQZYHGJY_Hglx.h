@@ -1,0 +1,54 @@
+#pragma once
+// TFramTrade_ZQZYHGJY_Hglx: the list of accrued repo interest, one row per contract and
+// business day. A list frame keyed by contract and day ("L_BH,D_DATE", so a row's key is the
+// pair), with the interest columns, one query for the plain and the advanced filter, delete of
+// the rows the selection provider allows. The export (acExcel) runs the function its own unit
+// defines; a library built without it tells the user so instead of doing nothing.
+//
+// Ownership: the frame owns its data set and actions; its owner (the host's container or the
+// navigation window) frees it. Failures: a failed query or delete is told in a message box;
+// the grid keeps what it showed, and rows deleted before a failure stay deleted.
+#include <string>
+
+#include "plugin/framework/Base_ListFrame.h"
+#include "plugin/shell/query_params.h"
+#include "toolkit/db.h"
+
+namespace kx::plugin {
+
+class TFramTrade_ZQZYHGJY_Hglx : public TBaseListFrame {
+  public:
+    TFramTrade_ZQZYHGJY_Hglx(tk::TComponent* AOwner, QueryParams params = {});
+    std::string ClassName() const override { return "TFramTrade_ZQZYHGJY_Hglx"; }
+
+    tk::TADODataSet* qryData = nullptr;
+    // Published as acExcel.
+    tk::TAction* actExcel = nullptr;
+    // Published as acImport; neither it nor print has a handler of its own here.
+    tk::TAction* actImport = nullptr;
+    tk::TAction* actPrint = nullptr;
+
+    const QueryParams& Params() const { return params_; }
+    void SetParams(QueryParams params) { params_ = params; }
+    // QueryFlag of the last parameter document that could be read; empty at first. It is kept
+    // for the export's title; the query is the same for every flag.
+    const std::string& QueryFlag() const { return query_flag_; }
+
+    // Handlers.
+    void FrameRefresh(tk::TDataSet*& ADataSet);
+    bool FrameDelNode(const Variant& NodeID);
+    void actExcelExecute(tk::TObject* Sender);
+
+  private:
+    void CreateColumns();
+    void CreateOutputActions();
+
+    QueryParams params_;
+    std::string query_flag_;
+};
+
+// The list's export, defined by its own unit; the action tests whether the unit is part of the
+// library.
+void ExportInterestList(TFramTrade_ZQZYHGJY_Hglx& list) __attribute__((weak));
+
+}  // namespace kx::plugin
