@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "plugin/framework/Base_ListFrame_keys.h"
 #include "plugin/shell/display_block.h"
@@ -49,6 +50,52 @@ tk::PropertyInfo TextProperty(std::string name, Getter get, Setter set) {
     return FrameProperty(std::move(name), get, set, [](const Variant& v) { return v.AsText(); });
 }
 
+// VerifyModes in a form description is a set text such as "[vmUndo,vmUnVerify]" ("[]" for
+// none); a number is read as the bits. Any other text leaves the modes as they are.
+std::optional<TVerifyModes> ReadVerifyModes(const Variant& value) {
+    if (!value.IsText()) return static_cast<TVerifyModes>(value.AsInt());
+    // The names hold no blanks, so blanks anywhere are only layout.
+    std::string text;
+    for (char c : *value.TextPtr())
+        if (c != ' ' && c != '\t') text += c;
+    if (!text.empty() && text.front() != '[') {
+        if (std::optional<std::int64_t> bits = value.ToInt()) return static_cast<TVerifyModes>(*bits);
+        return std::nullopt;
+    }
+    if (text.size() < 2 || text.back() != ']') return std::nullopt;
+    TVerifyModes modes = 0;
+    std::string_view rest = std::string_view(text).substr(1, text.size() - 2);
+    while (!rest.empty()) {
+        const size_t comma = rest.find(',');
+        const std::string_view name = rest.substr(0, comma);
+        if (tk::SameText(name, "vmUndo"))
+            modes |= vmUndo;
+        else if (tk::SameText(name, "vmUnVerify"))
+            modes |= vmUnVerify;
+        else
+            return std::nullopt;
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+    return modes;
+}
+
+tk::PropertyInfo VerifyModesProperty() {
+    tk::PropertyInfo info;
+    info.name = "VerifyModes";
+    info.get = [](const tk::TComponent& c) {
+        const TVerifyModes modes = static_cast<const TBaseListFrame&>(c).VerifyModes();
+        std::string text = "[";
+        if ((modes & vmUndo) != 0) text += "vmUndo";
+        if ((modes & vmUnVerify) != 0) text += text.size() > 1 ? ",vmUnVerify" : "vmUnVerify";
+        return Variant(text + "]");
+    };
+    info.set = [](tk::TComponent& c, const Variant& v) {
+        if (std::optional<TVerifyModes> modes = ReadVerifyModes(v))
+            static_cast<TBaseListFrame&>(c).SetVerifyModes(*modes);
+    };
+    return info;
+}
+
 const std::vector<tk::PropertyInfo>& FrameProperties() {
     using F = TBaseListFrame;
     static const std::vector<tk::PropertyInfo> table = {
@@ -61,6 +108,7 @@ const std::vector<tk::PropertyInfo>& FrameProperties() {
         BoolProperty("MultiSelectEx", &F::MultiSelectEx, &F::SetMultiSelectEx),
         BoolProperty("FindEnabled", &F::FindEnabled, &F::SetFindEnabled),
         BoolProperty("VerifyEnabled", &F::VerifyEnabled, &F::SetVerifyEnabled),
+        VerifyModesProperty(),
     };
     return table;
 }

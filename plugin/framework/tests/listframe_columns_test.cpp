@@ -217,6 +217,32 @@ TEST_F(ListFrameColumnsTest, PropertiesAreFoundByName) {
     EXPECT_EQ(frame->GetPropertyValue("MultiSelect"), Variant(false));
 }
 
+TEST_F(ListFrameColumnsTest, VerifyModesIsPublishedAsASetText) {
+    ServerHasUsers();
+    ASSERT_TRUE(frame->SetPropertyValue("VerifyEnabled", Variant(true)));
+    EXPECT_EQ(frame->GetPropertyValue("VerifyModes"), Variant("[vmUnVerify]"));
+    struct Case {
+        const char* written;
+        TVerifyModes modes;  // what the frame holds afterwards
+    };
+    const Case cases[] = {
+        {"[vmUndo, vmUnVerify]", vmUndo | vmUnVerify},
+        {"[vmUndo,vmBogus]", vmUndo | vmUnVerify},  // an unknown name changes nothing
+        {"[VMUNDO]", vmUndo},
+        {"3", vmUndo | vmUnVerify},
+        {"vmUndo", vmUndo | vmUnVerify},  // not a set text
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        EXPECT_TRUE(frame->SetPropertyValue("VerifyModes", Variant(c.written)));
+        EXPECT_EQ(frame->VerifyModes(), c.modes);
+    }
+    EXPECT_EQ(frame->GetPropertyValue("VerifyModes"), Variant("[vmUndo,vmUnVerify]"));
+    EXPECT_TRUE(frame->acUndo->Visible());
+    EXPECT_TRUE(frame->SetPropertyValue("VerifyModes", Variant("[]")));
+    EXPECT_FALSE(frame->VerifyEnabled());
+}
+
 // Column visibility entries of the pop-up menu.
 
 TEST_F(ListFrameColumnsTest, ShowMenuListsColumnsAndTogglesThem) {
