@@ -174,16 +174,17 @@ void TBaseListFrame::GridMouseDown(tk::TObject*, tk::TMouseButton button, tk::TS
     tk::TColumnEh* column = DBGridEh1->ColumnAt(cell.X);
     // The title row and the indicator column are not rows to select.
     if (recNo <= 0 || column == nullptr) return;
-    if (button != tk::mbLeft) {
-        // Only the left button selects; a right click opens the menu over the selection.
-        anchor_ = -1;
-        return;
-    }
     const bool inSelectColumn = tk::SameText(column->FieldName(), kSelectColumn);
+    const bool left = button == tk::mbLeft;
     const Variant key = KeyAt(recNo - 1);
-    if (inSelectColumn || (shift & tk::ssCtrl) != 0) {
+    // The tick column toggles with any button, so a right click there ticks the row before the
+    // menu opens over the selection; elsewhere only the left button selects.
+    if (inSelectColumn || (left && (shift & tk::ssCtrl) != 0)) {
         if (!inSelectColumn) anchor_ = recNo;
         if (CanSelect(key)) ToggleKey(key);
+    } else if (!left) {
+        anchor_ = -1;
+        return;
     } else if ((shift & tk::ssShift) != 0) {
         if (anchor_ < 0)
             anchor_ = recNo;

@@ -59,6 +59,18 @@ TEST_F(ListFrameSelectTest, CheckBoxClickTogglesWithoutMovingTheAnchor) {
     EXPECT_EQ(frame->DBGridEh1->CellParams(3, SelectColumn()).CheckState, tk::csUncheckedEh);
 }
 
+TEST_F(ListFrameSelectTest, RightClickTogglesTheTickButSelectsNothingElsewhere) {
+    Click(3);
+    frame->DBGridEh1->RightClickCell(6, SelectColumn());
+    EXPECT_EQ(Selected(), (Keys{30, 60}));
+    EXPECT_EQ(frame->Anchor(), 3);
+    frame->DBGridEh1->RightClickCell(3, SelectColumn());
+    EXPECT_EQ(Selected(), Keys{60});
+    frame->DBGridEh1->RightClickCell(8, kXmbh, tk::ssCtrl);
+    EXPECT_EQ(Selected(), Keys{60});
+    EXPECT_EQ(frame->Anchor(), -1);
+}
+
 TEST_F(ListFrameSelectTest, ShiftClickSelectsTheRangeAndDropsAnEarlierSelection) {
     Click(9);
     Click(7, tk::ssCtrl);  // anchor 7, rows 9 and 7 selected
