@@ -84,8 +84,7 @@ TFramTrade_ZQZYHGJY_Hgxx::TFramTrade_ZQZYHGJY_Hgxx(tk::TComponent* AOwner, Query
     SetbShowSerialNO(false);
     SetMultiSelect(false);
     CreateOutputActions();
-    SetFindEnabled(false);
-    acFind->SetVisible(false);
+    RemoveFindAction();
 }
 
 void TFramTrade_ZQZYHGJY_Hgxx::CreateColumns() {

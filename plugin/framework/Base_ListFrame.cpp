@@ -232,6 +232,12 @@ void TBaseListFrame::SetFindEnabled(bool value) {
     }
 }
 
+void TBaseListFrame::RemoveFindAction() {
+    SetFindEnabled(false);
+    acFind->SetVisible(false);
+    acFind->SetShortCut(0);
+}
+
 // Row keys.
 
 tk::TDataSet* TBaseListFrame::DataSet() const {

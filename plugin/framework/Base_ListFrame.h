@@ -130,6 +130,9 @@ class TBaseListFrame : public tk::TFrame {
     // Whether the find action has its handler.
     bool FindEnabled() const;
     void SetFindEnabled(bool value);
+    // What the list screens do with the find action: no handler, hidden, and without its
+    // Ctrl+F, so that the key reaches the actions of the window around the list.
+    void RemoveFindAction();
     bool VerifyEnabled() const { return verify_enabled_; }
     virtual void SetVerifyEnabled(bool value);
     TVerifyModes VerifyModes() const { return verify_modes_; }

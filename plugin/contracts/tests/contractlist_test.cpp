@@ -122,6 +122,9 @@ TEST_F(ContractListTest, ActionsOfTheList) {
     EXPECT_FALSE(frame->MultiSelect());
     EXPECT_FALSE(frame->bShowSerialNO());
     EXPECT_FALSE(frame->acFind->Visible());
+    EXPECT_FALSE(frame->FindEnabled());
+    EXPECT_EQ(frame->acFind->ShortCut(), 0u);
+    EXPECT_EQ(frame->NacFind->ShortCut(), 0u);
     EXPECT_EQ(frame->GetComponentProperty("acExcel"), frame->actExcel);
     EXPECT_EQ(frame->actExcel->Caption(), "导出");
     EXPECT_EQ(frame->actPrint->Caption(), "打印");

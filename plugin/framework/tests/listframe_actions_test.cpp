@@ -241,5 +241,15 @@ TEST_F(ListFrameActionsTest, FindActionRunsTheRegisteredFindHandler) {
     RegisterListFrameFindHandler(previous);
 }
 
+TEST_F(ListFrameActionsTest, RemovedFindActionKeepsNoHandlerNoEntryAndNoShortcut) {
+    Load(2);
+    frame->RemoveFindAction();
+    EXPECT_FALSE(frame->FindEnabled());
+    EXPECT_FALSE(frame->acFind->Visible());
+    EXPECT_FALSE(frame->NacFind->Visible());
+    EXPECT_EQ(frame->acFind->ShortCut(), 0u);
+    EXPECT_EQ(frame->NacFind->ShortCut(), 0u);
+}
+
 }  // namespace
 }  // namespace kx::plugin::testing
