@@ -21,7 +21,8 @@ TFdzlxFrm::TFdzlxFrm(tk::TComponent* AOwner) : TSideTableListForm(AOwner) {
     FramList->ApplyColumnSpec(FramList->FindColumn("en_zlx", true),
                               "width=140;title=总利息;align=right");
     FramList->FindColumn("l_bh", true)->SetVisible(false);
-    FramList->SetLookField("l_bh");
+    // A segment is its contract's pair of dates; l_bh alone is the same on every row.
+    FramList->SetLookField("d_sdate;d_edate");
     FramList->OnRefresh = [this](tk::TDataSet*& dataSet) { QueryList(dataSet); };
     FramList->OnAddNode = [this](Variant& node) { return AddNode(node); };
     FramList->OnEditNode = [this](const Variant& node) { return EditNode(node); };

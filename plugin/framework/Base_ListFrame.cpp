@@ -271,14 +271,34 @@ Variant TBaseListFrame::CurrentKey() const {
     return KeyAt(ds->RecNo() - 1);
 }
 
+namespace {
+
+// A key value of a row against a wanted one. A wanted text against a date is read as a date,
+// so that a key built from date texts (the new row of a side table keyed by its dates) finds
+// its row; everything else compares as Equals does, texts without regard to letter case.
+bool KeyValueMatches(const Variant& row, const Variant& wanted) {
+    if (row.IsArray() && wanted.IsArray()) {
+        if (row.Size() != wanted.Size()) return false;
+        for (size_t i = 0; i < row.Size(); ++i)
+            if (!KeyValueMatches(row[i], wanted[i])) return false;
+        return true;
+    }
+    if (row.DatePtr() != nullptr && wanted.IsText()) {
+        const std::optional<kx::data::DateTime> date = wanted.ToDate();
+        return date && *date == *row.DatePtr();
+    }
+    return kx::data::Equals(row, wanted, kx::data::CompareOptions{true});
+}
+
+}  // namespace
+
 bool TBaseListFrame::LocateKey(const Variant& key) {
     tk::TDataSet* ds = DataSet();
     if (key.IsNull() || ds == nullptr || !ds->Active()) return false;
     const detail::KeyReader reader(ds, key_fields_, key_from_recordset_);
     if (!reader.Valid()) return false;
-    const kx::data::CompareOptions ignoreCase{true};
     for (int position = 0; position < ds->RecordCount(); ++position) {
-        if (kx::data::Equals(reader.At(position), key, ignoreCase)) {
+        if (KeyValueMatches(reader.At(position), key)) {
             ds->SetRecNo(position + 1);
             return true;
         }

@@ -255,6 +255,53 @@ TEST_F(SegmentsTest, DeletingAsksAndSendsTheCurrentRow) {
     ShowSegments(7, 42, true);
 }
 
+TEST_F(SegmentsTest, TheCurrentRowFollowsTheUsersSegment) {
+    const Segment jan{Day(2024, 1, 1), Day(2024, 1, 31), 10};
+    const Segment feb{Day(2024, 2, 1), Day(2024, 2, 19), 20};
+    const Segment late{Day(2024, 2, 20), Day(2024, 2, 29), 30};
+    const Segment mar{Day(2024, 3, 1), Day(2024, 3, 31), 40};
+    ServerLists({jan, feb, mar});
+    server().Expect("VIVIVOD_FdzlxItem").Rows(Segments({feb}));
+    server().Expect("VIVIVOD_FdzlxEdit");
+    ServerLists({jan, feb, mar});
+    server().Expect("VIVIVOD_FdzlxAdd").Attr("sdate", "2024-02-20");
+    ServerLists({jan, feb, late, mar});
+    server().Expect("VIVIVOD_FdzlxDel").Attr("sdate", "2024-02-01");
+    ServerLists({jan, late, mar});
+    platform
+        ->ExpectModal("TFdzlxFrm",
+                      [](tk::TForm& form) {
+                          auto& list = As<TFdzlxFrm>(form);
+                          tk::TDBGridEh& grid = *list.FramList->DBGridEh1;
+                          grid.ClickCell(2, 0);
+                          list.tbEdit->Click();
+                          EXPECT_EQ(list.adsData->RecNo(), 2);  // still February
+                          grid.ClickCell(1, 0);
+                          list.tbAdd->Click();
+                          EXPECT_EQ(list.adsData->RecNo(), 3);  // the new segment
+                          EXPECT_EQ(CellText(*list.FramList, 3, "d_sdate"), "2024-02-20");
+                          grid.ClickCell(1, 0);
+                          grid.ClickTitle(0);
+                          grid.ClickTitle(0);  // descending: January goes last
+                          EXPECT_EQ(list.adsData->RecNo(), 4);
+                          grid.ClickCell(3, 0);  // 1 February
+                          list.tbDel->Click();
+                          // Gone: the row that took its place, 1 January in this order.
+                          EXPECT_EQ(list.adsData->RecNo(), 3);
+                          EXPECT_EQ(CellText(*list.FramList, 3, "d_sdate"), "2024-01-01");
+                          list.tbClose->Click();
+                      })
+        .ExpectModal("TFdzlxSet",
+                     [](tk::TForm& form) {
+                         auto& entry = As<TFdzlxSet>(form);
+                         entry.edtZlx->TypeText("21");
+                         entry.BBtnOK->Click();
+                     })
+        .ExpectModal("TFdzlxSet", Enter(Day(2024, 2, 20), Day(2024, 2, 29), "30"))
+        .ExpectMessage("请确认是否删除所选的条目", "确认删除", 0x121, tk::IDOK);
+    ShowSegments(7, 42, true);
+}
+
 TEST_F(SegmentsTest, ReadOnlyListOffersNoChanges) {
     ServerLists(kTwoSegments);
     ServerLists(kTwoSegments);
