@@ -261,6 +261,10 @@ void TFrmTrade_ZQZYHGJY_Hgxx_Edit::btnNllClick(tk::TObject*) {
 }
 
 void TFrmTrade_ZQZYHGJY_Hgxx_Edit::btnZQLBClick(tk::TObject*) {
+    if (!pledged_bonds_read_) {
+        kx::host::kxMsgBox(kPledgedBondsUnread, "质押证券", kMbWarning);
+        return;
+    }
     ShowPledgedBonds(cbbSc->GetValue(), pledged_bonds_, mode_ != emView);
 }
 

@@ -23,6 +23,9 @@
 
 namespace kx::plugin {
 
+// Told when the server could not give a contract's pledged bonds and gave no reason of its own.
+inline constexpr char kPledgedBondsUnread[] = "未能读取本合同的质押证券列表，本次不能查看或修改质押证券";
+
 class TFrmTrade_ZQZYHGJY_Hgxx_Edit : public TBaseDialogForm {
   public:
     enum TEditMode { emView = 0, emNew = 1, emEdit = 2 };
@@ -97,6 +100,9 @@ class TFrmTrade_ZQZYHGJY_Hgxx_Edit : public TBaseDialogForm {
     bool Loading() const { return loading_; }
     // The contract's pledged bonds as record-set XML, as loaded or as last confirmed.
     const std::string& PledgedBondDocument() const { return pledged_bonds_; }
+    // False when the pledged bonds could not be read: then they are neither shown nor sent, so
+    // that a list built on nothing never replaces the stored bonds.
+    bool PledgedBondsRead() const { return pledged_bonds_read_; }
     // The amortisation code of cbZlxtxfs. A code none of its entries carries ("1" under the
     // rate-table method) is kept and reported until an entry is chosen.
     std::string AmortisationCode() const;
@@ -161,6 +167,7 @@ class TFrmTrade_ZQZYHGJY_Hgxx_Edit : public TBaseDialogForm {
     int other_record_count_ = 0;
     bool saved_ = false;
     std::string pledged_bonds_;
+    bool pledged_bonds_read_ = false;
     std::string unlisted_amortisation_;
 };
 

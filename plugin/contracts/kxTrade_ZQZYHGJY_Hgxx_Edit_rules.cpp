@@ -77,11 +77,12 @@ void TFrmTrade_ZQZYHGJY_Hgxx_Edit::ChooseAmortisation(std::string_view code) {
 void TFrmTrade_ZQZYHGJY_Hgxx_Edit::LoadContract() {
     const std::string document = BuildParams("<Params/>", {{"ItemID", contract_no_}});
     const ServiceAnswer bonds = CallService(method::Vivivod_GetZyqList, document);
+    pledged_bonds_read_ = !bonds.Failed();
     if (bonds.Failed()) {
-        if (!bonds.error.empty()) {
-            kx::host::kxMsgBox(bonds.error, "获取债券质押列表", kMbWarning);
-            return;
-        }
+        // Told also without the server's text: the user must know why the list stays closed.
+        kx::host::kxMsgBox(bonds.error.empty() ? kPledgedBondsUnread : bonds.error,
+                           "获取债券质押列表", kMbWarning);
+        if (!bonds.error.empty()) return;
     } else {
         pledged_bonds_ = bonds.xml;
     }

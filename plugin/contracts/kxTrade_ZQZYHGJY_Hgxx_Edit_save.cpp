@@ -160,6 +160,7 @@ int TFrmTrade_ZQZYHGJY_Hgxx_Edit::SaveContract() {
 
 void TFrmTrade_ZQZYHGJY_Hgxx_Edit::SendPledgedBonds() {
     // A list that never arrived is not sent: an empty one would drop the stored bonds.
+    if (!pledged_bonds_read_) return;
     const std::optional<std::string> document =
         RecordSetWithKey(pledged_bonds_, "ItemID", contract_no_);
     if (!document) return;

@@ -524,8 +524,8 @@ TEST_F(ContractEditorTest, FailedReadsOfAStoredContractAreToldAndStopTheLoading)
          "HT77", false},
         {"View_ZQZYHG_Hgxx", "记录已删除", "获取债券质押式回购交易记录", 0x30, "", true},
         {"Vivivod_GetZyqList", "质押券表不可用", "获取债券质押列表", 0x30, "", true},
-        // Without a text nothing is told; only the pledged bonds are missing.
-        {"Vivivod_GetZyqList", "", nullptr, 0, "HT77", true},
+        // Without a text the loading goes on, and the user is told the bonds are missing.
+        {"Vivivod_GetZyqList", "", "获取债券质押列表", 0x30, "HT77", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.method) + c.error);
@@ -534,7 +534,7 @@ TEST_F(ContractEditorTest, FailedReadsOfAStoredContractAreToldAndStopTheLoading)
         office->Store(StoredContract{});
         office->SetOtherRecords(77, 3);
         office->Fail(c.method, c.error);
-        if (c.title) platform->ExpectMessage(c.error, c.title, c.flags);
+        platform->ExpectMessage(*c.error ? c.error : kPledgedBondsUnread, c.title, c.flags);
         platform->ExpectModal("TFrmTrade_ZQZYHGJY_Hgxx_Edit", [&](tk::TForm& form) {
             auto& ed = As<Editor>(form);
             EXPECT_EQ(ed.edthtxh->Text(), c.number);

@@ -347,5 +347,21 @@ TEST_F(ContractSaveTest, EditingSavesTheChangeAndReplacesThePledgedBondsUnderThe
     }));
 }
 
+TEST_F(ContractSaveTest, PledgedBondsThatCouldNotBeReadAreNeitherShownNorSent) {
+    server().Store(StoredContract{});
+    server().Fail("Vivivod_GetZyqList", "");
+    platform->ExpectMessage(kPledgedBondsUnread, "获取债券质押列表", 0x30);
+    platform->ExpectModal("TFrmTrade_ZQZYHGJY_Hgxx_Edit", [&](tk::TForm& form) {
+        auto& ed = As<Editor>(form);
+        EXPECT_FALSE(ed.PledgedBondsRead());
+        platform->ExpectMessage(kPledgedBondsUnread, "质押证券", 0x30);
+        ed.btnZQLB->Click();  // no list dialog opens
+        ed.BBtnOK->Click();
+    });
+    EXPECT_TRUE(EditContract(77));
+    EXPECT_EQ(server().Count("Edit_ZQZYHG_Hgxx"), 1);
+    EXPECT_EQ(server().Count("Update_Zyq_Vivivod"), 0);
+}
+
 }  // namespace
 }  // namespace kx::plugin::testing
