@@ -58,7 +58,7 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
   return q;
 }
 
-// Day number and time of day into the classic value (sign of the day, fraction unsigned).
+// Day number and time of day into the stored value (sign of the day, fraction unsigned).
 DateTime Compose(std::int64_t day, double fraction) {
   return DateTime(day >= 0 ? static_cast<double>(day) + fraction
                            : static_cast<double>(day) - fraction);

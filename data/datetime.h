@@ -1,8 +1,8 @@
 // A point in time counted in days from 30 December 1899, the day count the screens use:
 // the whole part is the day, the fraction the time of day (0.5 is noon).
 //
-// Before day 0 the classic convention holds: the whole part is the day and the fraction is
-// read without its sign, so -1.25 is 29 December 1899, 06:00. All helpers follow it.
+// Before day 0 the whole part is still the day and the fraction is read without its sign,
+// so -1.25 is 29 December 1899, 06:00. All helpers follow it.
 #pragma once
 
 #include <compare>

@@ -1,4 +1,5 @@
-// Filter texts in the classic record-set syntax, read by our own small parser:
+// Filter texts of the record-set filter syntax (the value combo boxes and the contract
+// number box of the host's list write them), read by our own small parser:
 //
 //   VC_XMBH LIKE '%a''b%' AND (EN_JE >= 100 OR L_SCLB = '1') AND NOT D_DATE < #2024-01-02#
 //
@@ -13,8 +14,9 @@
 //
 // Matching: a literal is converted to the field's type before comparison (an unconvertible
 // literal is an error when the filter is bound to a record set). Texts compare without regard
-// to ASCII letter case, as the classic filters do. LIKE takes % or * for any run of characters,
-// anywhere in the pattern; every other character stands for itself ("_" and "?" too), and
+// to ASCII letter case, so that typing "ht1" into a value combo box offers "HT1". LIKE takes %
+// or * for any run of characters, anywhere in the pattern; every other character stands for
+// itself ("_" and "?" too), and
 // [*] or [%] is a literal star or percent sign. LIKE applies to the field's text form.
 // Filters are two-valued: NOT (A = 1) is true for a row where A is null.
 // A null field meets only IS NULL (and "= NULL"); every other comparison with null is false.

@@ -1,4 +1,5 @@
-// The rowset XML codec: record sets in the classic persisted-rowset dialect.
+// The rowset XML codec: record sets in the persisted-rowset XML dialect in which the
+// plug-in, the host's libraries and the server exchange them.
 //
 //   <xml xmlns:s="uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882"
 //        xmlns:dt="uuid:C2F41010-65B3-11d1-A29F-00AA00C14882"

@@ -1,5 +1,5 @@
 #pragma once
-// The host's ini file: a reader and writer of the classic "[section] key=value" text.
+// The host's ini file: a reader and writer of the "[section] key=value" text.
 // Section and key names match without regard to letter case (ASCII), blanks around names
 // and values are dropped, lines starting with ';' or '#' are comments, and a value in
 // double quotes loses them. A write keeps every other line of the file as it was and

@@ -74,8 +74,9 @@ class TApplication {
   void HandleUnknownException();
 
   // Runs one user action: catches what its handlers throw (outermost
-  // action only, so an inner programmatic click still aborts its caller as
-  // on the classic platform) and idles when it is over.
+  // action only, so a failure inside a click that a handler makes by program
+  // also stops that handler instead of letting it go on) and idles when it is
+  // over.
   void RunUserAction(const std::function<void()>& body);
 
   // The clock behind "today" for new date controls; the system clock unless

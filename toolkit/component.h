@@ -61,8 +61,8 @@ class TComponent : public TObject {
 
   const std::string& Name() const { return name_; }
   // Names are unique among the components of one owner (case-insensitive, as
-  // on the classic platform); a clash or an invalid identifier gives false and
-  // keeps the old name.
+  // FindComponent looks them up); a clash or an invalid identifier gives false
+  // and keeps the old name.
   bool SetName(std::string_view name);
 
   TComponent* Owner() const { return owner_; }
@@ -149,7 +149,8 @@ class TComponent : public TObject {
   bool destroying_ = false;
 };
 
-// Case-insensitive comparison of ASCII letters, as the classic names compare.
+// Case-insensitive comparison of ASCII letters, for the names of components,
+// properties and fields, which the screens write in varying case ("L_BH", "l_bh").
 bool SameText(std::string_view a, std::string_view b);
 
 }  // namespace tk

@@ -53,9 +53,9 @@ using TMouseEvent =
 using TContextPopupEvent = std::function<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
 
 // Descriptors shared by the classes that publish these properties. Each
-// class publishes only what its classic counterpart publishes (a push button
-// has no Color, a combo box no ReadOnly), so code that finds properties by
-// name treats them as it always did.
+// class publishes only what its kind of control has (a push button has no
+// Color, a combo box no ReadOnly): code that finds properties by name, as the
+// base dialog's read-only switch does, passes over controls without them.
 extern const PropertyInfo kPropLeft, kPropTop, kPropWidth, kPropHeight, kPropVisible,
     kPropEnabled, kPropColor, kPropHint, kPropShowHint, kPropCaption, kPropText, kPropTabStop,
     kPropTabOrder, kPropAlign, kPropParentColor, kPropParentFont;
@@ -63,7 +63,7 @@ extern const PropertyInfo kPropLeft, kPropTop, kPropWidth, kPropHeight, kPropVis
 // A control sits in a parent container, which does not own it unless it is
 // also its owner; a control being destroyed leaves its parent first.
 // Programmatic setters store the value, tell the peer, then raise the change
-// event where the classic control does. User verbs (Click, TypeText, ...)
+// event where the control's class says so. User verbs (Click, TypeText, ...)
 // act only when a person could reach the control: it and every parent
 // visible and enabled and, inside a form, the form showing. A verb returns
 // false when it did nothing. An exception thrown by a handler during a verb
@@ -111,8 +111,8 @@ class TControl : public TComponent, public TActionClient {
   // Showing and enabled here and up every parent: a person can use it.
   bool Reachable() const;
 
-  // Caption and Text are one value, as on the classic platform; controls
-  // with an edit buffer override GetText/SetText.
+  // Caption and Text are one value, so setting either by name changes what
+  // the control shows; controls with an edit buffer override GetText/SetText.
   virtual std::string GetText() const { return text_; }
   virtual void SetText(std::string_view text);
   std::string Text() const { return GetText(); }

@@ -4,10 +4,10 @@
 // A data set shows the rows of one record set in the record set's order, optionally narrowed
 // by a filter. It keeps a vector of row indexes, not a copy of the rows: filtering,
 // navigation and bookmarks cost no row copies, and sorting re-orders the record set itself
-// (as a record-set data set does on the classic platform, so clones see the new order).
+// (so that clones of the record set see the new order).
 // The data set shares the record set with whoever gave it; deleting a row deletes it there.
 //
-// Failures the classic platform raises are raised here as EDatabaseError (unknown field,
+// Failures are raised as EDatabaseError (unknown field,
 // deleting from an empty data set, a filter or sort that cannot be applied); the operation
 // leaves the data set as it was. Navigation on a closed or empty data set does nothing.
 

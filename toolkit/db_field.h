@@ -19,8 +19,8 @@ namespace tk {
 
 class TDataSet;
 
-// Raised by the data set operations the classic platform raises on: an unknown field name,
-// deleting from an empty or closed data set, a filter or sort text that cannot be applied.
+// Raised when a data set operation cannot be done: an unknown field name, deleting from an
+// empty or closed data set, a filter or sort text that cannot be applied.
 class EDatabaseError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

@@ -419,7 +419,8 @@ bool TDBGridEh::DoubleClickAt(int x, int y, TShiftState shift) {
     return UserVerb([&] {
         PressAt(x, y, mbLeft, shift);
         ReleaseAt(x, y, mbLeft, shift);
-        // The second press of a double click raises only OnDblClick, as on the classic grid.
+        // The second press of a double click raises OnDblClick and no second OnMouseDown, so
+        // the list frame's selection sees one press, not two.
         mouse_pos_ = {x, y};
         if (OnDblClick) OnDblClick(this);
         if (OnMouseUp) OnMouseUp(this, mbLeft, shift | ssLeft, x, y);

@@ -161,7 +161,8 @@ class TDBGridEh : public TCustomControl {
 
   // User verbs. Rows are 1-based data rows, columns collection indexes; a cell off screen
   // is scrolled into view first. A left press moves the current row and column to the
-  // cell before OnMouseDown runs, as on the classic grid; other buttons leave them.
+  // cell before OnMouseDown runs, so the list frame's selection sees the clicked row as
+  // current; other buttons leave them, so the pop-up menu acts on the row already chosen.
   bool ClickCell(int recNo, int columnIndex, TShiftState shift = 0,
                  TMouseButton button = mbLeft);
   bool RightClickCell(int recNo, int columnIndex, TShiftState shift = 0);

@@ -82,8 +82,8 @@ class TForm : public TWinControl {
   void Show();
   void Hide();
   // Runs the form modally and gives its ModalResult. A form that is already
-  // showing, or disabled, cannot go modal: that throws std::logic_error, as
-  // the classic form raises, which a user action shows as an error message.
+  // showing, or disabled, cannot go modal: that throws std::logic_error,
+  // which a user action shows as an error message.
   TModalResult ShowModal();
   bool Modal() const { return modal_; }
   TModalResult ModalResult() const { return modal_result_; }
@@ -137,7 +137,7 @@ class TForm : public TWinControl {
   TCloseQueryEvent OnCloseQuery;
 
   // Runs OnCreate; derived forms call it at the end of their constructor,
-  // once their controls exist, as the classic form does after loading.
+  // once their controls exist, so that OnCreate handlers reach every control.
   void DoCreate();
   // The window's close box, as a person uses it.
   bool ClickCloseBox();

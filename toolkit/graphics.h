@@ -54,8 +54,8 @@ enum TFontCharset : uint8_t { ANSI_CHARSET = 0, DEFAULT_CHARSET = 1, GB2312_CHAR
 enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 using TFontStyles = unsigned;
 
-// A font value. Height is in pixels, negative for the character height as
-// the classic platform stores it; Size is in points at 96 pixels per inch.
+// A font value. Height is in pixels, negative for the character height (the
+// form descriptions give 宋体 at -13); Size is in points at 96 pixels per inch.
 // A control tells its peer and children when its font changes through the
 // OnChange hook; copying a font copies the values only.
 class TFont {

@@ -20,7 +20,7 @@ class TImageList : public TComponent {
 
   int Width() const { return width_; }
   int Height() const { return height_; }
-  // Changing the size empties the list, as on the classic platform.
+  // Changing the size empties the list: images of the old size do not fit the new one.
   void SetSize(int width, int height);
   void SetWidth(int width) { SetSize(width, height_); }
   void SetHeight(int height) { SetSize(width_, height); }

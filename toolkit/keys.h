@@ -1,6 +1,7 @@
 #pragma once
-// Key codes, shift states and shortcuts, with the classic values so that
-// handlers written against them read as they always have.
+// Key codes, shift states and shortcuts. The values are the Windows virtual-key codes and
+// shortcut words (scCtrl | 'F') that the screens' key handlers and action tables are written
+// with; the Qt platform translates its keys into them.
 
 #include <cstdint>
 #include <string>

@@ -17,8 +17,8 @@ class TImageList;
 class MenuPeer;
 
 // One entry. An entry whose caption is "-" is a separator. An item frees its
-// sub-entries with itself, as the classic menu does, whoever owns them; an
-// item freed directly leaves its parent entry and its owner first.
+// sub-entries with itself, whoever owns them, so no entry outlives its parent;
+// an item freed directly leaves its parent entry and its owner first.
 class TMenuItem : public TComponent, public TActionClient {
  public:
   explicit TMenuItem(TComponent* AOwner);

@@ -160,7 +160,8 @@ Section ParseSection(std::string_view text) {
                 s.tokens.push_back({Token::IntDigit, {}});
             }
         } else if (c == '.') {
-            // Only the first point counts; later ones are dropped, as the classic formatter does.
+            // Only the first point counts; later ones are dropped, so that a pattern with a
+            // stray second point still formats its amounts instead of failing.
             if (!afterPoint) s.tokens.push_back({Token::Point, {}});
             afterPoint = true;
         } else if (c == ',') {

@@ -1,7 +1,7 @@
 #pragma once
 
-// Number display formats in the classic pattern language the screens describe their amount
-// columns with (",##0.00######", "#,##0.00", ",0.00;-,0.00").
+// Number display formats in the pattern language the screens describe their amount columns
+// and edits with (",##0.00######", "#,##0.00", ",0.00;-,0.00").
 //
 // A format has up to three sections separated by ";": positive, negative and zero values.
 // In a section "0" is a digit that is always shown, "#" a digit shown only when significant,

@@ -63,8 +63,8 @@ struct FileDialogRequest {
 };
 
 // A platform with a real event loop calls Application().DeliverPostedMessages()
-// and Application().Idle() whenever its queue runs empty, as the classic
-// application does between bursts of events.
+// and Application().Idle() whenever its queue runs empty, so that posted
+// messages and the actions' enabled states follow each burst of user events.
 class Platform {
  public:
   virtual ~Platform() = default;

@@ -492,7 +492,7 @@ void TCheckBox::SetState(TCheckBoxState state) {
   if (state_ == state) return;
   state_ = state;
   Changed(Aspect::Checked);
-  // The classic check box clicks itself whenever its state changes.
+  // A check box clicks itself whenever its state changes (see TCheckBox).
   TWinControl::DoClick();
 }
 

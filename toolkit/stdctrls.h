@@ -277,7 +277,8 @@ class TBitBtn : public TButton {
 
 enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
 
-// A check box. Setting Checked raises OnClick, as the classic control does.
+// A check box. Setting Checked raises OnClick, also when a program sets it, so that handlers
+// that keep other controls in step with the box run however its state changed.
 class TCheckBox : public TWinControl {
  public:
   explicit TCheckBox(TComponent* AOwner);

@@ -20,8 +20,8 @@ class TStrings {
 
   int Count() const { return static_cast<int>(items_.size()); }
   bool Empty() const { return items_.empty(); }
-  // Entry i; throws std::out_of_range for a bad index, as the classic list
-  // raises "List index out of bounds".
+  // Entry i; throws std::out_of_range ("List index out of bounds") for a bad
+  // index, a programming fault that a user action shows as an error message.
   const std::string& Strings(int index) const;
   const std::string& operator[](int index) const { return Strings(index); }
   void SetStrings(int index, std::string_view text);
@@ -40,7 +40,7 @@ class TStrings {
   int IndexOf(std::string_view text) const;
   int IndexOfObject(const TObject* object) const;
 
-  // All entries joined by CR LF, each followed by one (the classic Text).
+  // All entries, each followed by CR LF.
   std::string Text() const;
   // Splits at CR LF, LF or CR.
   void SetText(std::string_view text);

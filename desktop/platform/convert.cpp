@@ -22,7 +22,7 @@ QColor ToQColor(tk::TColor color) {
 
 namespace {
 
-// The classic Windows families the forms name, and the installed families that stand in.
+// The font families the forms name, and the installed families that stand in.
 const QStringList& CjkFamilies() {
   static const QStringList families = {"Noto Sans CJK SC", "Noto Serif CJK SC",
                                        "WenQuanYi Micro Hei", "Droid Sans Fallback"};

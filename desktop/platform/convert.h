@@ -27,7 +27,8 @@ std::string FromQ(const QString& text);
 QColor ToQColor(tk::TColor color);
 // "宋体" of height -12 becomes a 12-pixel font of a CJK family that is installed.
 QFont ToQFont(const tk::TFont& font);
-// Registers the families that stand in for the classic Windows fonts. Called once by the
+// Registers the installed families that stand in for the font names the forms give
+// ("宋体"). Called once by the
 // platform before any widget is made.
 void InstallFontSubstitutes();
 

@@ -367,8 +367,8 @@ class SpeedButtonPeer : public Peer<> {
   void ApplyColor() override { Paint(View(), QPalette::Button, QPalette::ButtonText, false); }
 };
 
-// The whole control reacts to a click, as the classic check box does, not only its box and
-// caption.
+// The whole control reacts to a click, not only its box and caption, so that a click
+// anywhere within the bounds the form gives the check box ticks it.
 class CheckBoxWidget : public QCheckBox {
  protected:
   bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }

@@ -72,8 +72,8 @@ class QtPlatform::InputRouter : public QObject {
 QtPlatform::QtPlatform() : router_(std::make_unique<InputRouter>(*this)) {
   InstallFontSubstitutes();
   qApp->installEventFilter(router_.get());
-  // Posted messages and action updates, as the classic message loop gives them when it
-  // runs out of messages.
+  // Posted messages and action updates also while no input arrives, so that the actions'
+  // enabled states follow changes that no event of Qt's announces.
   idle_timer_.setInterval(200);
   QObject::connect(&idle_timer_, &QTimer::timeout, router_.get(), [] {
     tk::Application().DeliverPostedMessages();

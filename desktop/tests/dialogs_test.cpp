@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                 QMessageBox::Question}),
     [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
 
-TEST(MessageBoxLayoutTest, ButtonsComeInTheClassicOrder) {
+TEST(MessageBoxLayoutTest, ButtonsComeInTheOrderTheFlagsName) {
   EXPECT_EQ(DescribeMessageBox(0x121).answers, (std::vector<int>{tk::IDOK, tk::IDCANCEL}));
   EXPECT_EQ(DescribeMessageBox(0x24).answers, (std::vector<int>{tk::IDYES, tk::IDNO}));
   EXPECT_EQ(DescribeMessageBox(0x2).answers,
@@ -169,7 +169,7 @@ TEST_F(ModalDialog, ACloseQueryThatRefusesKeepsTheDialogOpen) {
   EXPECT_EQ(asked, 2);
 }
 
-TEST(FileFilterTest, ClassicFiltersBecomeQtNameFilters) {
+TEST(FileFilterTest, BarSeparatedFiltersBecomeQtNameFilters) {
   struct Case {
     const char* filter;
     QStringList expected;

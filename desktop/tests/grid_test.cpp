@@ -224,7 +224,7 @@ TEST_F(GridForm, ARightClickOpensThePopUpMenuAndItsChoiceRuns) {
     shown->close();
   });
   QTest::mouseClick(View()->viewport(), Qt::LeftButton, {}, CellCenter(2, 1));
-  // A right press leaves the current row where it is, as on the classic grid.
+  // A right press leaves the current row where it is: the menu acts on the row chosen.
   QTest::mouseClick(View()->viewport(), Qt::RightButton, {}, CellCenter(4, 1));
   EXPECT_EQ(entries, (QStringList{"查看", "-", "删除"}));
   EXPECT_TRUE(bold_default);

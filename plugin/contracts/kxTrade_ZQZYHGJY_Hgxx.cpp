@@ -44,7 +44,9 @@ constexpr char kBalanceFormat[] = "#,##0.00";
 
 constexpr char kExportStemWithName[] = "债券质押式协议回购信息_";
 constexpr char kExportStemWithoutName[] = "债券质押式协议回购信息[";
-// The caption lacks a character as the export has always written it.
+// The table caption lacks the 质 of the title stems. It stays as it stands: the export
+// component writes it above the rows of every contract workbook, and the flow and interest
+// lists' captions are formed alike.
 constexpr char kExportCaption[] = "债券押式协议回购信息";
 
 void SetFieldFormat(tk::TDataSet& data, const char* field, const char* format) {

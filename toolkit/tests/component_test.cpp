@@ -160,7 +160,7 @@ TComponent* Make(TComponent* owner) {
   return new T(owner);
 }
 
-// Published properties follow the classic classes: a push button has no
+// Each kind of control publishes only what it has: a push button has no
 // Color, a combo box and a date picker no ReadOnly.
 TEST(Component, PublishedPropertiesByKind) {
   const PropertyCase cases[] = {

@@ -82,7 +82,7 @@ TEST_F(DataSetTest, NavigationAndEnds) {
     ds.SetRecNo(6);
     EXPECT_EQ(ds.RecNo(), 3);
 
-    // The classic walk visits every row once.
+    // A First, Eof, Next walk visits every row once.
     std::vector<std::int64_t> seen;
     for (ds.First(); !ds.Eof(); ds.Next()) seen.push_back(ds.FieldByName("L_BH")->AsInteger());
     EXPECT_EQ(seen, (std::vector<std::int64_t>{3, 2, 1, 2, 5}));

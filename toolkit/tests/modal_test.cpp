@@ -200,7 +200,7 @@ TEST(Modal, FormsUnderAModalFormTakeNoInput) {
 
 TEST(Modal, AButtonClickResetsTheResultToItsOwn) {
   // A button without a result sets the form's result to none, so a
-  // handler has to set OK itself, as the classic button does.
+  // handler that checks the input sets OK itself once the checks pass.
   TFrmEntrySet dlg;
   dlg.Show();
   dlg.SetModalResult(mrOk);
