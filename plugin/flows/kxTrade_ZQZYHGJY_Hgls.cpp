@@ -52,9 +52,7 @@ TFramTrade_ZQZYHGJY_Hgls::TFramTrade_ZQZYHGJY_Hgls(tk::TComponent* AOwner, Query
     SetbShowSerialNO(false);
     SetMultiSelect(false);
     CreateOutputActions();
-    SetFindEnabled(false);
-    acFind->SetVisible(false);
-    acFind->SetShortCut(0);
+    RemoveFindAction();
 }
 
 void TFramTrade_ZQZYHGJY_Hgls::CreateColumns() {

@@ -40,8 +40,7 @@ TFramTrade_ZQZYHGJY_Hglx::TFramTrade_ZQZYHGJY_Hglx(tk::TComponent* AOwner, Query
     SetbShowSerialNO(false);
     SetMultiSelect(true);
     CreateOutputActions();
-    SetFindEnabled(false);
-    acFind->SetVisible(false);
+    RemoveFindAction();
 }
 
 void TFramTrade_ZQZYHGJY_Hglx::CreateColumns() {

@@ -122,6 +122,8 @@ TEST_F(InterestListTest, ColumnsShowTheirLabelsAndTheAmountFormat) {
 
 TEST_F(InterestListTest, ActionsOfTheList) {
     EXPECT_FALSE(frame->acFind->Visible());
+    EXPECT_FALSE(frame->FindEnabled());
+    EXPECT_EQ(frame->acFind->ShortCut(), 0u);
     EXPECT_EQ(frame->GetComponentProperty("acExcel"), frame->actExcel);
     EXPECT_EQ(frame->GetComponentProperty("acImport"), frame->actImport);
     EXPECT_EQ(frame->actExcel->Caption(), "导出");
