@@ -4,6 +4,8 @@
 // objects of our own libraries (data/, toolkit/), which the host, these libraries and the
 // plug-in share in one process. Nothing here throws across the boundary; what an export
 // allocates its caller never frees.
+#include <string>
+
 #include "data/recordset.h"
 #include "toolkit/forms.h"
 #include "toolkit/strings.h"
@@ -14,7 +16,7 @@ inline constexpr const char* kCommonLibrary = "libkxCommon.so";
 inline constexpr const char* kSkinLibrary = "libkxSkin.so";
 
 // Raised when an argument type of these exports changes.
-inline constexpr int kCommonAbiVersion = 1;
+inline constexpr int kCommonAbiVersion = 2;
 
 extern "C" {
 
@@ -37,15 +39,18 @@ using GetDatabaseDateFn = int (*)(double* value);
 
 // "ReadExcelFile": reads the first worksheet (or the one the query names) of an .xls file.
 // `query` is "select * from [$A1:IU65535]" or another sheet and range in that form;
-// `file_name` is opened as given (a relative name against the working folder). Every row
-// of the range from its first row on, up to the last row that holds a value, becomes a row
-// of `rows`, each cell the text the cell shows (a whole number without decimals, a date as
-// yyyy-mm-dd) or null when empty; the fields are text, named F1, F2, ... in column order.
-// With `first_row_names` not 0 the first row names the fields instead and is not a row.
-// Gives 1 on success, 0 when the file cannot be read (rows then empty). A malformed file is
-// read in a separate process and can never bring the caller down.
+// `file_name` is opened as given (a relative name against the working folder) and must be a
+// regular file. Every row of the range from its first row on, up to the last row that holds
+// a value, becomes a row of `rows`, each cell the text the cell shows (a whole number
+// without decimals, a date as yyyy-mm-dd) or null when empty; the fields are text, one per
+// column of the range up to the last column that holds a value, named F1, F2, ... in
+// column order. With `first_row_names` not 0 the first row names the fields instead and is
+// not a row; a blank heading, or one that another field already took, keeps a name of the
+// F1, F2, ... kind that is still free. Gives 1 on success, 0 when the file cannot be read
+// (rows then empty, and the reason, a text for a person, in `why` unless it is null). A
+// malformed file is read in a separate process and can never bring the caller down.
 using ReadExcelFileFn = int (*)(const char* query, const char* file_name, int first_row_names,
-                                kx::data::RecordSet* rows);
+                                kx::data::RecordSet* rows, std::string* why);
 
 // "SkinDialogForm" (libkxSkin.so): gives a dialog the host's look; flags 0 is the plain
 // dialog skin. A null form is ignored.

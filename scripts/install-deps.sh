@@ -9,6 +9,7 @@ packages=(
   libpugixml-dev
   libsoci-dev libboost-dev libsqlite3-dev libpq-dev sqlite3
   libfreexl-dev libxlsxwriter-dev zlib1g-dev
+  python3-xlrd libreoffice-calc-nogui
   qt6-base-dev libgl-dev
   fonts-noto-cjk
   postgresql postgresql-client

@@ -14,45 +14,46 @@ bool ReadNumber(std::string_view& s, std::size_t& value, char end) {
 
 }  // namespace
 
-std::string EncodeRows(const Rows& rows, int columns) {
-  std::string out = std::to_string(columns) + " " + std::to_string(rows.size()) + "\n";
-  for (const auto& row : rows) {
-    for (int c = 0; c < columns; ++c) {
-      const auto& cell = static_cast<std::size_t>(c) < row.size() ? row[c] : std::nullopt;
-      if (!cell) {
-        out += '-';
-        continue;
-      }
-      out += std::to_string(cell->size());
-      out += ':';
-      out += *cell;
-    }
+std::string EncodeCells(const Cells& cells) {
+  std::string out = std::to_string(cells.columns) + " " + std::to_string(cells.rows) + " " +
+                    std::to_string(cells.cells.size()) + "\n";
+  for (const Cell& cell : cells.cells) {
+    out += std::to_string(cell.row);
+    out += ',';
+    out += std::to_string(cell.column);
+    out += ',';
+    out += std::to_string(cell.text.size());
+    out += ':';
+    out += cell.text;
   }
   return out;
 }
 
-bool DecodeRows(std::string_view s, Rows& rows, int& columns) {
-  rows.clear();
-  std::size_t cols = 0, count = 0;
-  if (!ReadNumber(s, cols, ' ') || !ReadNumber(s, count, '\n') || cols > 256 || count > 65536)
+bool DecodeCells(std::string_view s, Cells& out) {
+  out = Cells();
+  std::size_t columns = 0, rows = 0, count = 0;
+  if (!ReadNumber(s, columns, ' ') || !ReadNumber(s, rows, ' ') || !ReadNumber(s, count, '\n') ||
+      columns > 256 || rows > 65536 || !AreaTooLarge(rows, columns).empty() ||
+      count > rows * columns)
     return false;
-  rows.reserve(count);
-  for (std::size_t r = 0; r < count; ++r) {
-    auto& row = rows.emplace_back(cols);
-    for (std::size_t c = 0; c < cols; ++c) {
-      if (s.empty()) return false;
-      if (s.front() == '-') {
-        s.remove_prefix(1);
-        continue;
-      }
-      std::size_t length = 0;
-      if (!ReadNumber(s, length, ':') || length > s.size()) return false;
-      row[c] = std::string(s.substr(0, length));
-      s.remove_prefix(length);
-    }
+  Cells cells;
+  cells.rows = static_cast<unsigned>(rows);
+  cells.columns = static_cast<unsigned>(columns);
+  cells.cells.reserve(count);
+  std::size_t next = 0;  // the lowest row-major position the next cell may take
+  for (std::size_t i = 0; i < count; ++i) {
+    std::size_t row = 0, column = 0, length = 0;
+    if (!ReadNumber(s, row, ',') || !ReadNumber(s, column, ',') || !ReadNumber(s, length, ':') ||
+        row >= rows || column >= columns || row * columns + column < next || length > s.size())
+      return false;
+    next = row * columns + column + 1;
+    cells.cells.push_back(Cell{static_cast<unsigned>(row), static_cast<unsigned>(column),
+                               std::string(s.substr(0, length))});
+    s.remove_prefix(length);
   }
-  columns = static_cast<int>(cols);
-  return s.empty();
+  if (!s.empty()) return false;
+  out = std::move(cells);
+  return true;
 }
 
 }  // namespace kx::host::workbook

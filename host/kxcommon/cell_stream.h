@@ -1,6 +1,7 @@
 #pragma once
-// The text form in which the workbook reader process hands its rows to libkxCommon:
-// "<columns> <rows>\n", then per cell "-" (empty) or "<length>:<bytes>".
+// The text form in which the workbook reader process hands its cells to libkxCommon:
+// "<columns> <rows> <cells>\n", then per cell that holds a value "<row>,<column>,<length>:<bytes>",
+// in row order. Only cells with a value travel, so the stream is as small as the values.
 #include <string>
 #include <string_view>
 
@@ -8,8 +9,9 @@
 
 namespace kx::host::workbook {
 
-std::string EncodeRows(const Rows& rows, int columns);
-// False for any text that is not exactly such a stream.
-bool DecodeRows(std::string_view text, Rows& rows, int& columns);
+std::string EncodeCells(const Cells& cells);
+// False for any text that is not exactly such a stream, whose cells are out of order or
+// outside the area, or whose area is larger than a read may hand on.
+bool DecodeCells(std::string_view text, Cells& cells);
 
 }  // namespace kx::host::workbook

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,21 +45,25 @@ int Reap(pid_t pid, bool kill_first) {
 
 }  // namespace
 
-bool ReadInSeparateProcess(const std::string& query, const std::string& path, Rows& rows,
-                           int& columns, std::string* why, int timeout_ms) {
-  rows.clear();
-  columns = 0;
+bool ReadInSeparateProcess(const std::string& query, const std::string& path, Cells& cells,
+                           std::string* why, int timeout_ms) {
+  cells = Cells();
   auto fail = [&](std::string reason) {
     if (why) *why = std::move(reason);
-    rows.clear();
-    columns = 0;
+    cells = Cells();
     return false;
   };
+  struct stat info{};
+  if (::stat(path.c_str(), &info) != 0) {
+    return fail(errno == ENOENT || errno == ENOTDIR ? "文件不存在"
+                                                    : std::string("无法访问文件：") + std::strerror(errno));
+  }
+  if (!S_ISREG(info.st_mode)) return fail("不是普通文件");
   const std::string program = HostLibraryFolder() + "kxxlsread";
-  if (::access(program.c_str(), X_OK) != 0) return fail("the workbook reader is missing: " + program);
+  if (::access(program.c_str(), X_OK) != 0) return fail("找不到工作簿读取程序：" + program);
 
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return fail(std::string("pipe: ") + std::strerror(errno));
+  if (::pipe2(fds, O_CLOEXEC) != 0) return fail(std::string("无法创建管道：") + std::strerror(errno));
   Fd read_end{fds[0]}, write_end{fds[1]};
 
   posix_spawn_file_actions_t actions;
@@ -73,7 +78,7 @@ bool ReadInSeparateProcess(const std::string& query, const std::string& path, Ro
   const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   write_end.Close();
-  if (spawned != 0) return fail(std::string("cannot start the workbook reader: ") + std::strerror(spawned));
+  if (spawned != 0) return fail(std::string("无法启动工作簿读取程序：") + std::strerror(spawned));
 
   std::string out;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -83,7 +88,7 @@ bool ReadInSeparateProcess(const std::string& query, const std::string& path, Ro
                           deadline - std::chrono::steady_clock::now()).count();
     if (left <= 0) {
       Reap(pid, true);
-      return fail("the workbook reader took too long");
+      return fail("读取工作簿超时");
     }
     pollfd p{read_end.fd, POLLIN, 0};
     const int ready = ::poll(&p, 1, static_cast<int>(left));
@@ -95,13 +100,13 @@ bool ReadInSeparateProcess(const std::string& query, const std::string& path, Ro
     out.append(buf, static_cast<std::size_t>(n));
     if (out.size() > kMaxOutput) {
       Reap(pid, true);
-      return fail("the workbook is too large");
+      return fail("工作簿过大");
     }
   }
   const int code = Reap(pid, false);
-  if (code < 0) return fail("the workbook reader stopped on a malformed file");
-  if (code != 0) return fail(out.rfind("ERR ", 0) == 0 ? out.substr(4) : "cannot read the workbook");
-  if (!DecodeRows(out, rows, columns)) return fail("the workbook reader gave no valid rows");
+  if (code < 0) return fail("文件已损坏，无法读取");
+  if (code != 0) return fail(out.rfind("ERR ", 0) == 0 ? out.substr(4) : "无法读取工作簿");
+  if (!DecodeCells(out, cells)) return fail("工作簿读取程序的结果不正确");
   return true;
 }
 

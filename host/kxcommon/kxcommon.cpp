@@ -18,27 +18,43 @@ using kx::data::FieldType;
 using kx::data::RecordSet;
 using kx::data::Variant;
 
-bool FillRows(const kx::host::workbook::Rows& cells, int columns, bool first_row_names,
-              RecordSet& out) {
-  out = RecordSet();
-  std::size_t first = 0;
-  for (int c = 0; c < columns; ++c) {
-    std::string name = "F" + std::to_string(c + 1);
-    if (first_row_names && !cells.empty() && cells[0][static_cast<std::size_t>(c)] &&
-        !cells[0][static_cast<std::size_t>(c)]->empty())
-      name = *cells[0][static_cast<std::size_t>(c)];
-    FieldDef field{.name = name, .type = FieldType::Text};
-    if (!out.AddField(field)) {  // a blank or repeated heading keeps the column's own name
-      field.name = "F" + std::to_string(c + 1);
-      if (!out.AddField(field)) return false;
+// The field names: F1, F2, ... in column order, or with `headings` the heading texts, where
+// a blank or already taken heading keeps its column's own name, or when even that is taken
+// (a heading "F2" in A with a blank B) the first free "F<n>_<k>".
+std::vector<std::string> FieldNames(unsigned columns, const std::vector<const std::string*>& headings) {
+  std::vector<std::string> names;
+  RecordSet taken;
+  auto take = [&](const std::string& name) { return !name.empty() && taken.AddField({.name = name}).ok; };
+  for (unsigned c = 0; c < columns; ++c) {
+    const std::string own = "F" + std::to_string(c + 1);
+    std::string name = c < headings.size() && headings[c] ? *headings[c] : own;
+    if (!take(name)) {
+      name = own;
+      for (int k = 2; !take(name); ++k) name = own + "_" + std::to_string(k);
     }
+    names.push_back(std::move(name));
   }
-  if (first_row_names && !cells.empty()) first = 1;
-  for (std::size_t r = first; r < cells.size(); ++r) {
-    std::vector<Variant> values;
-    values.reserve(static_cast<std::size_t>(columns));
-    for (const auto& cell : cells[r]) values.push_back(cell ? Variant(*cell) : Variant());
-    if (!out.AddRow(std::move(values))) return false;
+  return names;
+}
+
+bool FillRows(const kx::host::workbook::Cells& cells, bool first_row_names, RecordSet& out) {
+  out = RecordSet();
+  std::vector<const std::string*> headings;
+  std::size_t next = 0;  // the first cell not yet used
+  if (first_row_names) {
+    headings.assign(cells.columns, nullptr);
+    for (; next < cells.cells.size() && cells.cells[next].row == 0; ++next)
+      headings[cells.cells[next].column] = &cells.cells[next].text;
+  }
+  for (std::string& name : FieldNames(cells.columns, headings))
+    if (!out.AddField({.name = std::move(name), .type = FieldType::Text})) return false;
+  for (unsigned r = first_row_names ? 1 : 0; r < cells.rows; ++r) {
+    const int row = out.AddRow();
+    if (row < 0) return false;
+    for (; next < cells.cells.size() && cells.cells[next].row == r; ++next) {
+      const auto& cell = cells.cells[next];
+      if (!out.SetValue(row, static_cast<int>(cell.column), Variant(cell.text))) return false;
+    }
   }
   return true;
 }
@@ -99,25 +115,28 @@ __attribute__((visibility("default"))) int GetDatabaseDate(double* value) {
 }
 
 __attribute__((visibility("default"))) int ReadExcelFile(const char* query, const char* file_name,
-                                                         int first_row_names, RecordSet* rows) {
-  if (!rows) return 0;
+                                                         int first_row_names, RecordSet* rows,
+                                                         std::string* why) {
+  std::string reason;
+  auto fail = [&](std::string text) {
+    if (rows) *rows = RecordSet();
+    if (why) *why = std::move(text);
+    return 0;
+  };
+  if (!rows) return fail("没有存放结果的记录集");
   try {
     *rows = RecordSet();
-    if (!query || !file_name || !*file_name) return 0;
-    std::string why;
-    if (!kx::host::workbook::ParseQuery(query, &why)) return 0;
-    kx::host::workbook::Rows cells;
-    int columns = 0;
-    if (!kx::host::workbook::ReadInSeparateProcess(query, file_name, cells, columns, &why))
-      return 0;
-    if (!FillRows(cells, columns, first_row_names != 0, *rows)) {
-      *rows = RecordSet();
-      return 0;
-    }
+    if (!query) return fail("没有查询");
+    if (!file_name || !*file_name) return fail("没有文件名");
+    if (!kx::host::workbook::ParseQuery(query, &reason)) return fail(reason);
+    kx::host::workbook::Cells cells;
+    if (!kx::host::workbook::ReadInSeparateProcess(query, file_name, cells, &reason))
+      return fail(reason);
+    if (!FillRows(cells, first_row_names != 0, *rows)) return fail("无法把工作簿的单元格放入记录集");
+    if (why) why->clear();
     return 1;
   } catch (const std::exception&) {
-    *rows = RecordSet();
-    return 0;
+    return fail("内存不足，无法读取工作簿");
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <freexl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -84,19 +85,19 @@ std::optional<Query> ParseQuery(std::string_view text, std::string* why) {
     return std::nullopt;
   };
   std::string_view s = text;
-  if (!Keyword(s, "SELECT") || !Keyword(s, "*") || !Keyword(s, "FROM")) return fail("only \"select * from [sheet$range]\" is understood");
+  if (!Keyword(s, "SELECT") || !Keyword(s, "*") || !Keyword(s, "FROM")) return fail("只支持“select * from [工作表$区域]”形式的查询");
   SkipBlanks(s);
-  if (s.empty() || s.front() != '[') return fail("the sheet must be given in brackets");
+  if (s.empty() || s.front() != '[') return fail("工作表须写在方括号中");
   const auto close = s.find(']');
-  if (close == std::string_view::npos) return fail("no closing bracket");
+  if (close == std::string_view::npos) return fail("缺少右方括号");
   const std::string_view inner = s.substr(1, close - 1);
   s.remove_prefix(close + 1);
   SkipBlanks(s);
   if (!s.empty() && s.front() == ';') s.remove_prefix(1);
   SkipBlanks(s);
-  if (!s.empty()) return fail("text after the sheet");
+  if (!s.empty()) return fail("工作表之后有多余的文字");
   const auto dollar = inner.rfind('$');
-  if (dollar == std::string_view::npos) return fail("the sheet name must end with '$'");
+  if (dollar == std::string_view::npos) return fail("工作表名须以“$”结尾");
   Query q;
   q.sheet = std::string(inner.substr(0, dollar));
   const std::string_view range = inner.substr(dollar + 1);
@@ -104,13 +105,13 @@ std::optional<Query> ParseQuery(std::string_view text, std::string* why) {
     const auto colon = range.find(':');
     unsigned c1, r1, c2, r2;
     if (colon == std::string_view::npos) {
-      if (!CellRef(range, c1, r1)) return fail("not a cell reference");
+      if (!CellRef(range, c1, r1)) return fail("单元格引用不正确");
       c2 = c1, r2 = r1;
     } else if (!CellRef(range.substr(0, colon), c1, r1) ||
                !CellRef(range.substr(colon + 1), c2, r2)) {
-      return fail("not a cell range");
+      return fail("单元格区域不正确");
     }
-    if (c2 < c1 || r2 < r1) return fail("the range ends before it starts");
+    if (c2 < c1 || r2 < r1) return fail("单元格区域的终点在起点之前");
     q.first_column = c1, q.first_row = r1, q.last_column = c2, q.last_row = r2;
   }
   return q;
@@ -126,22 +127,28 @@ std::string NumberText(double value) {
   return buf;
 }
 
-bool Read(const std::string& path, const Query& query, Rows& rows, int& columns,
-          std::string* why) {
-  rows.clear();
-  columns = 0;
+std::string AreaTooLarge(std::size_t rows, std::size_t columns) {
+  if (columns == 0 || rows <= kMaxAreaCells / columns) return {};
+  return "工作表的数据区域过大（" + std::to_string(rows) + " 行 × " + std::to_string(columns) +
+         " 列），最多可读 " + std::to_string(kMaxAreaCells) + " 个单元格";
+}
+
+bool Read(const std::string& path, const Query& query, Cells& out, std::string* why) {
+  out = Cells();
   auto fail = [&](std::string reason) {
     if (why) *why = std::move(reason);
-    rows.clear();
+    out = Cells();
     return false;
   };
   Handle handle;
   const int opened = freexl_open(path.c_str(), &handle.h);
-  if (opened != FREEXL_OK) return fail("cannot read the workbook (FreeXL error " + std::to_string(opened) + ")");
+  if (opened == FREEXL_FILE_NOT_FOUND) return fail("文件不存在或无法打开");
+  if (opened != FREEXL_OK)
+    return fail("文件不是可读的 Excel 97-2003 工作簿（FreeXL 错误 " + std::to_string(opened) + "）");
 
   unsigned sheets = 0;
   if (freexl_get_info(handle.h, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0)
-    return fail("the workbook has no worksheet");
+    return fail("工作簿中没有工作表");
   unsigned short index = 0;
   if (!query.sheet.empty()) {
     bool found = false;
@@ -154,37 +161,36 @@ bool Read(const std::string& path, const Query& query, Rows& rows, int& columns,
         found = true;
       }
     }
-    if (!found) return fail("no worksheet named " + query.sheet);
+    if (!found) return fail("工作簿中没有名为“" + query.sheet + "”的工作表");
   }
   if (freexl_select_active_worksheet(handle.h, index) != FREEXL_OK)
-    return fail("cannot select the worksheet");
+    return fail("无法选择工作表");
   unsigned sheet_rows = 0;
   unsigned short sheet_columns = 0;
   if (freexl_worksheet_dimensions(handle.h, &sheet_rows, &sheet_columns) != FREEXL_OK)
-    return fail("cannot read the worksheet's size");
-  if (sheet_rows > 65536 || sheet_columns > 256) return fail("the worksheet's size is not valid");
+    return fail("无法读取工作表的大小");
+  if (sheet_rows > 65536 || sheet_columns > 256) return fail("工作表的大小不正确");
 
-  const unsigned last_row = std::min(query.last_row, sheet_rows);          // 1-based
+  const unsigned last_row = std::min(query.last_row, sheet_rows);  // 1-based
   const unsigned end_column = std::min(query.last_column + 1, unsigned{sheet_columns});
   if (query.first_column >= end_column || query.first_row > last_row) return true;
-  columns = static_cast<int>(end_column - query.first_column);
 
-  std::size_t used = 0;  // rows up to the last one holding a value
   for (unsigned r = query.first_row; r <= last_row; ++r) {
-    auto& row = rows.emplace_back(static_cast<std::size_t>(columns));
     for (unsigned c = query.first_column; c < end_column; ++c) {
       FreeXL_CellValue v{};
       const int got = freexl_get_cell_value(handle.h, r - 1, static_cast<unsigned short>(c), &v);
-      if (got != FREEXL_OK) return fail("cannot read a cell (FreeXL error " + std::to_string(got) + ")");
+      if (got != FREEXL_OK)
+        return fail("无法读取单元格（FreeXL 错误 " + std::to_string(got) + "）");
       bool empty = false;
       std::string text = CellText(v, empty);
-      if (!empty) {
-        row[c - query.first_column] = std::move(text);
-        used = rows.size();
-      }
+      if (empty) continue;
+      const unsigned row = r - query.first_row, column = c - query.first_column;
+      out.rows = row + 1;
+      out.columns = std::max(out.columns, column + 1);
+      out.cells.push_back(Cell{row, column, std::move(text)});
     }
   }
-  rows.resize(used);
+  if (std::string e = AreaTooLarge(out.rows, out.columns); !e.empty()) return fail(std::move(e));
   return true;
 }
 

@@ -2,7 +2,7 @@
 // as a separate process because FreeXL can read past its buffers on a malformed file; here
 // such a file can at worst end this process, never the host.
 //   kxxlsread <query> <path>
-// Exit 0 with the rows (cell_stream.h), or 2 with "ERR <reason>".
+// Exit 0 with the cells (cell_stream.h), or 2 with "ERR <reason>".
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -37,10 +37,9 @@ int main(int argc, char** argv) {
   std::string why;
   const auto query = kx::host::workbook::ParseQuery(argv[1], &why);
   if (!query) return Fail(why);
-  kx::host::workbook::Rows rows;
-  int columns = 0;
-  if (!kx::host::workbook::Read(argv[2], *query, rows, columns, &why)) return Fail(why);
-  const std::string out = kx::host::workbook::EncodeRows(rows, columns);
+  kx::host::workbook::Cells cells;
+  if (!kx::host::workbook::Read(argv[2], *query, cells, &why)) return Fail(why);
+  const std::string out = kx::host::workbook::EncodeCells(cells);
   if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) return 3;
   return std::fflush(stdout) == 0 ? 0 : 3;
 }

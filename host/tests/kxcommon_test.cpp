@@ -2,12 +2,16 @@
 // by name through GetLibProcAddress.
 #include "host/kxcommon.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "host/libproc.h"
 #include "host/testing/scripted_server.h"
 #include "host/testing/temp_folder.h"
-#include "host/testing/xls_writer.h"
+#include "host/xls_writer.h"
 #include "toolkit/extctrls.h"
 #include "toolkit/testing/scripted_platform.h"
 
@@ -16,12 +20,6 @@ namespace {
 
 using kx::data::RecordSet;
 using testing::TempFolder;
-using testing::XlsBook;
-using testing::XlsDate;
-using testing::XlsInteger;
-using testing::XlsNumber;
-using testing::XlsSheet;
-using testing::XlsText;
 
 constexpr const char* kWholeSheet = "select * from [$A1:IU65535]";
 
@@ -65,9 +63,9 @@ XlsBook SettlementBook() {
 
 TEST(ReadExcelFile, GivesEveryRowAsTheCellsShowThem) {
   TempFolder folder;
-  const std::string file = folder.Write("import.xls", testing::BuildXls(SettlementBook()));
+  const std::string file = folder.Write("import.xls", BuildXls(SettlementBook()));
   RecordSet rows;
-  ASSERT_EQ(Reader()(kWholeSheet, file.c_str(), 0, &rows), 1);
+  ASSERT_EQ(Reader()(kWholeSheet, file.c_str(), 0, &rows, nullptr), 1);
   ASSERT_EQ(rows.FieldCount(), 7);
   EXPECT_EQ(rows.Field(0).name, "F1");
   EXPECT_EQ(rows.Field(6).name, "F7");
@@ -81,15 +79,15 @@ TEST(ReadExcelFile, GivesEveryRowAsTheCellsShowThem) {
 
 TEST(ReadExcelFile, SheetNameRangeAndHeadingNames) {
   TempFolder folder;
-  const std::string file = folder.Write("import.xls", testing::BuildXls(SettlementBook()));
+  const std::string file = folder.Write("import.xls", BuildXls(SettlementBook()));
   RecordSet rows;
-  ASSERT_EQ(Reader()("SELECT * FROM [说明$]", file.c_str(), 0, &rows), 1);
+  ASSERT_EQ(Reader()("SELECT * FROM [说明$]", file.c_str(), 0, &rows, nullptr), 1);
   EXPECT_EQ(Cells(rows), (std::vector<std::vector<std::string>>{{"第二张表"}}));
 
-  ASSERT_EQ(Reader()("select * from [$B2:C9]", file.c_str(), 0, &rows), 1);
+  ASSERT_EQ(Reader()("select * from [$B2:C9]", file.c_str(), 0, &rows, nullptr), 1);
   EXPECT_EQ(Cells(rows), (std::vector<std::vector<std::string>>{{"154145", "上海 "}}));
 
-  ASSERT_EQ(Reader()(kWholeSheet, file.c_str(), 1, &rows), 1);
+  ASSERT_EQ(Reader()(kWholeSheet, file.c_str(), 1, &rows, nullptr), 1);
   EXPECT_EQ(rows.Field(1).name, "合同编号");
   EXPECT_EQ(rows.RowCount(), 2);
   EXPECT_EQ(rows.Value(0, "合同编号").AsText(), "154145");
@@ -98,28 +96,29 @@ TEST(ReadExcelFile, SheetNameRangeAndHeadingNames) {
 TEST(ReadExcelFile, HeaderOnlyGivesOneRow) {
   TempFolder folder;
   const std::string file =
-      folder.Write("h.xls", testing::BuildXls(testing::TextBook({{"账套编号", "合同编号"}})));
+      folder.Write("h.xls", BuildXls(TextBook({{"账套编号", "合同编号"}})));
   RecordSet rows;
-  ASSERT_EQ(Reader()(kWholeSheet, file.c_str(), 0, &rows), 1);
+  ASSERT_EQ(Reader()(kWholeSheet, file.c_str(), 0, &rows, nullptr), 1);
   EXPECT_EQ(rows.RowCount(), 1);
 }
 
 TEST(ReadExcelFile, ReportsFailureForWhatItCannotRead) {
   TempFolder folder;
-  const std::string good = testing::BuildXls(SettlementBook());
+  const std::string good = BuildXls(SettlementBook());
   const struct {
     const char* name;
     std::string query;
     std::string bytes;  // written to the file; empty: no file
+    std::string reason;
   } cases[] = {
-      {"missing file", kWholeSheet, ""},
-      {"text file", kWholeSheet, "账套编号,合同编号\n1,2\n"},
-      {"header of a compound file only", kWholeSheet, good.substr(0, 512)},
-      {"cut in the middle", kWholeSheet, good.substr(0, good.size() / 2)},
-      {"cut by one sector", kWholeSheet, good.substr(0, good.size() - 512)},
-      {"not the supported query", "select a from [$A1:B2]", good},
-      {"no such sheet", "select * from [Sheet9$]", good},
-      {"bad range", "select * from [$B2:A1]", good},
+      {"missing file", kWholeSheet, "", "文件不存在"},
+      {"text file", kWholeSheet, "账套编号,合同编号\n1,2\n", "文件不是可读的 Excel 97-2003 工作簿"},
+      {"header of a compound file only", kWholeSheet, good.substr(0, 512), "文件不是可读的 Excel 97-2003 工作簿"},
+      {"cut in the middle", kWholeSheet, good.substr(0, good.size() / 2), "文件不是可读的 Excel 97-2003 工作簿"},
+      {"cut by one sector", kWholeSheet, good.substr(0, good.size() - 512), "文件不是可读的 Excel 97-2003 工作簿"},
+      {"not the supported query", "select a from [$A1:B2]", good, "只支持“select * from [工作表$区域]”形式的查询"},
+      {"no such sheet", "select * from [Sheet9$]", good, "工作簿中没有名为“Sheet9”的工作表"},
+      {"bad range", "select * from [$B2:A1]", good, "单元格区域的终点在起点之前"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -128,25 +127,97 @@ TEST(ReadExcelFile, ReportsFailureForWhatItCannotRead) {
     if (!c.bytes.empty()) folder.Write("case.xls", c.bytes);
     RecordSet rows;
     rows.AddField({.name = "stale"});
-    EXPECT_EQ(Reader()(c.query.c_str(), file.c_str(), 0, &rows), 0);
+    std::string why = "stale";
+    EXPECT_EQ(Reader()(c.query.c_str(), file.c_str(), 0, &rows, &why), 0);
     EXPECT_EQ(rows.FieldCount(), 0);
+    EXPECT_EQ(why.substr(0, c.reason.size()), c.reason);
+    // the caller need not ask why
+    EXPECT_EQ(Reader()(c.query.c_str(), file.c_str(), 0, &rows, nullptr), 0);
   }
   RecordSet rows;
-  EXPECT_EQ(Reader()(kWholeSheet, nullptr, 0, &rows), 0);
-  EXPECT_EQ(Reader()(kWholeSheet, "", 0, &rows), 0);
+  std::string why;
+  EXPECT_EQ(Reader()(kWholeSheet, nullptr, 0, &rows, &why), 0);
+  EXPECT_EQ(why, "没有文件名");
+  EXPECT_EQ(Reader()(kWholeSheet, "", 0, &rows, &why), 0);
+  EXPECT_EQ(why, "没有文件名");
+  EXPECT_EQ(Reader()(kWholeSheet, folder.File("x.xls").c_str(), 0, nullptr, &why), 0);
+  EXPECT_EQ(why, "没有存放结果的记录集");
+}
+
+// A FIFO would block the reader until its time runs out, a folder or a device is no
+// workbook: the path is refused before the reader starts.
+TEST(ReadExcelFile, RefusesWhatIsNotARegularFile) {
+  TempFolder folder;
+  const std::string fifo = folder.File("pipe.xls");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, folder.Path().string(), std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    RecordSet rows;
+    std::string why;
+    EXPECT_EQ(Reader()(kWholeSheet, path.c_str(), 0, &rows, &why), 0);
+    EXPECT_EQ(why, "不是普通文件");
+  }
+  // a link to a workbook is read as the workbook
+  const std::string book = folder.Write("book.xls", BuildXls(TextBook({{"a"}})));
+  std::filesystem::create_symlink(book, folder.File("link.xls"));
+  RecordSet rows;
+  EXPECT_EQ(Reader()(kWholeSheet, folder.File("link.xls").c_str(), 0, &rows, nullptr), 1);
+  EXPECT_EQ(rows.RowCount(), 1);
+}
+
+// Only cells that hold a value travel: a value far down a narrow sheet gives every row up to
+// it, and one whose area would need millions of empty cells is refused with the reason.
+TEST(ReadExcelFile, SparseSheets) {
+  TempFolder folder;
+  XlsBook narrow;
+  narrow.AddSheet("Sheet1").Set(0, 0, XlsText{"top"});
+  narrow.sheets[0].Set(65534, 8, XlsText{"bottom"});
+  RecordSet rows;
+  ASSERT_EQ(Reader()(kWholeSheet, folder.Write("narrow.xls", BuildXls(narrow)).c_str(), 0, &rows, nullptr), 1);
+  ASSERT_EQ(rows.RowCount(), 65535);
+  ASSERT_EQ(rows.FieldCount(), 9);
+  EXPECT_EQ(rows.Value(0, 0).AsText(), "top");
+  EXPECT_TRUE(rows.Value(0, 8).IsNull());
+  EXPECT_TRUE(rows.Value(30000, 4).IsNull());
+  EXPECT_EQ(rows.Value(65534, 8).AsText(), "bottom");
+
+  XlsBook corner;
+  corner.AddSheet("Sheet1").Set(65534, 254, XlsText{"IU65535"});
+  std::string why;
+  rows.AddField({.name = "stale"});
+  EXPECT_EQ(Reader()(kWholeSheet, folder.Write("corner.xls", BuildXls(corner)).c_str(), 0, &rows, &why), 0);
+  EXPECT_EQ(rows.FieldCount(), 0);
+  EXPECT_EQ(why, "工作表的数据区域过大（65535 行 × 255 列），最多可读 4194240 个单元格");
+}
+
+// Headings name the fields; one that is blank or already taken keeps a free name of its own.
+TEST(ReadExcelFile, HeadingNamesStayUnique) {
+  TempFolder folder;
+  const std::string file = folder.Write(
+      "h.xls", BuildXls(TextBook({{"F2", "", "合同编号", "合同编号", "F4"}, {"1", "2", "3", "4", "5"}})));
+  RecordSet rows;
+  std::string why;
+  ASSERT_EQ(Reader()(kWholeSheet, file.c_str(), 1, &rows, &why), 1) << why;
+  std::vector<std::string> names;
+  for (const auto& field : rows.Fields()) names.push_back(field.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"F2", "F2_2", "合同编号", "F4", "F5"}));
+  ASSERT_EQ(rows.RowCount(), 1);
+  EXPECT_EQ(rows.Value(0, "F2_2").AsText(), "2");
+  EXPECT_EQ(rows.Value(0, "F4").AsText(), "4");
+  EXPECT_EQ(rows.Value(0, "F5").AsText(), "5");
 }
 
 // Damaged files of every kind: the reader answers for each and the caller lives on.
 TEST(ReadExcelFile, DamagedFilesNeverBringTheCallerDown) {
   TempFolder folder;
-  const std::string good = testing::BuildXls(SettlementBook());
+  const std::string good = BuildXls(SettlementBook());
   int read = 0, refused = 0;
   for (std::size_t at = 512; at < good.size(); at += 61) {
     std::string bytes = good;
     bytes[at] = static_cast<char>(bytes[at] ^ 0xA5);
     const std::string file = folder.Write("damaged.xls", bytes);
     RecordSet rows;
-    const int ok = Reader()(kWholeSheet, file.c_str(), 0, &rows);
+    const int ok = Reader()(kWholeSheet, file.c_str(), 0, &rows, nullptr);
     ASSERT_TRUE(ok == 0 || ok == 1);
     (ok ? read : refused)++;
   }

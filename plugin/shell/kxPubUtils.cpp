@@ -99,12 +99,13 @@ kx::data::DateTime DefaultBusinessDate(const HostServices& host) {
 }
 
 bool ReadWorkbook(std::string_view query, std::string_view file_name, bool first_row_names,
-                  kx::data::RecordSet& rows, const HostServices& host) {
+                  kx::data::RecordSet& rows, const HostServices& host, std::string* why) {
+  if (why) why->clear();
   const auto read = CommonFunction<kx::host::ReadExcelFileFn>(host, "ReadExcelFile");
   if (read == nullptr) return false;
   rows = kx::data::RecordSet();
   const std::string q(query), file(file_name);
-  return read(q.c_str(), file.c_str(), first_row_names ? 1 : 0, &rows) != 0;
+  return read(q.c_str(), file.c_str(), first_row_names ? 1 : 0, &rows, why) != 0;
 }
 
 }  // namespace kx::plugin

@@ -56,8 +56,10 @@ kx::data::DateTime DefaultBusinessDate(const HostServices& host = {});
 
 // Reads the rows of a workbook. With `first_row_names` the first row names the fields.
 // False, without a message, when the reader is missing or the file cannot be read; `rows` is
-// cleared before a read and left alone when there is no reader.
+// cleared before a read and left alone when there is no reader. `why`, when given, receives
+// the reader's reason for a failure (a text for a person; empty when there is no reader).
 bool ReadWorkbook(std::string_view query, std::string_view file_name, bool first_row_names,
-                  kx::data::RecordSet& rows, const HostServices& host = {});
+                  kx::data::RecordSet& rows, const HostServices& host = {},
+                  std::string* why = nullptr);
 
 }  // namespace kx::plugin

@@ -11,7 +11,7 @@
 #include "data/datetime.h"
 #include "data/rowset.h"
 #include "host/testing/scripted_server.h"
-#include "host/testing/xls_writer.h"
+#include "host/xls_writer.h"
 #include "toolkit/testing/scripted_platform.h"
 
 namespace kx::plugin {
@@ -264,15 +264,17 @@ TEST(HostLibraryFallbackTest, MissingLibraryOrFunctionGivesTheDocumentedFallback
 TEST(ReadWorkbookTest, ReadsRowsAndFailsQuietlyOnAMissingFile) {
   TempDir dir;
   const std::string file = dir.Path("jx.xls");
-  ASSERT_TRUE(kx::host::testing::WriteXls(
-      kx::host::testing::TextBook({{"合同编号", "结息日"}, {"HT-1", "2024-03-01"}}), file));
+  ASSERT_TRUE(kx::host::WriteXls(
+      kx::host::TextBook({{"合同编号", "结息日"}, {"HT-1", "2024-03-01"}}), file));
   RecordSet rows;
   ASSERT_TRUE(ReadWorkbook("select * from [$A1:IU65535]", file, true, rows));
   ASSERT_EQ(rows.RowCount(), 1);
   EXPECT_EQ(rows.Value(0, "合同编号").AsText(), "HT-1");
 
-  EXPECT_FALSE(ReadWorkbook("select * from [$A1:IU65535]", dir.Path("none.xls"), true, rows));
+  std::string why;
+  EXPECT_FALSE(ReadWorkbook("select * from [$A1:IU65535]", dir.Path("none.xls"), true, rows, {}, &why));
   EXPECT_EQ(rows.RowCount(), 0);
+  EXPECT_EQ(why, "文件不存在");
 }
 
 }  // namespace

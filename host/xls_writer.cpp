@@ -1,22 +1,37 @@
-#include "host/testing/xls_writer.h"
+#include "host/xls_writer.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <stdexcept>
 #include <unordered_map>
 
 #include "host/unicode.h"
 
-namespace kx::host::testing {
+namespace kx::host {
 namespace {
 
 // Record numbers of the BIFF8 records written here.
 constexpr uint16_t kBof = 0x0809, kEof = 0x000A, kCodePage = 0x0042, kDateMode = 0x0022,
-                   kFont = 0x0031, kXf = 0x00E0, kBoundSheet = 0x0085, kSst = 0x00FC,
-                   kContinue = 0x003C, kDimensions = 0x0200, kNumber = 0x0203, kRk = 0x027E,
-                   kLabelSst = 0x00FD, kBoolErr = 0x0205, kPadding = 0x00E1;
+                   kWindow1 = 0x003D, kFont = 0x0031, kXf = 0x00E0, kStyle = 0x0293,
+                   kBoundSheet = 0x0085, kSst = 0x00FC, kContinue = 0x003C,
+                   kDefColWidth = 0x0055, kColInfo = 0x007D, kDimensions = 0x0200,
+                   kNumber = 0x0203, kRk = 0x027E, kLabelSst = 0x00FD, kBoolErr = 0x0205,
+                   kWindow2 = 0x023E;
 constexpr std::size_t kMaxRecordData = 8224;
-constexpr uint16_t kGeneralXf = 15, kDateXf = 16;
+// Cell formats after the 15 style formats: general, the built-in short date (14) and the
+// built-in text format "@" (49).
+constexpr uint16_t kGeneralXf = 15, kDateXf = 16, kTextXf = 17;
+constexpr uint16_t kDateFormat = 14, kTextFormat = 49;
+// The default font's digit is 7 pixels wide and a cell adds 5 pixels of margin; a column of
+// the default width, 8.43 characters, is stored as 2340.
+constexpr double kDigitPixels = 7, kMarginPixels = 5, kDefaultWidth = 8.43;
 
 void Put16(std::string& out, uint16_t v) {
   out += static_cast<char>(v & 0xFF);
@@ -115,10 +130,44 @@ struct SheetStream {
   std::string bytes;
 };
 
-SheetStream WriteSheet(const XlsSheet& sheet, std::vector<std::u16string>& strings,
+void WriteColumns(std::string& out, const XlsSheet& sheet) {
+  std::string dw;
+  Put16(dw, 8);
+  Record(out, kDefColWidth, dw);
+  for (std::size_t c = 0; c < sheet.columns.size(); ++c) {
+    const XlsColumn& look = sheet.columns[c];
+    if (look.width <= 0 && !look.text) continue;
+    std::string d;
+    Put16(d, static_cast<uint16_t>(c));
+    Put16(d, static_cast<uint16_t>(c));
+    Put16(d, XlsColumnWidthUnits(look.width > 0 ? look.width : kDefaultWidth));
+    Put16(d, look.text ? kTextXf : kGeneralXf);
+    Put16(d, look.width > 0 ? 0x0002 : 0x0000);  // a width of its own, not the default
+    Put16(d, 0);
+    Record(out, kColInfo, d);
+  }
+}
+
+std::string Window2(bool first) {
+  std::string d;
+  // grid lines, headings, zeros, automatic grid colour, outline symbols; the first sheet is
+  // the selected one shown
+  Put16(d, static_cast<uint16_t>(0x00B6 | (first ? 0x0600 : 0)));
+  Put16(d, 0);  // top row
+  Put16(d, 0);  // left column
+  Put32(d, 0x40);  // grid colour: the automatic one
+  Put16(d, 0);
+  Put16(d, 0);
+  Put32(d, 0);
+  return d;
+}
+
+SheetStream WriteSheet(const XlsSheet& sheet, bool first, std::vector<std::u16string>& strings,
                        std::unordered_map<std::u16string, uint32_t>& index, uint32_t& total) {
   SheetStream s;
   Record(s.bytes, kBof, Bof(0x0010));
+  WriteColumns(s.bytes, sheet);
+  auto text_column = [&](std::size_t c) { return c < sheet.columns.size() && sheet.columns[c].text; };
   uint16_t columns = 0;
   for (const auto& row : sheet.rows) columns = std::max<uint16_t>(columns, static_cast<uint16_t>(row.size()));
   std::string dim;
@@ -133,22 +182,26 @@ SheetStream WriteSheet(const XlsSheet& sheet, std::vector<std::u16string>& strin
       const auto row = static_cast<uint16_t>(r);
       const auto col = static_cast<uint16_t>(c);
       const XlsCell& cell = sheet.rows[r][c];
+      const uint16_t xf = text_column(c) ? kTextXf : kGeneralXf;
       if (const auto* t = std::get_if<XlsText>(&cell)) {
+        // An empty text is an empty cell, as spreadsheet programs store it; an empty string
+        // in the shared string table also stops FreeXL from reading the workbook.
+        if (t->utf8.empty()) continue;
         const std::u16string wide = Utf8ToUtf16(t->utf8);
         auto [it, fresh] = index.try_emplace(wide, static_cast<uint32_t>(strings.size()));
         if (fresh) strings.push_back(wide);
         ++total;
-        std::string d = CellHead(row, col, kGeneralXf);
+        std::string d = CellHead(row, col, xf);
         Put32(d, it->second);
         Record(s.bytes, kLabelSst, d);
       } else if (const auto* n = std::get_if<XlsNumber>(&cell)) {
-        std::string d = CellHead(row, col, kGeneralXf);
+        std::string d = CellHead(row, col, xf);
         PutDouble(d, n->value);
         Record(s.bytes, kNumber, d);
       } else if (const auto* i = std::get_if<XlsInteger>(&cell)) {
         if (i->value >= (1 << 29) || i->value < -(1 << 29))
           throw std::invalid_argument("RK whole number out of range");
-        std::string d = CellHead(row, col, kGeneralXf);
+        std::string d = CellHead(row, col, xf);
         Put32(d, (static_cast<uint32_t>(i->value) << 2) | 0x2);
         Record(s.bytes, kRk, d);
       } else if (const auto* dt = std::get_if<XlsDate>(&cell)) {
@@ -156,15 +209,30 @@ SheetStream WriteSheet(const XlsSheet& sheet, std::vector<std::u16string>& strin
         PutDouble(d, dt->serial);
         Record(s.bytes, kNumber, d);
       } else if (const auto* b = std::get_if<XlsBool>(&cell)) {
-        std::string d = CellHead(row, col, kGeneralXf);
+        std::string d = CellHead(row, col, xf);
         d += static_cast<char>(b->value ? 1 : 0);
         d += '\0';  // a truth value, not an error code
         Record(s.bytes, kBoolErr, d);
       }
     }
   }
+  Record(s.bytes, kWindow2, Window2(first));
   Record(s.bytes, kEof, {});
   return s;
+}
+
+std::string Window1() {
+  std::string d;
+  Put16(d, 0);       // left
+  Put16(d, 0);       // top
+  Put16(d, 0x3A00);  // width
+  Put16(d, 0x2300);  // height
+  Put16(d, 0x0038);  // horizontal and vertical scroll bars, sheet tabs
+  Put16(d, 0);       // the active sheet
+  Put16(d, 0);       // the first tab shown
+  Put16(d, 1);       // selected sheets
+  Put16(d, 0x0258);  // tab bar width
+  return d;
 }
 
 // The BIFF stream: globals, then each sheet. Sheet offsets in BOUNDSHEET depend on the
@@ -175,12 +243,18 @@ std::string WorkbookStream(const XlsBook& book) {
   std::unordered_map<std::u16string, uint32_t> index;
   uint32_t total = 0;
   std::vector<SheetStream> sheets;
+  std::vector<std::u16string> names;
   for (const XlsSheet& sheet : book.sheets) {
     if (sheet.rows.size() > 65536) throw std::invalid_argument("more than 65536 rows");
     for (const auto& row : sheet.rows)
       if (row.size() > 256) throw std::invalid_argument("more than 256 columns");
-    if (Utf8ToUtf16(sheet.name).size() > 31) throw std::invalid_argument("sheet name too long");
-    sheets.push_back(WriteSheet(sheet, strings, index, total));
+    if (sheet.columns.size() > 256) throw std::invalid_argument("more than 256 columns");
+    const std::u16string name = Utf8ToUtf16(sheet.name);
+    if (name.empty() || name.size() > 31) throw std::invalid_argument("sheet name empty or too long");
+    for (const std::u16string& other : names)
+      if (other == name) throw std::invalid_argument("two sheets of one name");
+    names.push_back(name);
+    sheets.push_back(WriteSheet(sheet, sheets.empty(), strings, index, total));
   }
 
   auto globals = [&](const std::vector<uint32_t>& offsets) {
@@ -189,13 +263,20 @@ std::string WorkbookStream(const XlsBook& book) {
     std::string cp;
     Put16(cp, 1200);  // UTF-16
     Record(g, kCodePage, cp);
+    Record(g, kWindow1, Window1());
     std::string dm;
     Put16(dm, 0);  // 1900 date system
     Record(g, kDateMode, dm);
     for (int i = 0; i < 5; ++i) Record(g, kFont, Font());  // font 4 is never used by Excel
     for (int i = 0; i < 15; ++i) Record(g, kXf, Xf(true, 0));
     Record(g, kXf, Xf(false, 0));
-    Record(g, kXf, Xf(false, 14));  // built-in short date format
+    Record(g, kXf, Xf(false, kDateFormat));
+    Record(g, kXf, Xf(false, kTextFormat));
+    std::string style;
+    Put16(style, 0x8000);  // the built-in style "Normal" on style format 0
+    style += '\0';
+    style += static_cast<char>(0xFF);
+    Record(g, kStyle, style);
     for (std::size_t i = 0; i < book.sheets.size(); ++i) {
       std::string d;
       Put32(d, offsets[i]);
@@ -213,27 +294,12 @@ std::string WorkbookStream(const XlsBook& book) {
   };
 
   std::vector<uint32_t> offsets(book.sheets.size(), 0);
-  const std::size_t globals_size = globals(offsets).size();
-  // A stream under 4096 bytes would go to the compound file's mini stream; pad the globals
-  // with an ignorable record instead, so the file needs only the ordinary sector chain.
-  std::size_t body = globals_size;
-  for (const SheetStream& s : sheets) body += s.bytes.size();
-  std::string padding;
-  if (body < 4096) padding.assign(std::max<std::size_t>(4096 - body, 4) - 4, '\0');
-  uint32_t offset = static_cast<uint32_t>(globals_size + (padding.empty() ? 0 : padding.size() + 4));
+  uint32_t offset = static_cast<uint32_t>(globals(offsets).size());
   for (std::size_t i = 0; i < sheets.size(); ++i) {
     offsets[i] = offset;
     offset += static_cast<uint32_t>(sheets[i].bytes.size());
   }
   std::string stream = globals(offsets);
-  if (!padding.empty()) {
-    // inserted before the globals' EOF so the padding stays inside the globals substream
-    std::string eof;
-    Record(eof, kEof, {});
-    stream.resize(stream.size() - eof.size());
-    Record(stream, kPadding, padding);
-    stream += eof;
-  }
   for (const SheetStream& s : sheets) stream += s.bytes;
   return stream;
 }
@@ -258,14 +324,32 @@ std::string DirectoryEntry(const std::u16string& name, uint8_t type, uint32_t ch
   return e;
 }
 
-// A version 3 compound file with 512-byte sectors holding one stream "Workbook":
-// its sectors first, then one directory sector, then the FAT.
+constexpr std::size_t kMiniSectorSize = 64, kMiniStreamCutoff = 4096;
+
+std::size_t SectorsFor(std::size_t bytes, std::size_t sector) { return (bytes + sector - 1) / sector; }
+
+// Appends a chain of `count` sectors starting at `first` to a sector table.
+void Chain(std::vector<uint32_t>& table, std::size_t first, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    table[first + i] = i + 1 < count ? static_cast<uint32_t>(first + i + 1) : kEndOfChain;
+}
+
+// A version 3 compound file with 512-byte sectors holding one stream "Workbook". A stream
+// under 4096 bytes lives in the mini stream (64-byte sectors inside the root entry's own
+// stream), as every reader of the format expects. Sectors in order: the stream's data (the
+// workbook, or the mini stream holding it), one directory sector, the mini FAT if any, the FAT.
 std::string CompoundFile(const std::string& workbook) {
-  const std::size_t data_sectors = (workbook.size() + kSectorSize - 1) / kSectorSize;
+  const bool mini = workbook.size() < kMiniStreamCutoff;
+  const std::size_t mini_sectors = mini ? SectorsFor(workbook.size(), kMiniSectorSize) : 0;
+  const std::size_t data_bytes = mini ? mini_sectors * kMiniSectorSize : workbook.size();
+  const std::size_t data_sectors = SectorsFor(data_bytes, kSectorSize);
   const std::size_t dir_sector = data_sectors;
+  const std::size_t mini_fat_sectors = SectorsFor(mini_sectors * 4, kSectorSize);
+  const std::size_t mini_fat_start = dir_sector + 1;
+  const std::size_t fat_start = mini_fat_start + mini_fat_sectors;
   std::size_t fat_sectors = 1;
-  while (fat_sectors * 128 < data_sectors + 1 + fat_sectors) ++fat_sectors;
-  if (fat_sectors > 109) throw std::invalid_argument("workbook too large for a test file");
+  while (fat_sectors * 128 < fat_start + fat_sectors) ++fat_sectors;
+  if (fat_sectors > 109) throw std::invalid_argument("workbook too large for one FAT header");
 
   std::string header;
   header += std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
@@ -280,30 +364,38 @@ std::string CompoundFile(const std::string& workbook) {
   Put32(header, static_cast<uint32_t>(fat_sectors));
   Put32(header, static_cast<uint32_t>(dir_sector));
   Put32(header, 0);
-  Put32(header, 4096);  // mini stream cutoff
-  Put32(header, kEndOfChain);
-  Put32(header, 0);
-  Put32(header, kEndOfChain);
+  Put32(header, static_cast<uint32_t>(kMiniStreamCutoff));
+  Put32(header, mini ? static_cast<uint32_t>(mini_fat_start) : kEndOfChain);
+  Put32(header, static_cast<uint32_t>(mini_fat_sectors));
+  Put32(header, kEndOfChain);  // no DIFAT sectors beyond the header
   Put32(header, 0);
   for (std::size_t i = 0; i < 109; ++i)
-    Put32(header, i < fat_sectors ? static_cast<uint32_t>(dir_sector + 1 + i) : kFreeSector);
+    Put32(header, i < fat_sectors ? static_cast<uint32_t>(fat_start + i) : kFreeSector);
 
   std::string file = header;
   file += workbook;
   file.append(data_sectors * kSectorSize - workbook.size(), '\0');
 
   std::string dir;
-  dir += DirectoryEntry(u"Root Entry", 5, 1, kEndOfChain, 0);
+  // The root entry carries the mini stream; the workbook starts at its first (mini) sector.
+  dir += DirectoryEntry(u"Root Entry", 5, 1, mini ? 0 : kEndOfChain,
+                        static_cast<uint32_t>(mini ? data_bytes : 0));
   dir += DirectoryEntry(u"Workbook", 2, kFreeSector, 0, static_cast<uint32_t>(workbook.size()));
   dir += DirectoryEntry(u"", 0, kFreeSector, 0, 0);
   dir += DirectoryEntry(u"", 0, kFreeSector, 0, 0);
   file += dir;
 
+  if (mini) {
+    std::vector<uint32_t> mini_fat(mini_fat_sectors * 128, kFreeSector);
+    Chain(mini_fat, 0, mini_sectors);
+    for (uint32_t v : mini_fat) Put32(file, v);
+  }
+
   std::vector<uint32_t> fat(fat_sectors * 128, kFreeSector);
-  for (std::size_t i = 0; i < data_sectors; ++i)
-    fat[i] = i + 1 < data_sectors ? static_cast<uint32_t>(i + 1) : kEndOfChain;
+  Chain(fat, 0, data_sectors);
   fat[dir_sector] = kEndOfChain;
-  for (std::size_t i = 0; i < fat_sectors; ++i) fat[dir_sector + 1 + i] = kFatSector;
+  Chain(fat, mini_fat_start, mini_fat_sectors);
+  for (std::size_t i = 0; i < fat_sectors; ++i) fat[fat_start + i] = kFatSector;
   for (uint32_t v : fat) Put32(file, v);
   return file;
 }
@@ -316,18 +408,63 @@ void XlsSheet::Set(std::size_t row, std::size_t column, XlsCell cell) {
   rows[row][column] = std::move(cell);
 }
 
+void XlsSheet::SetColumn(std::size_t column, XlsColumn look) {
+  if (columns.size() <= column) columns.resize(column + 1);
+  columns[column] = look;
+}
+
+uint16_t XlsColumnWidthUnits(double characters) {
+  const double pixels = std::floor(characters * kDigitPixels + kMarginPixels);
+  return static_cast<uint16_t>(std::clamp(std::floor(pixels / kDigitPixels * 256), 0.0, 65535.0));
+}
+
 XlsSheet& XlsBook::AddSheet(std::string name) {
-  sheets.push_back(XlsSheet{std::move(name), {}});
+  sheets.push_back(XlsSheet{std::move(name), {}, {}});
   return sheets.back();
 }
 
 std::string BuildXls(const XlsBook& book) { return CompoundFile(WorkbookStream(book)); }
 
-bool WriteXls(const XlsBook& book, const std::string& path) {
-  const std::string bytes = BuildXls(book);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out.flush());
+bool WriteXls(const XlsBook& book, const std::string& path, std::string* why) {
+  std::string bytes;
+  try {
+    bytes = BuildXls(book);
+  } catch (const std::exception& e) {
+    if (why) *why = e.what();
+    return false;
+  }
+  return WriteFileReplacing(path, bytes, why);
+}
+
+bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::string* why) {
+  auto fail = [&](const std::string& what, int error) {
+    if (why) *why = what + "：" + std::strerror(error);
+    return false;
+  };
+  if (path.empty()) return fail("没有文件名", ENOENT);
+  const std::filesystem::path target(path);
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return fail("无法在文件夹中创建文件", errno);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  int error = 0;
+  if (::fchmod(fd, 0666 & ~mask) != 0) error = errno;
+  for (std::size_t done = 0; error == 0 && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) error = n < 0 ? errno : EIO;
+    else done += static_cast<std::size_t>(n);
+  }
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temp.c_str());
+    return fail("无法写入文件", error);
+  }
+  return true;
 }
 
 XlsBook TextBook(const std::vector<std::vector<std::string>>& rows) {
@@ -338,4 +475,4 @@ XlsBook TextBook(const std::vector<std::vector<std::string>>& rows) {
   return book;
 }
 
-}  // namespace kx::host::testing
+}  // namespace kx::host
