@@ -92,7 +92,28 @@ Answer FundAccounts(Context& ctx) {
                         params, {{"vc_zh", OutKind::kText}}));
 }
 
-// Books one settlement row as an interest-settlement flow entered by the session user.
+// Status of a booking that found the same settlement already in the books and booked nothing:
+// importing a workbook again, or re-running an import that stopped half way, must not book
+// its rows twice.
+constexpr int kAlreadyBooked = 1;
+
+// Whether the contract already holds this settlement: an interest-settlement flow of the same
+// business date, interest end date and amount. Decided in the booking's own transaction; on
+// PostgreSQL the contract's row is locked first, so two imports of one file at the same time
+// cannot both find nothing and both book (SQLite's write transactions run one at a time).
+bool AlreadyBooked(Context& ctx, const RepoContract& contract, const FlowValues& flow) {
+  if (ctx.db.backend() == Backend::kPostgres)
+    ctx.db.QueryInt("SELECT l_bh FROM repo_contracts WHERE l_bh = ? FOR UPDATE", {contract.l_bh});
+  return ctx.db
+             .QueryInt(
+                 "SELECT COUNT(*) FROM repo_flows WHERE l_bh = ? AND vc_type = 'JX' AND "
+                 "d_date = ? AND d_jxrq = ? AND en_lxbd = ?",
+                 {contract.l_bh, flow.d_date, flow.d_jxrq, flow.en_lxbd})
+             .value_or(0) > 0;
+}
+
+// Books one settlement row as an interest-settlement flow entered by the session user: status
+// 0 when booked, kAlreadyBooked when the same settlement is in the books already.
 Answer BookSettlement(Context& ctx) {
   Params p(ctx.params);
   const long long bh = p.Int("l_bh", "合同序号");
@@ -113,6 +134,7 @@ Answer BookSettlement(Context& ctx) {
   if (!contract || contract->l_ztbh != ztbh) return Fail("合同不存在或不属于该账套");
   if (contract->l_ywlb != direction) return Fail("回购方向与合同不一致");
   if (std::string e = NormaliseFlow(ctx, *contract, flow); !e.empty()) return Fail(e);
+  if (AlreadyBooked(ctx, *contract, flow)) return Ok({}, kAlreadyBooked);
   InsertFlow(ctx, *contract, flow);
   return Ok();
 }
