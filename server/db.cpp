@@ -120,15 +120,18 @@ std::unique_ptr<Db> Db::Open(const std::string& target, const std::string& pg_sc
     std::unique_ptr<Db> db(new Db(
         Backend::kSqlite, std::make_unique<soci::session>(soci::sqlite3, "db=\"" + target + "\"")));
     db->PrepareSession();
-    if (target != ":memory:") {
-      std::string mode;
-      *db->session_ << "PRAGMA journal_mode = WAL", soci::into(mode);
-    }
+    db->memory_ = target == ":memory:";
     return db;
   } catch (const std::exception& e) {
     error = std::string("无法打开数据库：") + e.what();
     return nullptr;
   }
+}
+
+void Db::UseWriteAheadLog() {
+  if (backend_ != Backend::kSqlite || memory_) return;
+  std::string mode;
+  *session_ << "PRAGMA journal_mode = WAL", soci::into(mode);
 }
 
 void Db::PrepareSession() {

@@ -107,6 +107,10 @@ class Db {
   // it cannot. A no-op while connected.
   void EnsureConnected();
 
+  // SQLite files: switches the file to write-ahead logging, which lets readers go on while a
+  // call writes. A change to the file, so it waits until the file is known to be ours.
+  void UseWriteAheadLog();
+
   // Replaces {SERIAL}, {DATE}, {TIMESTAMP} in DDL with the back end's types.
   std::string Ddl(const std::string& text) const;
 
@@ -117,6 +121,7 @@ class Db {
   Backend backend_;
   std::unique_ptr<soci::session> session_;
   std::string pg_schema_;
+  bool memory_ = false;
   bool in_transaction_ = false;
 };
 

@@ -226,11 +226,9 @@ void LoadReferenceData(Db& db, const std::vector<std::string>& business_days) {
 
 void LoadDemoData(Db& db, DemoData level, const std::string& today) {
   if (level == DemoData::kNone) return;
-  DbTransaction tr(db, true);
   const std::vector<std::string> days = BusinessDays();
   LoadReferenceData(db, days);
   if (level == DemoData::kFull) LoadDemoContracts(db, days, today);
-  tr.Commit();
 }
 
 }  // namespace kx::server

@@ -9,7 +9,8 @@ namespace kx::server {
 
 class Db;
 
-// Fills a freshly migrated database in one transaction. `today` (yyyy-mm-dd) anchors the demo
+// Fills a freshly migrated database, inside the caller's transaction (the one that made the
+// schema, so that a new database is made whole or not at all). `today` (yyyy-mm-dd) anchors the demo
 // contracts so that some are outstanding on the day the database is created.
 void LoadDemoData(Db& db, DemoData level, const std::string& today);
 

@@ -1,5 +1,6 @@
 #include "server/schema.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -165,47 +166,125 @@ const std::vector<std::vector<std::string>>& Migrations() {
   return migrations;
 }
 
-bool HasMigrationTable(Db& db) {
+bool HasTable(Db& db, const char* name) {
   if (db.backend() == Backend::kSqlite) {
-    return db.QueryInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
-                       "name = 'schema_migrations'")
+    return db.QueryInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?",
+                       {name})
                .value_or(0) > 0;
   }
   // to_regclass follows the session's search_path, so a per-test schema is honoured.
-  return db.QueryInt("SELECT CASE WHEN to_regclass('schema_migrations') IS NULL THEN 0 ELSE 1 "
-                     "END")
+  return db.QueryInt("SELECT CASE WHEN to_regclass(?) IS NULL THEN 0 ELSE 1 END", {name})
              .value_or(0) > 0;
+}
+
+// Whether the database (on PostgreSQL: the schema the session works in) holds anything at all.
+bool IsEmpty(Db& db) {
+  if (db.backend() == Backend::kSqlite) {
+    return db.QueryInt("SELECT COUNT(*) FROM sqlite_master").value_or(0) == 0;
+  }
+  return db.QueryInt("SELECT COUNT(*) FROM pg_class c JOIN pg_namespace n ON n.oid = "
+                     "c.relnamespace WHERE n.nspname = current_schema() AND c.relkind IN "
+                     "('r', 'v', 'm', 'S', 'f', 'p')")
+             .value_or(0) == 0;
+}
+
+// Our mark: the SQLite file's application id, or on PostgreSQL a table that holds the schema
+// version. Absent on databases made before the mark existed; those are recognised by their
+// tables (Adopt).
+constexpr long long kApplicationId = 0x4B585250;  // "KXRP"
+constexpr const char* kPgMarkTable = "kxrepo_schema";
+
+bool IsMarked(Db& db) {
+  if (db.backend() == Backend::kSqlite) {
+    return db.QueryInt("PRAGMA application_id").value_or(0) == kApplicationId;
+  }
+  return HasTable(db, kPgMarkTable);
+}
+
+// A SQLite file that another program marked as its own.
+bool IsMarkedByAnother(Db& db) {
+  if (db.backend() != Backend::kSqlite) return false;
+  const long long id = db.QueryInt("PRAGMA application_id").value_or(0);
+  return id != 0 && id != kApplicationId;
+}
+
+// A database this program made before it marked its databases: our migration log and the
+// tables every version of the schema has.
+bool IsOursUnmarked(Db& db) {
+  for (const char* table : {"schema_migrations", "account_sets", "users", "repo_contracts",
+                            "key_counters"}) {
+    if (!HasTable(db, table)) return false;
+  }
+  return true;
+}
+
+long long StoredVersion(Db& db) {
+  if (db.backend() == Backend::kSqlite || !HasTable(db, kPgMarkTable)) {
+    return db.QueryInt("SELECT MAX(version) FROM schema_migrations").value_or(0);
+  }
+  return db.QueryInt(std::string("SELECT MAX(l_version) FROM ") + kPgMarkTable).value_or(0);
+}
+
+void Mark(Db& db, long long version) {
+  if (db.backend() == Backend::kSqlite) {
+    // Pragmas take no parameters; the number is the program's own. The version is the
+    // migration log's.
+    db.Exec("PRAGMA application_id = " + std::to_string(kApplicationId));
+    return;
+  }
+  if (!HasTable(db, kPgMarkTable)) {
+    db.Exec(std::string("CREATE TABLE ") + kPgMarkTable + " (l_version BIGINT NOT NULL)");
+    db.Exec(std::string("INSERT INTO ") + kPgMarkTable + " (l_version) VALUES (?)", {version});
+  } else {
+    db.Exec(std::string("UPDATE ") + kPgMarkTable + " SET l_version = ?", {version});
+  }
 }
 
 }  // namespace
 
 int LatestSchemaVersion() { return static_cast<int>(Migrations().size()); }
 
-bool ApplyMigrations(Db& db) {
-  bool fresh = false;
-  {
-    DbTransaction tr(db, true);
-    if (!HasMigrationTable(db)) {
-      fresh = true;
-      db.Exec(db.Ddl("CREATE TABLE schema_migrations (version BIGINT PRIMARY KEY, "
-                     "d_applied {TIMESTAMP} NOT NULL DEFAULT CURRENT_TIMESTAMP)"));
+bool ApplyMigrations(Db& db, const std::function<void()>& fill_new) {
+  // One transaction for everything, the demo data of a new database included: a start that is
+  // killed half way leaves the database as it was, and whether it is new is read from the
+  // database itself, so the next start does the whole work again.
+  DbTransaction tr(db, true);
+  if (db.backend() == Backend::kPostgres) {
+    // Two sessions that open a new schema at once would both create its tables; the second
+    // waits here until the first has committed, then finds the schema made.
+    db.QueryInt("SELECT COUNT(*) FROM (SELECT pg_advisory_xact_lock(hashtext(current_schema())))"
+                " AS l");
+  }
+  const bool foreign = IsMarkedByAnother(db);
+  const bool fresh = !foreign && IsEmpty(db);
+  if (foreign || (!fresh && !IsMarked(db) && !IsOursUnmarked(db))) {
+    throw SchemaError("该数据库属于其他程序或已有其他数据，不是回购业务系统的数据库，未作任何改动");
+  }
+  if (!fresh) {
+    const long long stored = StoredVersion(db);
+    if (stored > LatestSchemaVersion()) {
+      throw SchemaError("数据库的结构版本为" + std::to_string(stored) + "，比本程序支持的版本" +
+                        std::to_string(LatestSchemaVersion()) +
+                        "新，请使用新版程序打开；数据库未作任何改动");
     }
-    tr.Commit();
+  }
+  if (fresh) {
+    db.Exec(db.Ddl("CREATE TABLE schema_migrations (version BIGINT PRIMARY KEY, "
+                   "d_applied {TIMESTAMP} NOT NULL DEFAULT CURRENT_TIMESTAMP)"));
   }
   const auto& all = Migrations();
   for (std::size_t i = 0; i < all.size(); ++i) {
     const long long version = static_cast<long long>(i) + 1;
-    DbTransaction tr(db, true);
-    // Checked inside the write transaction so two sessions opening a new database at once
-    // apply each migration only once.
     if (db.QueryInt("SELECT COUNT(*) FROM schema_migrations WHERE version = ?", {version})
             .value_or(0) > 0) {
       continue;
     }
     for (const std::string& statement : all[i]) db.Exec(db.Ddl(statement));
     db.Exec("INSERT INTO schema_migrations (version) VALUES (?)", {version});
-    tr.Commit();
   }
+  Mark(db, LatestSchemaVersion());
+  if (fresh && fill_new) fill_new();
+  tr.Commit();
   return fresh;
 }
 

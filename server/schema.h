@@ -1,14 +1,26 @@
 // Numbered schema migrations of the server's database.
 #pragma once
 
+#include <functional>
+#include <stdexcept>
+
 namespace kx::server {
 
 class Db;
 
-// Applies every migration the database has not seen yet, each in its own transaction, and
-// records it in schema_migrations. Returns true when the database had no tables before (a new
-// database, which the caller then fills with demo data). Throws on a database failure.
-bool ApplyMigrations(Db& db);
+// A database this program must not open: another program's, or one of a newer schema version.
+// The text is for the user; the database was left as it was.
+struct SchemaError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// In one transaction: applies every migration the database has not seen yet, records each in
+// schema_migrations, marks the database as ours with its schema version, and on a new
+// (empty) database runs `fill_new` (the demo data). Returns true when the database was new.
+// Throws SchemaError for a database that holds anything and is not ours, or whose version is
+// newer than LatestSchemaVersion(); throws on a database failure. Nothing is kept when it
+// throws.
+bool ApplyMigrations(Db& db, const std::function<void()>& fill_new = {});
 
 // The highest migration number this build knows.
 int LatestSchemaVersion();

@@ -40,7 +40,11 @@ std::unique_ptr<Server> Server::Open(const std::string& target, const OpenOption
   std::unique_ptr<Db> db = Db::Open(target, options.pg_schema, error);
   if (!db) return nullptr;
   try {
-    if (ApplyMigrations(*db)) LoadDemoData(*db, options.demo_data, DatabaseToday(*db));
+    ApplyMigrations(*db, [&] { LoadDemoData(*db, options.demo_data, DatabaseToday(*db)); });
+    db->UseWriteAheadLog();
+  } catch (const SchemaError& e) {
+    error = e.what();
+    return nullptr;
   } catch (const std::exception& e) {
     error = std::string("数据库初始化失败：") + e.what();
     return nullptr;

@@ -1,23 +1,19 @@
 #include <gtest/gtest.h>
 
 #include "server/db.h"
-#include "server/schema.h"
 #include "server/tests/fixture.h"
 
 namespace kx::server::testing {
 namespace {
 
-class DbTest : public BackendTest {
+class DbTest : public SessionTest {
  protected:
   void SetUp() override {
-    BackendTest::SetUp();
-    if (IsSkipped()) return;
-    db_ = OpenDb();
-    ASSERT_NE(db_, nullptr);
+    SessionTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     db_->Exec("CREATE TABLE t (k BIGINT, s TEXT, d " +
               std::string(db_->backend() == Backend::kPostgres ? "DATE" : "TEXT") + ")");
   }
-  std::unique_ptr<Db> db_;
 };
 
 // SOCI's dynamic rows read SQLite INTEGER as 32 bits and PostgreSQL NUMERIC as a double; the
@@ -66,13 +62,6 @@ TEST_P(DbTest, RollsBackWhatATransactionLeftUncommitted) {
 TEST_P(DbTest, QuestionMarksInsideQuotesAreNotParameters) {
   db_->Exec("INSERT INTO t (k, s) VALUES (?, 'what?')", {7LL});
   EXPECT_EQ(db_->QueryText("SELECT s FROM t WHERE k = ?", {7LL}), "what?");
-}
-
-TEST_P(DbTest, MigrationsRunOnceAndReportANewDatabase) {
-  EXPECT_TRUE(ApplyMigrations(*db_));
-  EXPECT_FALSE(ApplyMigrations(*db_));
-  EXPECT_EQ(db_->QueryInt("SELECT MAX(version) FROM schema_migrations"), LatestSchemaVersion());
-  EXPECT_EQ(db_->QueryInt("SELECT l_next FROM key_counters WHERE vc_name = 'repo_contract'"), 1);
 }
 
 KX_SERVER_BACKENDS(DbTest);

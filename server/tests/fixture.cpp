@@ -78,6 +78,13 @@ std::unique_ptr<Db> BackendTest::OpenDb() {
   return db;
 }
 
+void SessionTest::SetUp() {
+  BackendTest::SetUp();
+  if (IsSkipped()) return;
+  db_ = OpenDb();
+  ASSERT_NE(db_, nullptr);
+}
+
 void ServerTest::SetUp() {
   BackendTest::SetUp();
   if (IsSkipped()) return;

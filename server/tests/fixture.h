@@ -35,6 +35,14 @@ class BackendTest : public ::testing::TestWithParam<std::string> {
   std::string file_;
 };
 
+// One session on a database of its own, with nothing made in it yet.
+class SessionTest : public BackendTest {
+ protected:
+  void SetUp() override;
+
+  std::unique_ptr<Db> db_;
+};
+
 // A server on its own database (reference data unless told otherwise), with a second session
 // for looking at the tables directly.
 class ServerTest : public BackendTest {

@@ -1,0 +1,123 @@
+// Opening databases: a new one is made whole or not at all, and a database that is not ours,
+// or is of a newer schema version, is refused and left exactly as it was.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "server/db.h"
+#include "server/schema.h"
+#include "server/tests/fixture.h"
+
+namespace kx::server::testing {
+namespace {
+
+constexpr const char* kForeign =
+    "该数据库属于其他程序或已有其他数据，不是回购业务系统的数据库，未作任何改动";
+
+class SchemaTest : public SessionTest {
+ protected:
+  // What a refused open must not change: the SQLite file's bytes, or every table and column of
+  // the PostgreSQL schema.
+  std::string Snapshot() {
+    if (!OnPostgres()) {
+      std::ifstream in(target(), std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string out;
+    db_->ForEach("SELECT table_name || '.' || column_name FROM information_schema.columns "
+                 "WHERE table_schema = current_schema() ORDER BY 1",
+                 {}, {ColumnKind::kText}, [&](const DbRow& r) { out += r.Text(0) + ";"; });
+    return out;
+  }
+
+  std::string OpenError() {
+    std::string error;
+    auto server = Server::Open(target(), Options(DemoData::kReference), error);
+    return server ? "" : error;
+  }
+};
+
+TEST_P(SchemaTest, MigrationsRunOnceAndReportANewDatabase) {
+  EXPECT_TRUE(ApplyMigrations(*db_));
+  EXPECT_FALSE(ApplyMigrations(*db_));
+  EXPECT_EQ(db_->QueryInt("SELECT MAX(version) FROM schema_migrations"), LatestSchemaVersion());
+  EXPECT_EQ(db_->QueryInt("SELECT l_next FROM key_counters WHERE vc_name = 'repo_contract'"), 1);
+}
+
+TEST_P(SchemaTest, AFirstStartThatDiesHalfWayLeavesTheDatabaseNewForTheNext) {
+  // The demo data fails after the schema and some rows are written, as a kill would stop it.
+  EXPECT_THROW(ApplyMigrations(*db_,
+                               [&] {
+                                 db_->Exec("INSERT INTO users (vc_user, vc_name) VALUES "
+                                           "('admin', 'x')");
+                                 throw std::runtime_error("killed");
+                               }),
+               std::runtime_error);
+  EXPECT_ANY_THROW(db_->QueryInt("SELECT COUNT(*) FROM users"));  // no such table
+  std::string error;
+  auto server = Server::Open(target(), Options(DemoData::kReference), error);
+  ASSERT_NE(server, nullptr) << error;
+  EXPECT_GE(server->Call("operator", "Host_UserAccountSets", "").status, 0);
+  EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM users"), 2);
+}
+
+TEST_P(SchemaTest, ADatabaseThatIsNotOursIsRefusedAndLeftAsItWas) {
+  struct Case {
+    const char* name;
+    const char* sql;
+  } cases[] = {
+      {"someone else's tables", "CREATE TABLE notes (id BIGINT PRIMARY KEY, body TEXT)"},
+      {"a table named like one of ours", "CREATE TABLE users (login TEXT, password TEXT)"},
+      {"another migration log", "CREATE TABLE schema_migrations (version TEXT)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    db_->Exec(c.sql);
+    const std::string before = Snapshot();
+    EXPECT_EQ(OpenError(), kForeign);
+    EXPECT_EQ(Snapshot(), before);
+  }
+}
+
+TEST_P(SchemaTest, AnEmptyFileMarkedByAnotherProgramIsNotANewDatabase) {
+  if (OnPostgres()) GTEST_SKIP() << "only SQLite files carry an application id";
+  db_->Exec("PRAGMA application_id = 305419896");
+  const std::string before = Snapshot();
+  EXPECT_EQ(OpenError(), kForeign);
+  EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_P(SchemaTest, ADatabaseOfANewerVersionIsRefusedAndLeftAsItWas) {
+  ASSERT_EQ(OpenError(), "");
+  const long long newer = LatestSchemaVersion() + 1;
+  db_->Exec("INSERT INTO schema_migrations (version) VALUES (?)", {newer});
+  if (OnPostgres()) db_->Exec("UPDATE kxrepo_schema SET l_version = ?", {newer});
+  const std::string before = Snapshot();
+  EXPECT_EQ(OpenError(), "数据库的结构版本为" + std::to_string(newer) + "，比本程序支持的版本" +
+                             std::to_string(LatestSchemaVersion()) +
+                             "新，请使用新版程序打开；数据库未作任何改动");
+  EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_P(SchemaTest, ADatabaseMadeBeforeTheMarkOpensAndIsMarked) {
+  ASSERT_EQ(OpenError(), "");
+  if (OnPostgres()) {
+    db_->Exec("DROP TABLE kxrepo_schema");
+  } else {
+    db_->Exec("PRAGMA application_id = 0");
+  }
+  EXPECT_EQ(OpenError(), "");
+  if (OnPostgres()) {
+    EXPECT_EQ(db_->QueryInt("SELECT l_version FROM kxrepo_schema"), LatestSchemaVersion());
+  } else {
+    EXPECT_EQ(db_->QueryInt("PRAGMA application_id"), 0x4B585250);
+  }
+  EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM users"), 2);
+}
+
+KX_SERVER_BACKENDS(SchemaTest);
+
+}  // namespace
+}  // namespace kx::server::testing
