@@ -10,6 +10,7 @@ packages=(
   libsoci-dev libboost-dev libsqlite3-dev libpq-dev sqlite3
   libfreexl-dev libxlsxwriter-dev zlib1g-dev
   python3-xlrd libreoffice-calc-nogui
+  libcpp-httplib-dev libssl-dev libsodium-dev openssl
   qt6-base-dev libgl-dev
   fonts-noto-cjk
   postgresql postgresql-client

@@ -249,6 +249,10 @@ void Db::Begin(bool write) {
     *session_ << "BEGIN IMMEDIATE";
   } else {
     *session_ << "BEGIN";
+    // PostgreSQL's write lock: the handlers check and then write (a buy-back against the
+    // balance, a free interest day, the next contract number), which is only sound while no
+    // other session writes in between. Reads stay parallel; the lock ends with the transaction.
+    if (write) *session_ << "SELECT pg_advisory_xact_lock(hashtext(current_schema()))";
   }
   in_transaction_ = true;
 }

@@ -97,8 +97,9 @@ class Db {
   std::optional<long long> QueryInt(const std::string& sql, const SqlParams& params = {});
   std::optional<std::string> QueryText(const std::string& sql, const SqlParams& params = {});
 
-  // Transactions: writes on SQLite take the write lock at once (BEGIN IMMEDIATE), so two
-  // sessions never deadlock upgrading a read lock.
+  // Transactions: writes take the database's write lock at once (SQLite BEGIN IMMEDIATE, so two
+  // sessions never deadlock upgrading a read lock; on PostgreSQL a transaction advisory lock
+  // per schema), so writers run one at a time and readers in parallel.
   void Begin(bool write);
   void Commit();
   void Rollback() noexcept;

@@ -4,11 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "server/audit.h"
 #include "server/db.h"
 
 namespace kx::server {
 
 namespace {
+
+// Stands for the audit trail's statements, which differ between the back ends.
+const char* const kAuditSchema = "{AUDIT}";
 
 // Amounts (en_*) are BIGINT in hundredths (cents); rates (en_ll) in millionths of a percent;
 // quantities (en_sl) in hundredths. Dates are {DATE}: TEXT yyyy-mm-dd on SQLite, DATE on
@@ -162,6 +166,14 @@ const std::vector<std::vector<std::string>>& Migrations() {
           "CREATE INDEX repo_interest_date ON repo_interest (d_date)",
           "INSERT INTO key_counters (vc_name, l_next) VALUES ('repo_contract', 1)",
       },
+      // 2: the team server's logins (argon2id hashes only; a disabled user and a session of an
+      // older epoch are refused) and the audit trail of every change (audit.h).
+      {
+          "ALTER TABLE users ADD COLUMN vc_pwhash TEXT",
+          "ALTER TABLE users ADD COLUMN l_disabled BIGINT NOT NULL DEFAULT 0",
+          "ALTER TABLE users ADD COLUMN l_session_epoch BIGINT NOT NULL DEFAULT 0",
+          kAuditSchema,
+      },
   };
   return migrations;
 }
@@ -279,7 +291,13 @@ bool ApplyMigrations(Db& db, const std::function<void()>& fill_new) {
             .value_or(0) > 0) {
       continue;
     }
-    for (const std::string& statement : all[i]) db.Exec(db.Ddl(statement));
+    for (const std::string& statement : all[i]) {
+      if (statement == kAuditSchema) {
+        for (const std::string& audit : AuditSchema(db.backend())) db.Exec(db.Ddl(audit));
+      } else {
+        db.Exec(db.Ddl(statement));
+      }
+    }
     db.Exec("INSERT INTO schema_migrations (version) VALUES (?)", {version});
   }
   Mark(db, LatestSchemaVersion());

@@ -4,6 +4,7 @@
 
 #include "data/paramdoc.h"
 #include "data/utf8.h"
+#include "server/audit.h"
 #include "server/db.h"
 #include "server/demo_data.h"
 #include "server/handler.h"
@@ -40,7 +41,10 @@ std::unique_ptr<Server> Server::Open(const std::string& target, const OpenOption
   std::unique_ptr<Db> db = Db::Open(target, options.pg_schema, error);
   if (!db) return nullptr;
   try {
-    ApplyMigrations(*db, [&] { LoadDemoData(*db, options.demo_data, DatabaseToday(*db)); });
+    ApplyMigrations(*db, [&] {
+      LoadDemoData(*db, options.demo_data, DatabaseToday(*db));
+      NameAuditedChanges(*db, "", "(demo data)");
+    });
     db->UseWriteAheadLog();
   } catch (const SchemaError& e) {
     error = e.what();
@@ -58,15 +62,23 @@ bool Server::IsPostgres() const { return db_->backend() == Backend::kPostgres; }
 
 Answer Server::Call(const std::string& user, const std::string& method,
                     const std::string& paramsXml) {
-  Answer answer = Dispatch(user, method, paramsXml);
+  return Finish(Dispatch(user, nullptr, method, paramsXml));
+}
+
+Answer Server::CallForSession(const std::string& user, long long session_epoch,
+                              const std::string& method, const std::string& paramsXml) {
+  return Finish(Dispatch(user, &session_epoch, method, paramsXml));
+}
+
+Answer Server::Finish(Answer answer) {
   // Refusals quote what the caller sent (a method, a user, a value); whatever the caller sent,
   // the text a screen shows is UTF-8.
   if (!kx::data::IsValidUtf8(answer.error)) answer.error = kx::data::ValidUtf8(answer.error);
   return answer;
 }
 
-Answer Server::Dispatch(const std::string& user, const std::string& method,
-                        const std::string& paramsXml) {
+Answer Server::Dispatch(const std::string& user, const long long* session_epoch,
+                        const std::string& method, const std::string& paramsXml) {
   std::lock_guard<std::mutex> lock(mutex_);
   const Registry::Entry* entry = registry_->Find(method);
   if (!entry) return Answer{-1, {}, "未知的业务方法：" + method};
@@ -90,14 +102,23 @@ Answer Server::Dispatch(const std::string& user, const std::string& method,
     DbTransaction transaction(*db_, entry->access == Access::kWrite);
     // The session user is checked inside the call's transaction, so a user removed meanwhile
     // cannot slip through.
-    if (user.empty() ||
-        db_->QueryInt("SELECT COUNT(*) FROM users WHERE vc_user = ?", {user}).value_or(0) == 0) {
-      return Answer{-1, {}, "用户不存在，拒绝访问：" + user};
+    const std::vector<DbRow> found =
+        user.empty() ? std::vector<DbRow>{}
+                     : db_->Query("SELECT l_disabled, l_session_epoch FROM users WHERE vc_user = ?",
+                                  {user}, {ColumnKind::kInt, ColumnKind::kInt});
+    if (found.empty()) return Answer{-1, {}, "用户不存在，拒绝访问：" + user};
+    const bool disabled = found[0].Int(0) != 0;
+    if (session_epoch && (disabled || *session_epoch != found[0].Int(1))) {
+      return Answer{kSessionEnded, {}, "会话已结束，请重新登录"};
     }
+    if (disabled) return Answer{-1, {}, "用户已停用，拒绝访问：" + user};
     Context context{user, *db_, params, paramsXml};
     Answer answer = entry->handler(context);
     // A refused call changes nothing: the transaction rolls back on its way out.
-    if (answer.status >= 0) transaction.Commit();
+    if (answer.status >= 0) {
+      if (entry->access == Access::kWrite) NameAuditedChanges(*db_, user, method);
+      transaction.Commit();
+    }
     return answer;
   } catch (const soci::soci_error& e) {
     return Answer{-1, {}, "数据库操作失败：" + e.get_error_message()};

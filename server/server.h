@@ -18,6 +18,9 @@ struct Answer {
   std::string error;
 };
 
+// Status of a call whose network session was ended by the user tool (see CallForSession).
+inline constexpr int kSessionEnded = -2001;
+
 // What a database that has no tables yet is filled with.
 enum class DemoData {
   kNone,       // schema only
@@ -49,16 +52,25 @@ class Server {
   Server& operator=(const Server&) = delete;
 
   // Runs one business method for the session user `user` with the parameter document
-  // `paramsXml` (one element whose attributes are the parameters; may be empty).
+  // `paramsXml` (one element whose attributes are the parameters; may be empty). A disabled
+  // user is refused like an unknown one.
   Answer Call(const std::string& user, const std::string& method, const std::string& paramsXml);
+
+  // The same for a network session opened when the user's session epoch was `session_epoch`.
+  // The user tool moves the epoch when it disables a user or sets a password; a call of an
+  // older session, or of a disabled user, is refused with kSessionEnded, checked inside the
+  // call's transaction, so a disabled user's sessions end with their next call.
+  Answer CallForSession(const std::string& user, long long session_epoch,
+                        const std::string& method, const std::string& paramsXml);
 
   // True when the database behind this server is PostgreSQL.
   bool IsPostgres() const;
 
  private:
   Server(std::unique_ptr<Db> db, std::unique_ptr<Registry> registry);
-  Answer Dispatch(const std::string& user, const std::string& method,
-                  const std::string& paramsXml);
+  Answer Dispatch(const std::string& user, const long long* session_epoch,
+                  const std::string& method, const std::string& paramsXml);
+  static Answer Finish(Answer answer);
 
   std::mutex mutex_;
   std::unique_ptr<Db> db_;

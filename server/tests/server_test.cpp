@@ -23,6 +23,24 @@ TEST_P(DispatchTest, RefusesUnknownMethodsUsersAndMalformedDocuments) {
   EXPECT_EQ(broken.error.rfind("参数文档格式不正确：", 0), 0u);
 }
 
+TEST_P(DispatchTest, ADisabledUserAndAnEndedSessionAreRefused) {
+  EXPECT_GE(server_->CallForSession("operator", 0, "GetZqzyhg_ID", "").status, 0);
+  db_->Exec("UPDATE users SET l_session_epoch = l_session_epoch + 1 WHERE vc_user = 'operator'");
+  const auto reservations = db_->QueryInt("SELECT COUNT(*) FROM contract_reservations");
+  const Answer ended = server_->CallForSession("operator", 0, "GetZqzyhg_ID", "");
+  EXPECT_EQ(ended.status, kSessionEnded);
+  EXPECT_EQ(ended.error, "会话已结束，请重新登录");
+  EXPECT_GE(server_->CallForSession("operator", 1, "GetZqzyhg_ID", "").status, 0);
+
+  db_->Exec("UPDATE users SET l_disabled = 1 WHERE vc_user = 'operator'");
+  for (const Answer& refused : {server_->CallForSession("operator", 1, "GetZqzyhg_ID", ""),
+                                Call("GetZqzyhg_ID", "", "operator")}) {
+    EXPECT_EQ(refused.status, -1);
+    EXPECT_EQ(refused.error, "用户已停用，拒绝访问：operator");
+  }
+  EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM contract_reservations"), *reservations + 1);
+}
+
 TEST_P(DispatchTest, AValueMeantAsSqlIsOnlyAValue) {
   const std::string evil = "1001'); DELETE FROM repo_contracts; --";
   EXPECT_EQ(Call("kxTradeMng_VIVIVOD_GetAccountCode_List", Doc("param", {{"ztbh", evil}})).error,
