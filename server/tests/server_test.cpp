@@ -33,11 +33,10 @@ TEST_P(DispatchTest, ADisabledUserAndAnEndedSessionAreRefused) {
   EXPECT_GE(server_->CallForSession("operator", 1, "GetZqzyhg_ID", "").status, 0);
 
   db_->Exec("UPDATE users SET l_disabled = 1 WHERE vc_user = 'operator'");
-  for (const Answer& refused : {server_->CallForSession("operator", 1, "GetZqzyhg_ID", ""),
-                                Call("GetZqzyhg_ID", "", "operator")}) {
-    EXPECT_EQ(refused.status, -1);
-    EXPECT_EQ(refused.error, "用户已停用，拒绝访问：operator");
-  }
+  EXPECT_EQ(server_->CallForSession("operator", 1, "GetZqzyhg_ID", "").status, kSessionEnded);
+  const Answer refused = Call("GetZqzyhg_ID", "", "operator");
+  EXPECT_EQ(refused.status, -1);
+  EXPECT_EQ(refused.error, "用户已停用，拒绝访问：operator");
   EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM contract_reservations"), *reservations + 1);
 }
 

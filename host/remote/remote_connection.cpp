@@ -1,0 +1,137 @@
+#include "host/remote/remote_connection.h"
+
+#include <httplib.h>
+
+#include "kxserverd/protocol.h"
+
+namespace kx::host {
+
+namespace {
+
+namespace p = kx::serverd::protocol;
+
+void Wipe(std::string& secret) {
+  volatile char* bytes = secret.data();
+  for (std::size_t i = 0; i < secret.size(); ++i) bytes[i] = 0;
+  secret.clear();
+}
+
+std::string TransportError(const httplib::Result& result) {
+  return "无法连接服务器：" + httplib::to_string(result.error());
+}
+
+}  // namespace
+
+RemoteServerConnection::RemoteServerConnection(const RemoteOptions& options,
+                                               CredentialsPrompt prompt)
+    : options_(options), prompt_(std::move(prompt)) {}
+
+RemoteServerConnection::~RemoteServerConnection() { Logout(); }
+
+std::shared_ptr<RemoteServerConnection> RemoteServerConnection::Connect(
+    const RemoteOptions& options, const std::string& user, CredentialsPrompt prompt,
+    std::string& error) {
+  const bool https = options.url.rfind("https://", 0) == 0;
+  if (!https && options.url.rfind("http://", 0) != 0) {
+    error = "服务器地址须以 https:// 开头：" + options.url;
+    return nullptr;
+  }
+  std::shared_ptr<RemoteServerConnection> connection(
+      new RemoteServerConnection(options, std::move(prompt)));
+  connection->http_ = std::make_unique<httplib::Client>(options.url);
+  if (!connection->http_->is_valid()) {
+    error = "服务器地址不正确：" + options.url;
+    return nullptr;
+  }
+  if (https) {
+    if (!options.ca_file.empty()) connection->http_->set_ca_cert_path(options.ca_file.c_str());
+    connection->http_->enable_server_certificate_verification(true);
+  }
+  connection->http_->set_connection_timeout(options.connect_seconds);
+  connection->http_->set_read_timeout(options.answer_seconds);
+  connection->http_->set_write_timeout(options.answer_seconds);
+  connection->http_->set_keep_alive(true);
+  connection->user_ = user;
+  std::lock_guard<std::mutex> lock(connection->mutex_);
+  if (!connection->LogIn("", error)) return nullptr;
+  return connection;
+}
+
+bool RemoteServerConnection::LogIn(const std::string& first_reason, std::string& error) {
+  std::string reason = first_reason;
+  for (;;) {
+    std::optional<Credentials> given = prompt_ ? prompt_(user_, reason) : std::nullopt;
+    if (!given) {
+      error = reason.empty() ? "登录已取消" : reason;
+      return false;
+    }
+    httplib::Params form{{"user", given->user}, {"password", given->password}};
+    Wipe(given->password);
+    httplib::Result result = http_->Post(p::kLoginPath, form);
+    for (auto& [name, value] : form) Wipe(value);
+    if (!result) {
+      error = TransportError(result);
+      return false;
+    }
+    if (result->status == 200) {
+      const std::size_t newline = result->body.find('\n');
+      user_ = given->user;
+      token_ = result->body.substr(0, newline);
+      return true;
+    }
+    if (result->status != 401 && result->status != 429) {
+      error = result->body.empty() ? "服务器拒绝登录（HTTP " + std::to_string(result->status) + "）"
+                                   : result->body;
+      return false;
+    }
+    // A wrong password or too many failures: ask again with the server's reason.
+    user_ = given->user;
+    reason = result->body;
+  }
+}
+
+CallAnswer RemoteServerConnection::Call(const std::string& method, const std::string& params) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const std::string path = std::string(p::kCallPath) + "?method=" +
+                           httplib::detail::encode_query_param(method);
+  for (int attempt = 0;; ++attempt) {
+    if (token_.empty()) return {kConnectionFailed, {}, "未登录服务器"};
+    const httplib::Headers headers{{"Authorization", "Bearer " + token_}};
+    httplib::Result result = http_->Post(path, headers, params, p::kXmlType);
+    if (!result) return {kConnectionFailed, {}, TransportError(result)};
+    if (result->status == 401 && attempt == 0) {
+      token_.clear();
+      std::string error;
+      if (!LogIn(result->body, error)) return {kConnectionFailed, {}, error};
+      continue;
+    }
+    if (result->status != 200 || !result->has_header(p::kStatusHeader)) {
+      return {kConnectionFailed, {},
+              result->body.empty() ? "服务器应答不正确（HTTP " + std::to_string(result->status) + "）"
+                                   : result->body};
+    }
+    CallAnswer answer;
+    try {
+      answer.status = std::stoi(result->get_header_value(p::kStatusHeader));
+    } catch (const std::exception&) {
+      return {kConnectionFailed, {}, "服务器应答不正确"};
+    }
+    (answer.status < 0 ? answer.error : answer.result) = std::move(result->body);
+    return answer;
+  }
+}
+
+std::string RemoteServerConnection::UserName() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return user_;
+}
+
+void RemoteServerConnection::Logout() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (token_.empty() || !http_) return;
+  http_->Post(p::kLogoutPath, httplib::Headers{{"Authorization", "Bearer " + token_}}, "",
+              p::kTextType);
+  Wipe(token_);
+}
+
+}  // namespace kx::host

@@ -1,0 +1,68 @@
+#pragma once
+// The host's server connection to a team server (kxserverd) over HTTPS: logs in with a user
+// name and password, sends each business method with the session token, and when the server
+// says the session expired or was ended, asks for the password again and repeats the call
+// once (the refused call was not run, so repeating it books nothing twice). The password is
+// held only while a login is sent. Calls are made one at a time, as the host's UI thread
+// makes them; the connection serialises them anyway.
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "host/business.h"
+
+namespace httplib {
+class Client;
+}
+
+namespace kx::host {
+
+struct Credentials {
+  std::string user;
+  std::string password;
+};
+
+// Asked for a user name and password; `user` is the one to offer, `reason` why it is asked
+// (empty at the first login, else the server's text). Null when the person cancels.
+using CredentialsPrompt =
+    std::function<std::optional<Credentials>(const std::string& user, const std::string& reason)>;
+
+struct RemoteOptions {
+  std::string url;       // https://host:port (http:// only for a server on this machine)
+  std::string ca_file;   // the certificate (or authority) to trust; empty: the system's
+  long connect_seconds = 10;
+  long answer_seconds = 300;  // a long list or an import may take a while
+};
+
+class RemoteServerConnection : public ServerConnection {
+ public:
+  // Connects and logs in, asking `prompt` until a login succeeds or the person cancels. Null
+  // with `error` set when the server cannot be reached or the person cancelled.
+  static std::shared_ptr<RemoteServerConnection> Connect(const RemoteOptions& options,
+                                                         const std::string& user,
+                                                         CredentialsPrompt prompt,
+                                                         std::string& error);
+  ~RemoteServerConnection() override;
+
+  CallAnswer Call(const std::string& method, const std::string& params) override;
+  std::string UserName() const override;
+
+  // Ends the session on the server (also done when the connection is destroyed).
+  void Logout();
+
+ private:
+  RemoteServerConnection(const RemoteOptions& options, CredentialsPrompt prompt);
+  // Asks and logs in until it works; false with `error` set when cancelled or unreachable.
+  bool LogIn(const std::string& reason, std::string& error);
+
+  RemoteOptions options_;
+  CredentialsPrompt prompt_;
+  std::unique_ptr<httplib::Client> http_;
+  mutable std::mutex mutex_;
+  std::string user_;
+  std::string token_;
+};
+
+}  // namespace kx::host

@@ -1,0 +1,37 @@
+// kxserverd's network face: HTTPS (or plain HTTP on a loopback address when the settings
+// turn TLS off) in front of the Service. Every request is answered; nothing is logged here
+// beyond what the Service logs, so no header or body, and thus no password or token, reaches
+// the log.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "kxserverd/service.h"
+#include "kxserverd/settings.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace kx::serverd {
+
+class HttpFace {
+ public:
+  HttpFace(Service& service, const DaemonSettings& settings);
+  ~HttpFace();
+
+  // Loads the certificate and binds the address; returns the port (the one chosen when the
+  // settings say 0), or -1 with `error` set.
+  int Bind(std::string& error);
+  // Serves until Stop; false when serving could not start.
+  bool Run();
+  void Stop();
+
+ private:
+  Service& service_;
+  DaemonSettings settings_;
+  std::unique_ptr<httplib::Server> http_;
+};
+
+}  // namespace kx::serverd

@@ -1,0 +1,96 @@
+// kxserverd: the business server of a team, over the network.
+//
+//   kxserverd <settings file>
+//
+// See settings.h for the file and protocol.h for what the desktops send.
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "kxserverd/http_face.h"
+#include "kxserverd/passwords.h"
+#include "kxserverd/server_pool.h"
+#include "kxserverd/service.h"
+#include "kxserverd/settings.h"
+#include "server/db.h"
+
+using namespace kx::serverd;
+
+int main(int argc, char** argv) {
+  if (argc != 2 || std::string(argv[1]) == "--help") {
+    std::fprintf(argc == 2 ? stdout : stderr, "usage: kxserverd <settings file>\n");
+    return argc == 2 ? 0 : 2;
+  }
+  if (!InitSecrets()) {
+    std::fprintf(stderr, "kxserverd: libsodium cannot start\n");
+    return 1;
+  }
+  const SettingsResult read = ReadSettings(argv[1]);
+  if (!read.error.empty()) {
+    std::fprintf(stderr, "kxserverd: %s: %s\n", argv[1], read.error.c_str());
+    return 2;
+  }
+  const DaemonSettings& settings = read.settings;
+  CallLog log(settings.log);
+  if (!log.Ok()) {
+    std::fprintf(stderr, "kxserverd: cannot open the log %s\n", settings.log.c_str());
+    return 1;
+  }
+  if (!read.warning.empty()) log.Write("warning", {{"text", read.warning}});
+
+  // SIGINT and SIGTERM are taken by one thread, so every other thread (the network's and the
+  // database's) runs undisturbed and the daemon stops through HttpFace::Stop.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  kx::server::OpenOptions options;
+  options.demo_data = settings.demo_data;
+  options.pg_schema = settings.database_schema;
+  std::string error;
+  std::unique_ptr<ServerPool> pool = ServerPool::Open(settings.database, options, settings.pool, error);
+  std::unique_ptr<kx::server::Db> users =
+      pool ? kx::server::Db::Open(settings.database, settings.database_schema, error) : nullptr;
+  if (!users) {
+    log.Write("stopped", {{"error", error}});
+    std::fprintf(stderr, "kxserverd: %s\n", error.c_str());
+    return 1;
+  }
+  Service service(std::move(users), std::move(pool),
+                  std::chrono::minutes(settings.session_minutes), log);
+  HttpFace face(service, settings);
+  const int port = face.Bind(error);
+  if (port < 0) {
+    log.Write("stopped", {{"error", error}});
+    std::fprintf(stderr, "kxserverd: %s\n", error.c_str());
+    return 1;
+  }
+  log.Write("listening", {{"address", settings.address},
+                          {"port", std::to_string(port)},
+                          {"tls", settings.tls ? "on" : "off"},
+                          {"pool", std::to_string(settings.pool)}});
+  std::printf("kxserverd: listening on %s://%s:%d\n", settings.tls ? "https" : "http",
+              settings.address.c_str(), port);
+  std::fflush(stdout);
+
+  std::thread stopper([&] {
+    int signal_number = 0;
+    sigwait(&stop_signals, &signal_number);
+    log.Write("stopping", {{"signal", std::to_string(signal_number)}});
+    face.Stop();
+  });
+  const bool served = face.Run();
+  if (!served) {
+    // Wake the waiting thread so it can be joined.
+    pthread_kill(stopper.native_handle(), SIGTERM);
+  }
+  stopper.join();
+  log.Write("stopped", {});
+  return served ? 0 : 1;
+}

@@ -1,0 +1,25 @@
+// What kxserverd and its clients say over HTTPS. Header only: the desktop's connection
+// (host/remote) includes it, so both sides read one definition.
+//
+//   POST /login   form body user=...&password=...
+//                 200: body "<token>\n<seconds the session lives>"
+//                 401: body the reason (UTF-8 text for the user); 429: the same, too many failures
+//   POST /call?method=<name>   Authorization: Bearer <token>, body the parameter document
+//                 200: header X-Kx-Status the status; body the error text when it is negative,
+//                      else the rowset XML
+//                 401: no valid session; header X-Kx-Session unknown, expired or ended, body
+//                      the reason. The call was not run.
+//   POST /logout  Authorization: Bearer <token>; 204
+#pragma once
+
+namespace kx::serverd::protocol {
+
+inline constexpr const char* kLoginPath = "/login";
+inline constexpr const char* kCallPath = "/call";
+inline constexpr const char* kLogoutPath = "/logout";
+inline constexpr const char* kStatusHeader = "X-Kx-Status";
+inline constexpr const char* kSessionHeader = "X-Kx-Session";
+inline constexpr const char* kTextType = "text/plain; charset=utf-8";
+inline constexpr const char* kXmlType = "application/xml; charset=utf-8";
+
+}  // namespace kx::serverd::protocol

@@ -1,0 +1,189 @@
+#include "kxserverd/service.h"
+
+#include <algorithm>
+
+#include "kxserverd/passwords.h"
+#include "kxserverd/users.h"
+#include "server/db.h"
+
+namespace kx::serverd {
+
+namespace {
+
+const char* kWrongPassword = "用户名或密码不正确";
+
+bool LooksLikeToken(const std::string& token) {
+  return token.size() == 64 && std::all_of(token.begin(), token.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+std::string NoSessionText(const std::string& reason) {
+  return reason == "expired" ? "会话已过期，请重新登录" : "未登录或会话无效，请重新登录";
+}
+
+}  // namespace
+
+Service::Service(std::unique_ptr<kx::server::Db> users, std::unique_ptr<ServerPool> pool,
+                 std::chrono::seconds session_lifetime, CallLog& log,
+                 std::function<Clock::time_point()> clock)
+    : users_(std::move(users)),
+      pool_(std::move(pool)),
+      lifetime_(session_lifetime),
+      log_(log),
+      clock_(std::move(clock)) {}
+
+Service::~Service() = default;
+
+LoginResult Service::Login(const std::string& user, std::string password,
+                           const std::string& address) {
+  struct WipeOnExit {
+    std::string& secret;
+    ~WipeOnExit() { Wipe(secret); }
+  } wipe{password};
+  const Clock::time_point now = clock_();
+  const std::string user_key = "user:" + user;
+  const std::string address_key = "address:" + address;
+
+  LoginResult out;
+  const long long wait =
+      std::max(throttle_.WaitSeconds(user_key, now), throttle_.WaitSeconds(address_key, now));
+  if (wait > 0) {
+    log_.Write("login-throttled", {{"user", user}, {"address", address},
+                                   {"wait", std::to_string(wait)}});
+    out.kind = LoginResult::Kind::kThrottled;
+    out.seconds = wait;
+    out.error = "登录失败次数过多，请 " + std::to_string(wait) + " 秒后再试";
+    return out;
+  }
+
+  std::optional<UserRecord> record;
+  if (IsValidUserName(user) && password.size() <= 1024) {
+    try {
+      std::lock_guard<std::mutex> lock(users_mutex_);
+      users_->EnsureConnected();
+      record = FindUser(*users_, user);
+    } catch (const std::exception& e) {
+      log_.Write("login-failed", {{"user", user}, {"address", address}, {"error", e.what()}});
+      out.error = "服务器暂时无法验证登录，请稍后再试";
+      return out;
+    }
+  }
+  bool ok = false;
+  if (record && !record->hash.empty()) {
+    ok = VerifyPassword(record->hash, password);
+  } else {
+    VerifyNothing(password);
+  }
+  if (!ok) {
+    const int by_user = throttle_.Fail(user_key, now);
+    const int by_address = throttle_.Fail(address_key, now);
+    log_.Write("login-refused", {{"user", user},
+                                 {"address", address},
+                                 {"failures_user", std::to_string(by_user)},
+                                 {"failures_address", std::to_string(by_address)}});
+    out.kind = LoginResult::Kind::kRefused;
+    out.error = kWrongPassword;
+    return out;
+  }
+  if (record->disabled) {
+    log_.Write("login-refused", {{"user", user}, {"address", address}, {"reason", "disabled"}});
+    out.kind = LoginResult::Kind::kRefused;
+    out.error = "用户已停用：" + user;
+    return out;
+  }
+  throttle_.Succeed(user_key);
+
+  auto session = std::make_shared<Session>();
+  session->user = record->user;
+  session->epoch = record->epoch;
+  session->expires = now + lifetime_;
+  out.kind = LoginResult::Kind::kOk;
+  out.token = NewToken();
+  out.seconds = lifetime_.count();
+  {
+    std::lock_guard<std::mutex> lock(sessions_mutex_);
+    std::erase_if(sessions_, [&](const auto& item) { return item.second->expires <= now; });
+    sessions_[TokenDigest(out.token)] = std::move(session);
+  }
+  log_.Write("login", {{"user", user}, {"address", address}});
+  return out;
+}
+
+std::shared_ptr<Service::Session> Service::Find(const std::string& token, std::string& reason) {
+  if (!LooksLikeToken(token)) {
+    reason = token.empty() ? "none" : "unknown";
+    return nullptr;
+  }
+  const std::string digest = TokenDigest(token);
+  std::lock_guard<std::mutex> lock(sessions_mutex_);
+  auto it = sessions_.find(digest);
+  if (it == sessions_.end()) {
+    reason = "unknown";
+    return nullptr;
+  }
+  if (it->second->expires <= clock_()) {
+    sessions_.erase(it);
+    reason = "expired";
+    return nullptr;
+  }
+  return it->second;
+}
+
+void Service::Drop(const std::string& digest) {
+  std::lock_guard<std::mutex> lock(sessions_mutex_);
+  sessions_.erase(digest);
+}
+
+CallResult Service::Call(const std::string& token, const std::string& method,
+                         const std::string& params, const std::string& address) {
+  CallResult out;
+  std::string reason;
+  std::shared_ptr<Session> session = Find(token, reason);
+  if (!session) {
+    log_.Write("call-refused", {{"address", address}, {"method", method}, {"reason", reason}});
+    out.reason = reason == "none" ? "unknown" : reason;
+    out.error = NoSessionText(reason);
+    return out;
+  }
+  std::lock_guard<std::mutex> turn(session->turn);
+  const Clock::time_point start = Clock::now();
+  kx::server::Answer answer;
+  {
+    ServerPool::Lease server = pool_->Borrow();
+    answer = server->CallForSession(session->user, session->epoch, method, params);
+  }
+  const long long micros =
+      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+  if (answer.status == kx::server::kSessionEnded) {
+    Drop(TokenDigest(token));
+    log_.Write("call-refused", {{"user", session->user}, {"address", address}, {"method", method},
+                                {"reason", "ended"}});
+    out.reason = "ended";
+    out.error = answer.error;
+    return out;
+  }
+  log_.Write("call", {{"user", session->user},
+                      {"address", address},
+                      {"method", method},
+                      {"status", std::to_string(answer.status)},
+                      {"ms", std::to_string(micros / 1000) + "." + std::to_string(micros / 100 % 10)}});
+  out.kind = CallResult::Kind::kAnswered;
+  out.answer = std::move(answer);
+  return out;
+}
+
+void Service::Logout(const std::string& token, const std::string& address) {
+  std::string reason;
+  std::shared_ptr<Session> session = Find(token, reason);
+  if (!session) return;
+  Drop(TokenDigest(token));
+  log_.Write("logout", {{"user", session->user}, {"address", address}});
+}
+
+std::size_t Service::SessionCount() {
+  std::lock_guard<std::mutex> lock(sessions_mutex_);
+  return sessions_.size();
+}
+
+}  // namespace kx::serverd

@@ -1,0 +1,87 @@
+// The team server's logic without the network: logins, sessions and calls. The HTTP face
+// (http_face.h) turns requests into these calls.
+//
+// A login checks the password against its argon2id hash and opens a session: a random token
+// that the service keeps only as a digest, with the user, the user's session epoch and an
+// expiry. A call names its token; the service finds the session, runs the business method
+// for the session's user on a database session of the pool, and ends the session when the
+// server says the user was disabled or the password set meanwhile (the epoch moved). Calls of
+// one session run one at a time, in the order they take the session's turn; calls of
+// different sessions run in parallel. Thread-safe.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "kxserverd/call_log.h"
+#include "kxserverd/login_throttle.h"
+#include "kxserverd/server_pool.h"
+#include "server/server.h"
+
+namespace kx::server {
+class Db;
+}
+
+namespace kx::serverd {
+
+struct LoginResult {
+  enum class Kind { kOk, kRefused, kThrottled, kFailed };
+  Kind kind = Kind::kFailed;
+  std::string token;        // kOk
+  long long seconds = 0;    // kOk: the session's lifetime; kThrottled: the wait
+  std::string error;        // a text for the user otherwise
+};
+
+struct CallResult {
+  enum class Kind { kAnswered, kNoSession };
+  Kind kind = Kind::kNoSession;
+  kx::server::Answer answer;  // kAnswered
+  std::string reason;         // kNoSession: "unknown", "expired" or "ended"
+  std::string error;          // kNoSession: a text for the user
+};
+
+class Service {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // `users` is a database session of its own for the logins; the pool answers the calls.
+  Service(std::unique_ptr<kx::server::Db> users, std::unique_ptr<ServerPool> pool,
+          std::chrono::seconds session_lifetime, CallLog& log,
+          std::function<Clock::time_point()> clock = &Clock::now);
+  ~Service();
+
+  LoginResult Login(const std::string& user, std::string password, const std::string& address);
+  CallResult Call(const std::string& token, const std::string& method, const std::string& params,
+                  const std::string& address);
+  void Logout(const std::string& token, const std::string& address);
+
+  // Sessions currently open (expired ones are counted until they are next looked at).
+  std::size_t SessionCount();
+
+ private:
+  struct Session {
+    std::string user;
+    long long epoch = 0;
+    Clock::time_point expires;
+    std::mutex turn;  // one call of the session at a time
+  };
+  // The session of a token, or null with `reason` set.
+  std::shared_ptr<Session> Find(const std::string& token, std::string& reason);
+  void Drop(const std::string& digest);
+
+  std::mutex users_mutex_;
+  std::unique_ptr<kx::server::Db> users_;
+  std::unique_ptr<ServerPool> pool_;
+  std::chrono::seconds lifetime_;
+  CallLog& log_;
+  std::function<Clock::time_point()> clock_;
+  LoginThrottle throttle_;
+  std::mutex sessions_mutex_;
+  std::map<std::string, std::shared_ptr<Session>> sessions_;  // by token digest
+};
+
+}  // namespace kx::serverd

@@ -1,0 +1,52 @@
+// kxserverd's settings file: "key = value" lines, '#' or ';' starts a comment, a [section]
+// line is ignored. The file names the database with its credentials, so the daemon warns when
+// others may read it.
+//
+//   database = postgresql://kx:secret@db/kx    (or a SQLite file)
+//   address = 0.0.0.0          port = 8443       (0: any free port, told in the log)
+//   tls = on                   (off is accepted only for a loopback address)
+//   certificate = kxserverd.crt                private_key = kxserverd.key
+//   pool = 8                   database sessions; calls of different sessions run in parallel
+//   threads = 64               network connections served at once
+//   session_minutes = 480      a login's lifetime
+//   log = kxserverd.log        (empty: standard error)
+//   demo_data = full           what a new database is filled with: none, reference, full
+//   database_schema =          PostgreSQL only: work inside this schema (tests)
+#pragma once
+
+#include <string>
+
+#include "server/server.h"
+
+namespace kx::serverd {
+
+struct DaemonSettings {
+  std::string database;
+  std::string database_schema;
+  std::string address = "127.0.0.1";
+  int port = 8443;
+  bool tls = true;
+  std::string certificate;
+  std::string private_key;
+  int pool = 8;
+  int threads = 64;
+  int session_minutes = 480;
+  std::string log;
+  kx::server::DemoData demo_data = kx::server::DemoData::kFull;
+};
+
+struct SettingsResult {
+  DaemonSettings settings;
+  std::string error;    // empty when the file was read and every value is sound
+  std::string warning;  // for example a file that others may read
+};
+
+// Reads and checks the file; relative paths in it are taken from the file's folder.
+SettingsResult ReadSettings(const std::string& path);
+// The same for a text already read (paths relative to `folder`).
+SettingsResult ParseSettings(const std::string& text, const std::string& folder);
+
+// 127.0.0.0/8, ::1 and localhost.
+bool IsLoopbackAddress(const std::string& address);
+
+}  // namespace kx::serverd

@@ -1,0 +1,170 @@
+#include "kxserverd/testing/daemon_process.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "kxserverd/passwords.h"
+#include "kxserverd/users.h"
+
+namespace kx::serverd::testing {
+
+namespace {
+
+std::string NewFolder() {
+  const char* base = std::getenv("KX_TEST_TMP");
+  std::filesystem::path root = base && *base ? base : std::filesystem::temp_directory_path();
+  std::filesystem::create_directories(root);
+  std::string pattern = (root / "kxserverd-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) return {};
+  return pattern;
+}
+
+// Reads the daemon's first line ("kxserverd: listening on <url>") within `seconds`.
+std::string ReadListeningLine(int fd, int seconds) {
+  std::string line;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 200) <= 0) continue;
+    char c = 0;
+    if (::read(fd, &c, 1) != 1) break;
+    if (c == '\n') return line;
+    line += c;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::unique_ptr<DaemonProcess> DaemonProcess::Start(const DaemonOptions& options,
+                                                    std::string& error) {
+  static std::atomic<int> counter{0};
+  if (!InitSecrets()) {
+    error = "libsodium cannot start";
+    return nullptr;
+  }
+  std::unique_ptr<DaemonProcess> d(new DaemonProcess());
+  d->folder_ = NewFolder();
+  if (d->folder_.empty()) {
+    error = "no temporary folder";
+    return nullptr;
+  }
+  if (options.postgres) {
+    const char* pg = std::getenv("KX_TEST_PG");
+    if (!pg || !*pg) {
+      error = "no PostgreSQL";
+      return nullptr;
+    }
+    d->target_ = pg;
+    d->schema_ = "kxd_" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+  } else {
+    d->target_ = d->folder_ + "/kx.sqlite";
+  }
+
+  // The database with its demo data and the passwords, as the demo set-up makes them.
+  kx::server::OpenOptions open;
+  open.demo_data = options.demo;
+  open.pg_schema = d->schema_;
+  if (!kx::server::Server::Open(d->target_, open, error)) return nullptr;
+  std::unique_ptr<kx::server::Db> db = d->OpenDb();
+  if (!db) {
+    error = "cannot open the database again";
+    return nullptr;
+  }
+  for (const char* user : {"admin", "operator"}) {
+    d->passwords_[user] = RandomPassword();
+    const std::string failed = SetPasswordHash(*db, user, HashPassword(d->passwords_[user]));
+    if (!failed.empty()) {
+      error = failed;
+      return nullptr;
+    }
+  }
+
+  if (options.tls &&
+      std::system((std::string(KX_MAKE_CERT_PATH) + " '" + d->folder_ + "' >/dev/null").c_str()) !=
+          0) {
+    error = "scripts/make-cert.sh failed";
+    return nullptr;
+  }
+  {
+    std::ofstream settings(d->settings_file());
+    settings << "database = " << d->target_ << "\n"
+             << "database_schema = " << d->schema_ << "\n"
+             << "address = 127.0.0.1\nport = 0\n"
+             << "tls = " << (options.tls ? "on" : "off") << "\n"
+             << "certificate = kxserverd.crt\nprivate_key = kxserverd.key\n"
+             << "pool = " << options.pool << "\nthreads = 48\n"
+             << "session_minutes = " << options.session_minutes << "\n"
+             << "log = kxserverd.log\n";
+  }
+  std::filesystem::permissions(d->settings_file(), std::filesystem::perms::owner_read |
+                                                       std::filesystem::perms::owner_write);
+
+  int out[2];
+  if (::pipe(out) != 0) {
+    error = "pipe";
+    return nullptr;
+  }
+  const std::string program = KX_SERVERD_PATH;
+  const std::string settings = d->settings_file();
+  d->pid_ = ::fork();
+  if (d->pid_ == 0) {
+    ::dup2(out[1], STDOUT_FILENO);
+    ::close(out[0]);
+    ::close(out[1]);
+    ::execl(program.c_str(), program.c_str(), settings.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  const std::string line = ReadListeningLine(out[0], 60);
+  ::close(out[0]);
+  const std::string prefix = "kxserverd: listening on ";
+  if (line.rfind(prefix, 0) != 0) {
+    error = "kxserverd did not start: " + d->Log();
+    return nullptr;
+  }
+  d->url_ = line.substr(prefix.size());
+  return d;
+}
+
+DaemonProcess::~DaemonProcess() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  if (!schema_.empty()) {
+    std::string error;
+    if (auto db = kx::server::Db::Open(target_, "", error)) {
+      try {
+        // The name was made here from digits and letters only.
+        db->Exec("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
+      } catch (const std::exception&) {
+      }
+    }
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(folder_, ec);
+}
+
+std::string DaemonProcess::Log() const {
+  std::ifstream in(log_file());
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::unique_ptr<kx::server::Db> DaemonProcess::OpenDb() const {
+  std::string error;
+  return kx::server::Db::Open(target_, schema_, error);
+}
+
+}  // namespace kx::serverd::testing

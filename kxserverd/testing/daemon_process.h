@@ -1,0 +1,55 @@
+// Test support: a real kxserverd process on a free port of 127.0.0.1, over a fresh SQLite file
+// or a fresh schema of the PostgreSQL that KX_TEST_PG names, with a self-signed certificate,
+// its log in a file, and generated passwords for admin and operator. Stopped (SIGTERM) and
+// its schema dropped when destroyed.
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "server/db.h"
+#include "server/server.h"
+
+namespace kx::serverd::testing {
+
+struct DaemonOptions {
+  bool postgres = false;  // needs KX_TEST_PG
+  bool tls = true;
+  int pool = 4;
+  int session_minutes = 480;
+  kx::server::DemoData demo = kx::server::DemoData::kFull;
+};
+
+class DaemonProcess {
+ public:
+  // Null with `error` set when it cannot start (or `postgres` without KX_TEST_PG: error
+  // "no PostgreSQL").
+  static std::unique_ptr<DaemonProcess> Start(const DaemonOptions& options, std::string& error);
+  ~DaemonProcess();
+
+  const std::string& url() const { return url_; }
+  std::string ca_file() const { return folder_ + "/kxserverd.crt"; }
+  std::string log_file() const { return folder_ + "/kxserverd.log"; }
+  std::string settings_file() const { return folder_ + "/kxserverd.conf"; }
+  std::string Password(const std::string& user) const { return passwords_.at(user); }
+  // The log as written so far.
+  std::string Log() const;
+  // An independent session on the daemon's database, for looking at tables and for the
+  // administration the user tool does.
+  std::unique_ptr<kx::server::Db> OpenDb() const;
+
+ private:
+  DaemonProcess() = default;
+
+  std::string folder_;
+  std::string target_;
+  std::string schema_;
+  std::string url_;
+  pid_t pid_ = -1;
+  std::map<std::string, std::string> passwords_;
+};
+
+}  // namespace kx::serverd::testing

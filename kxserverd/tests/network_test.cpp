@@ -1,0 +1,176 @@
+// kxserverd as a process on a free port, over SQLite and over PostgreSQL, reached through the
+// desktop's connection and through bare HTTP requests.
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+#include "host/remote/remote_connection.h"
+#include "kxserverd/passwords.h"
+#include "kxserverd/protocol.h"
+#include "kxserverd/testing/daemon_process.h"
+#include "kxserverd/users.h"
+
+namespace kx::serverd::testing {
+namespace {
+
+using kx::host::Credentials;
+using kx::host::RemoteOptions;
+using kx::host::RemoteServerConnection;
+
+class NetworkTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    std::string error;
+    DaemonOptions options;
+    options.postgres = GetParam() == "postgres";
+    daemon_ = DaemonProcess::Start(options, error);
+    if (!daemon_ && error == "no PostgreSQL") GTEST_SKIP() << "KX_TEST_PG is not set";
+    ASSERT_NE(daemon_, nullptr) << error;
+    db_ = daemon_->OpenDb();
+    ASSERT_NE(db_, nullptr);
+  }
+  RemoteOptions Remote() const { return {daemon_->url(), daemon_->ca_file()}; }
+  // A connection whose prompt gives the passwords in `answers` in turn, then cancels; every
+  // reason it was asked with is kept in `reasons_`.
+  std::shared_ptr<RemoteServerConnection> Connect(std::vector<Credentials> answers,
+                                                  std::string* error_out = nullptr) {
+    auto queue = std::make_shared<std::vector<Credentials>>(std::move(answers));
+    std::string error;
+    auto connection = RemoteServerConnection::Connect(
+        Remote(), "admin",
+        [this, queue](const std::string&, const std::string& reason) -> std::optional<Credentials> {
+          reasons_.push_back(reason);
+          if (queue->empty()) return std::nullopt;
+          Credentials next = queue->front();
+          queue->erase(queue->begin());
+          return next;
+        },
+        error);
+    if (error_out) *error_out = error;
+    return connection;
+  }
+  httplib::Client Raw() const {
+    httplib::Client client(daemon_->url());
+    client.set_ca_cert_path(daemon_->ca_file().c_str());
+    client.enable_server_certificate_verification(true);
+    return client;
+  }
+  std::string Traces() {
+    return std::to_string(*db_->QueryInt("SELECT COUNT(*) FROM contract_reservations")) + "/" +
+           std::to_string(*db_->QueryInt("SELECT COUNT(*) FROM audit_log"));
+  }
+
+  std::unique_ptr<DaemonProcess> daemon_;
+  std::unique_ptr<kx::server::Db> db_;
+  std::vector<std::string> reasons_;
+};
+
+TEST_P(NetworkTest, ADesktopLogsInAndCallsAsItsUser) {
+  auto connection = Connect({{"operator", daemon_->Password("operator")}});
+  ASSERT_NE(connection, nullptr);
+  EXPECT_EQ(connection->UserName(), "operator");
+  const kx::host::CallAnswer sets = connection->Call("Host_UserAccountSets", "");
+  ASSERT_EQ(sets.status, 0) << sets.error;
+  EXPECT_NE(sets.result.find("l_ztbh=\"1001\""), std::string::npos);
+  EXPECT_EQ(sets.result.find("l_ztbh=\"2001\""), std::string::npos);
+  // A refusal of the server comes back as its status and text, not as a connection failure.
+  const kx::host::CallAnswer refused = connection->Call("No_Such_Method", "");
+  EXPECT_EQ(refused.status, -1);
+  EXPECT_EQ(refused.error, "未知的业务方法：No_Such_Method");
+  EXPECT_EQ(reasons_, std::vector<std::string>{""});
+}
+
+TEST_P(NetworkTest, AWrongPasswordIsAskedAgainAndACancelEndsTheLogin) {
+  std::string error;
+  auto connection = Connect({{"admin", "wrong"}, {"admin", daemon_->Password("admin")}});
+  ASSERT_NE(connection, nullptr);
+  EXPECT_EQ(reasons_, (std::vector<std::string>{"", "用户名或密码不正确"}));
+  reasons_.clear();
+  EXPECT_EQ(Connect({{"admin", "wrong"}}, &error), nullptr);
+  EXPECT_EQ(error, "用户名或密码不正确");
+}
+
+TEST_P(NetworkTest, AnEndedSessionAsksForThePasswordAndRepeatsTheCallOnce) {
+  auto connection = Connect({{"admin", daemon_->Password("admin")}, {"admin", "new password 9"}});
+  ASSERT_NE(connection, nullptr);
+  const std::string traces = Traces();
+  ASSERT_EQ(SetPasswordHash(*db_, "admin", HashPassword("new password 9")), "");
+  const kx::host::CallAnswer id = connection->Call("GetZqzyhg_ID", "");
+  EXPECT_GE(id.status, 0) << id.error;
+  EXPECT_EQ(reasons_, (std::vector<std::string>{"", "会话已结束，请重新登录"}));
+  // Booked once: the refused first try left nothing.
+  EXPECT_EQ(*db_->QueryInt("SELECT COUNT(*) FROM contract_reservations"),
+            std::stoll(traces.substr(0, traces.find('/'))) + 1);
+}
+
+TEST_P(NetworkTest, CallsWithoutAValidSessionAreRefusedAndChangeNothing) {
+  httplib::Client raw = Raw();
+  auto login = raw.Post(protocol::kLoginPath,
+                        httplib::Params{{"user", "operator"}, {"password", daemon_->Password("operator")}});
+  ASSERT_TRUE(login);
+  ASSERT_EQ(login->status, 200);
+  const std::string token = login->body.substr(0, login->body.find('\n'));
+  std::string forged = token;
+  forged[0] = forged[0] == 'a' ? 'b' : 'a';
+  const std::string traces = Traces();
+
+  struct Case {
+    const char* name;
+    httplib::Headers headers;
+    const char* session;
+  };
+  const Case cases[] = {
+      {"no login", {}, "unknown"},
+      {"forged token", {{"Authorization", "Bearer " + forged}}, "unknown"},
+      {"token not as bearer", {{"Authorization", token}}, "unknown"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = raw.Post("/call?method=GetZqzyhg_ID", c.headers, "", protocol::kXmlType);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 401);
+    EXPECT_EQ(r->get_header_value(protocol::kSessionHeader), c.session);
+  }
+  ASSERT_EQ(SetDisabled(*db_, "operator", true), "");
+  auto disabled = raw.Post("/call?method=GetZqzyhg_ID",
+                           httplib::Headers{{"Authorization", "Bearer " + token}}, "",
+                           protocol::kXmlType);
+  ASSERT_TRUE(disabled);
+  EXPECT_EQ(disabled->status, 401);
+  EXPECT_EQ(disabled->get_header_value(protocol::kSessionHeader), "ended");
+  EXPECT_EQ(Traces(), traces);
+
+  // The log names the calls and the refusals, never a password or a token.
+  const std::string log = daemon_->Log();
+  EXPECT_NE(log.find("login user=operator address=127.0.0.1"), std::string::npos) << log;
+  EXPECT_NE(log.find("reason=ended"), std::string::npos) << log;
+  for (const std::string& secret : {daemon_->Password("operator"), token, forged}) {
+    EXPECT_EQ(log.find(secret), std::string::npos);
+  }
+}
+
+TEST_P(NetworkTest, ACertificateThatIsNotTrustedIsNotTalkedTo) {
+  // The system's authorities do not know the demo certificate; a missing file trusts nothing.
+  for (const char* ca : {"", "/nonexistent.crt"}) {
+    SCOPED_TRACE(ca);
+    RemoteOptions options = Remote();
+    options.ca_file = ca;
+    std::string error;
+    auto connection = RemoteServerConnection::Connect(
+        options, "admin",
+        [&](const std::string&, const std::string&) -> std::optional<Credentials> {
+          return Credentials{"admin", daemon_->Password("admin")};
+        },
+        error);
+    EXPECT_EQ(connection, nullptr);
+    EXPECT_EQ(error.rfind("无法连接服务器：", 0), 0u) << error;
+  }
+  // No login reached the server: the password was never sent.
+  EXPECT_EQ(daemon_->Log().find(" login"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, NetworkTest, ::testing::Values("sqlite", "postgres"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace kx::serverd::testing
