@@ -44,6 +44,8 @@ int HttpFace::Bind(std::string& error) {
   http_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   // A desktop keeps its connection for the whole working day.
   http_->set_keep_alive_max_count(1000000);
+  // Answers go out at once, not after the client acknowledges the previous packet.
+  http_->set_tcp_nodelay(true);
   http_->set_keep_alive_timeout(60);
   http_->set_read_timeout(60);
   http_->set_write_timeout(60);

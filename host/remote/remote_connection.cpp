@@ -51,6 +51,7 @@ std::shared_ptr<RemoteServerConnection> RemoteServerConnection::Connect(
   connection->http_->set_read_timeout(options.answer_seconds);
   connection->http_->set_write_timeout(options.answer_seconds);
   connection->http_->set_keep_alive(true);
+  connection->http_->set_tcp_nodelay(true);
   connection->user_ = user;
   std::lock_guard<std::mutex> lock(connection->mutex_);
   if (!connection->LogIn("", error)) return nullptr;

@@ -1,7 +1,8 @@
-// The contract screens against the reference server on a SQLite file: a contract with rates
-// and pledged bonds and a segmented one are entered through the screens, found in the list
-// and edited; an abandoned new contract leaves no rates or segments; a deleted contract takes
-// its flows with it.
+// The contract screens against the reference server on a SQLite file, in process and through
+// a kxserverd on this machine (over SQLite, and over PostgreSQL when KX_TEST_PG is set): a
+// contract with rates and pledged bonds and a segmented one are entered through the screens,
+// found in the list and edited; an abandoned new contract leaves no rates or segments; a
+// deleted contract takes its flows with it.
 #include <memory>
 #include <string>
 
@@ -10,6 +11,10 @@
 #include "data/paramdoc.h"
 #include "data/recordset.h"
 #include "host/inprocess/inprocess_connection.h"
+#ifdef KX_HAVE_SERVERD
+#include "host/remote/remote_connection.h"
+#include "kxserverd/testing/daemon_process.h"
+#endif
 #include "host/kxutils.h"
 #include "host/testing/scripted_server.h"
 #include "host/testing/temp_folder.h"
@@ -55,11 +60,33 @@ bool ListParams(intptr_t user_data, kxTextSink write, void* sink) {
     return true;
 }
 
-class ContractEndToEndTest : public ::testing::Test {
+class ContractEndToEndTest : public ::testing::TestWithParam<std::string> {
   protected:
     void SetUp() override {
         std::string error;
-        connection = kx::host::InProcessServerConnection::Open(folder.File("kx.db"), "admin", error);
+        if (GetParam() == "in_process") {
+            connection =
+                kx::host::InProcessServerConnection::Open(folder.File("kx.db"), "admin", error);
+        } else {
+#ifdef KX_HAVE_SERVERD
+            kx::serverd::testing::DaemonOptions options;
+            options.postgres = GetParam() == "kxserverd_postgres";
+            daemon = kx::serverd::testing::DaemonProcess::Start(options, error);
+            if (!daemon && error == "no PostgreSQL") GTEST_SKIP() << "KX_TEST_PG is not set";
+            ASSERT_NE(daemon, nullptr) << error;
+            const std::string password = daemon->Password("admin");
+            connection = kx::host::RemoteServerConnection::Connect(
+                {daemon->url(), daemon->ca_file()}, "admin",
+                [password](const std::string&, const std::string& reason)
+                    -> std::optional<kx::host::Credentials> {
+                    if (!reason.empty()) return std::nullopt;
+                    return kx::host::Credentials{"admin", password};
+                },
+                error);
+#else
+            GTEST_SKIP() << "built without kxserverd";
+#endif
+        }
         ASSERT_NE(connection, nullptr) << error;
         guard = std::make_unique<kx::host::testing::ScopedServerConnection>(connection);
         ASSERT_TRUE(CheckTradingDay("2025-06-16"));
@@ -154,7 +181,10 @@ class ContractEndToEndTest : public ::testing::Test {
     }
 
     kx::host::testing::TempFolder folder;
-    std::shared_ptr<kx::host::InProcessServerConnection> connection;
+#ifdef KX_HAVE_SERVERD
+    std::unique_ptr<kx::serverd::testing::DaemonProcess> daemon;
+#endif
+    std::shared_ptr<kx::host::ServerConnection> connection;
     std::unique_ptr<kx::host::testing::ScopedServerConnection> guard;
     tk::testing::ScriptedPlatformScope platform;
     ListFilter filter;
@@ -162,7 +192,7 @@ class ContractEndToEndTest : public ::testing::Test {
     TFramTrade_ZQZYHGJY_Hgxx* list = nullptr;
 };
 
-TEST_F(ContractEndToEndTest, ContractsLiveThroughTheScreensFromEntryToDeletion) {
+TEST_P(ContractEndToEndTest, ContractsLiveThroughTheScreensFromEntryToDeletion) {
     // A contract on the rate table, with one rate and one pledged bond.
     filter.document = Filter("1001");
     list->RefreshList();
@@ -278,6 +308,10 @@ TEST_F(ContractEndToEndTest, ContractsLiveThroughTheScreensFromEntryToDeletion) 
         connection->Call("View_ZQZYHG_Hgxx", "<Params ItemID=\"" + std::to_string(first) + "\"/>");
     EXPECT_LT(gone.status, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, ContractEndToEndTest,
+                         ::testing::Values("in_process", "kxserverd_sqlite", "kxserverd_postgres"),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace
 }  // namespace kx::plugin
