@@ -2,6 +2,7 @@
 
 #include "host/kxutils.h"
 #include "host/xml.h"
+#include "plugin/interest/kxTrade_ZQZYHGJY_Hglx_Edit.h"
 #include "plugin/shell/list_query.h"
 #include "plugin/shell/methods.h"
 #include "plugin/shell/screens.h"
@@ -36,6 +37,9 @@ TFramTrade_ZQZYHGJY_Hglx::TFramTrade_ZQZYHGJY_Hglx(tk::TComponent* AOwner, Query
     CreateColumns();
     SetLookField("L_BH,D_DATE");
     OnRefresh = [this](tk::TDataSet*& ds) { FrameRefresh(ds); };
+    OnAddNode = [this](Variant& node) { return FrameAddNode(node); };
+    OnEditNode = [this](const Variant& node) { return FrameEditNode(node); };
+    SetOnOpenNode([this](const Variant& node) { return FrameOpenNode(node); });
     OnDelNode = [this](const Variant& node) { return FrameDelNode(node); };
     SetbShowSerialNO(false);
     SetMultiSelect(true);
@@ -78,6 +82,16 @@ void TFramTrade_ZQZYHGJY_Hglx::FrameRefresh(tk::TDataSet*& ADataSet) {
     if (tk::TField* f = qryData->FindField("en_lx")) f->SetDisplayFormat(kInterestFormat);
     ADataSet = qryData;
 }
+
+bool TFramTrade_ZQZYHGJY_Hglx::FrameAddNode(Variant&) {
+    const std::optional<std::string> document = params_.Fetch();
+    if (!document) return false;
+    return NewInterest(ParamValue(*document, "FundID"));
+}
+
+bool TFramTrade_ZQZYHGJY_Hglx::FrameEditNode(const Variant& NodeID) { return EditInterest(NodeID); }
+
+bool TFramTrade_ZQZYHGJY_Hglx::FrameOpenNode(const Variant& NodeID) { return ViewInterest(NodeID); }
 
 bool TFramTrade_ZQZYHGJY_Hglx::FrameDelNode(const Variant&) {
     const std::vector<Variant> keys = AllowedKeys("delete");

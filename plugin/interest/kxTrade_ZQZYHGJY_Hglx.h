@@ -2,7 +2,7 @@
 // TFramTrade_ZQZYHGJY_Hglx: the list of accrued repo interest, one row per contract and
 // business day. A list frame keyed by contract and day ("L_BH,D_DATE", so a row's key is the
 // pair), with the interest columns, one query for the plain and the advanced filter, delete of
-// the rows the selection provider allows. The export (acExcel) runs the function its own unit
+// the rows the selection provider allows, and the interest editor for new, edit and view. The export (acExcel) runs the function its own unit
 // defines; a library built without it tells the user so instead of doing nothing.
 //
 // Ownership: the frame owns its data set and actions; its owner (the host's container or the
@@ -36,6 +36,9 @@ class TFramTrade_ZQZYHGJY_Hglx : public TBaseListFrame {
 
     // Handlers.
     void FrameRefresh(tk::TDataSet*& ADataSet);
+    bool FrameAddNode(Variant& NodeID);
+    bool FrameEditNode(const Variant& NodeID);
+    bool FrameOpenNode(const Variant& NodeID);
     bool FrameDelNode(const Variant& NodeID);
     void actExcelExecute(tk::TObject* Sender);
 

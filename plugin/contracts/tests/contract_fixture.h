@@ -325,6 +325,14 @@ inline bool Editable(const tk::TControl* control) {
     return !(readOnly && readOnly->AsBool());
 }
 
+// The position of an account set among those a chooser offers; -1 when it is not offered.
+inline int OfferedIndex(const kx::host::TkxComboBook& chooser, std::int64_t number) {
+    const auto& offered = chooser.Offered();
+    for (size_t i = 0; i < offered.size(); ++i)
+        if (offered[i].number == number) return static_cast<int>(i);
+    return -1;
+}
+
 // The labels a drop-down offers, joined by "|".
 inline std::string Entries(const tk::TComboBox& combo) {
     std::string out;

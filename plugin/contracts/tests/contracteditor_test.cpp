@@ -14,13 +14,6 @@ namespace {
 
 using kx::host::kxDateToStr;
 
-int OfferedIndex(const kx::host::TkxComboBook& chooser, std::int64_t number) {
-    const auto& offered = chooser.Offered();
-    for (size_t i = 0; i < offered.size(); ++i)
-        if (offered[i].number == number) return static_cast<int>(i);
-    return -1;
-}
-
 using ContractEditorTest = ContractTest;
 
 TEST_F(ContractEditorTest, NewContractStartsOnTheBusinessDateWithTheAccountSetsLists) {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "plugin/contracts/tests/contract_fixture.h"
 #include "plugin/framework/tests/list_filter_fixture.h"
 #include "plugin/interest/kxTrade_ZQZYHGJY_Hglx.h"
+#include "plugin/interest/tests/interest_fixture.h"
 #include "toolkit/keys.h"
 
 namespace kx::plugin::testing {
@@ -44,7 +44,7 @@ std::vector<Row> ThreeRows() {
     return {{10, Day(2024, 3, 14)}, {10, Day(2024, 3, 15), 0.5, 2}, {20, Day(2024, 3, 15), 7, 3}};
 }
 
-class InterestListTest : public ContractTest {
+class InterestListTest : public InterestTest {
   protected:
     InterestListTest() : form(new tk::TForm(nullptr)) {
         form->SetBounds(0, 0, 900, 600);
@@ -262,6 +262,61 @@ TEST_F(InterestListTest, ABatchDeleteStopsAtTheFirstFailure) {
     frame->acDel->Execute();
     platform->Verify();
     EXPECT_EQ(server().Methods(), std::vector<std::string>{kDelete});
+}
+
+TEST_F(InterestListTest, NewTakesTheChosenAccountSetAndTheListShowsTheSavedRecord) {
+    filter.document = "<Param QueryFlag=\"0\" FundID=\"1002\" d_date=\"2024-03-15\"/>";
+    frame->RefreshList();
+    server().ClearLog();
+    platform->ExpectModal("Thgyw_ZqzyhglxSetForm", [&](tk::TForm& form) {
+        auto& ed = As<InterestEditor>(form);
+        EXPECT_EQ(ed.Mode(), InterestEditor::emNew);
+        EXPECT_EQ(ed.cbFund->GetValue(), "1002");
+        ed.edtLX->TypeText("5");
+        server().Answer(kList, ListRows({ThreeRows()[0], {90, Day(2024, 3, 15), 5}}));
+        ed.BBtnOK->Click();
+    });
+    frame->acAdd->Execute();
+    platform->Verify();
+    EXPECT_EQ(kx::data::GetRootAttribute(server().LastDocument("GetZqzyhglx_Insert"), "l_ztbh"),
+              "1002");
+    EXPECT_EQ(server().Methods().back(), kList);
+    EXPECT_EQ(Rows(), 2);
+
+    // A cancelled editor does not re-query; without a filter there is nothing to add to.
+    server().ClearLog();
+    platform->ExpectModal("Thgyw_ZqzyhglxSetForm",
+                          [](tk::TForm& form) { As<InterestEditor>(form).BBtnCancel->Click(); });
+    frame->acAdd->Execute();
+    EXPECT_EQ(server().Count(kList), 0);
+    filter.has_document = false;
+    frame->acAdd->Execute();
+    platform->Verify();
+}
+
+TEST_F(InterestListTest, EditAndViewOpenTheCurrentRowsContractAndDay) {
+    contracts.push_back({10, 1001, "HT10", Day(2024, 3, 1), 1353});
+    StoreRecord(10, "2024-03-15", 1001, 0.5, 1353);
+    frame->RefreshList();
+    frame->DBGridEh1->ClickCell(2, 1);
+    platform->ExpectModal("Thgyw_ZqzyhglxSetForm", [](tk::TForm& form) {
+        auto& ed = As<InterestEditor>(form);
+        EXPECT_EQ(ed.Mode(), InterestEditor::emEdit);
+        ed.BBtnOK->Click();
+    });
+    frame->acEdit->Execute();
+    EXPECT_EQ(server().LastDocument("GetZqzyhglx_Item"),
+              "<Param l_bh=\"10\" d_date=\"2024-03-15\" />");
+    EXPECT_EQ(server().LastDocument("GetZqzyhglx_Edit"),
+              "<Param l_bh=\"10\" d_date=\"2024-03-15\"  en_lx=\"0.5\" ywlb=\"1353\"></Param>");
+
+    platform->ExpectModal("Thgyw_ZqzyhglxSetForm", [](tk::TForm& form) {
+        auto& ed = As<InterestEditor>(form);
+        EXPECT_EQ(ed.Mode(), InterestEditor::emView);
+        ed.BBtnCancel->Click();
+    });
+    frame->DBGridEh1->PressKey(tk::VK_RETURN);
+    platform->Verify();
 }
 
 TEST(InterestListExportTest, TheExportMakesIndependentListsInsideTheHostsContainer) {
