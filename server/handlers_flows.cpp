@@ -34,13 +34,7 @@ Answer ListFlows(Context& ctx, bool advanced) {
     where += " AND f.d_date = ?";
     params.push_back(day);
   } else {
-    const long long rqflag = p.OptionalInt("rqflag", "日期类型").value_or(0);
-    std::string from, to;
-    if (std::string e = ReadDateRange(p, from, to); !e.empty()) return Fail(e);
-    if (rqflag != 0 && rqflag != 1) return Fail("日期类型不正确");
-    where += rqflag == 0 ? " AND c.d_sdate BETWEEN ? AND ?" : " AND c.d_edate BETWEEN ? AND ?";
-    params.push_back(from);
-    params.push_back(to);
+    if (std::string e = AppendContractDateRange(p, where, params); !e.empty()) return Fail(e);
   }
   return Ok(QueryRowset(ctx.db,
                         "SELECT f.l_bh, f.l_lsbh, f.l_ztbh, c.l_ywlb, f.vc_type, c.vc_xmbh, "

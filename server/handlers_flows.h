@@ -36,8 +36,11 @@ std::optional<RepoContract> LoadRepoContract(Db& db, long long l_bh);
 // Appends " AND ..." conditions with their parameters; returns "" or a refusal text.
 std::string AppendListFilter(Context& ctx, Params& p, std::string& where, SqlParams& params);
 
-// The date range of an advanced query: `sdate` and `edate` both required, in order.
-std::string ReadDateRange(Params& p, std::string& from, std::string& to);
+// The condition of an advanced query, on the contracts joined as `c`: the date kind `rqflag`
+// (0, the default, the initial trade date; 1 the buy-back date) lies between `sdate` and
+// `edate`, both required and in order. Appends " AND ..." with its parameters; returns "" or
+// a refusal text.
+std::string AppendContractDateRange(Params& p, std::string& where, SqlParams& params);
 
 // The largest amount the flow editor accepts, 999999999999.99, in hundredths.
 inline constexpr long long kMaxFlowAmount = 99'999'999'999'999LL;

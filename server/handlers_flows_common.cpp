@@ -87,11 +87,16 @@ std::string AppendListFilter(Context& ctx, Params& p, std::string& where, SqlPar
   return {};
 }
 
-std::string ReadDateRange(Params& p, std::string& from, std::string& to) {
-  from = p.Date("sdate", "开始日期");
-  to = p.Date("edate", "结束日期");
+std::string AppendContractDateRange(Params& p, std::string& where, SqlParams& params) {
+  const long long rqflag = p.OptionalInt("rqflag", "日期类型").value_or(0);
+  const std::string from = p.Date("sdate", "开始日期");
+  const std::string to = p.Date("edate", "结束日期");
   if (!p.ok()) return p.error();
   if (from > to) return "开始日期不能大于结束日期";
+  if (rqflag != 0 && rqflag != 1) return "日期类型不正确";
+  where += rqflag == 0 ? " AND c.d_sdate BETWEEN ? AND ?" : " AND c.d_edate BETWEEN ? AND ?";
+  params.push_back(from);
+  params.push_back(to);
   return {};
 }
 

@@ -10,7 +10,9 @@ namespace {
 const char* const kRecordMissing = "该回购利息记录不存在或已被删除，请刷新后再试";
 const char* const kContractMissing = "合同序号不存在或不正确，请先维护回购信息";
 
-// Flag "0": the records of the business date; otherwise the records of the date range.
+// Flag "0": the records of the business date. Otherwise, as the flow list's advanced query:
+// every record of the contracts whose initial trade date (rqflag 0) or buy-back date (1) lies
+// in the range, which is what the navigation window's advanced query asks of all its lists.
 Answer ListInterest(Context& ctx) {
   Params p(ctx.params);
   std::string where = " WHERE 1 = 1";
@@ -22,11 +24,7 @@ Answer ListInterest(Context& ctx) {
     where += " AND i.d_date = ?";
     params.push_back(day);
   } else {
-    std::string from, to;
-    if (std::string e = ReadDateRange(p, from, to); !e.empty()) return Fail(e);
-    where += " AND i.d_date BETWEEN ? AND ?";
-    params.push_back(from);
-    params.push_back(to);
+    if (std::string e = AppendContractDateRange(p, where, params); !e.empty()) return Fail(e);
   }
   return Ok(QueryRowset(ctx.db,
                         "SELECT i.l_bh, i.l_ztbh, c.vc_xmbh, i.d_date, i.en_lx, c.l_ywlb, "

@@ -23,12 +23,12 @@ class InterestTest : public RepoBooksTest {
 
   std::string ListDoc(const std::string& flag, const std::string& funds, const std::string& sclb,
                       const std::string& day, const std::string& from = "",
-                      const std::string& to = "") {
+                      const std::string& to = "", const std::string& rqflag = "0") {
     return Doc("Param", {{"QueryFlag", flag},
                          {"FundID", funds},
                          {"sclb", sclb},
                          {"hgfx", "0"},
-                         {"rqflag", "0"},
+                         {"rqflag", rqflag},
                          {"sdate", from},
                          {"edate", to},
                          {"d_date", day}});
@@ -56,11 +56,20 @@ TEST_P(InterestTest, ListsTheRecordsOfTheDayOrOfTheRange) {
       {"business date", ListDoc("0", "1001,1002", "0", "2025-03-04"),
        "HG001:2025-03-04|HX001:2025-03-04"},
       {"market", ListDoc("0", "1001,1002", "1", "2025-03-04"), "HG001:2025-03-04"},
-      // The range, not the business date, decides an advanced query.
-      {"range", ListDoc("1", "1001", "0", "2025-03-20", "2025-03-01", "2025-03-04"),
+      // An advanced query lists every record of the contracts whose date of the kind asked
+      // for lies in the range, whatever the business date and the records' own days.
+      {"initial trade date",
+       ListDoc("1", "1001,1002", "0", "2025-03-20", "2025-03-01", "2025-03-03"),
        "HG001:2025-03-03|HG001:2025-03-04"},
-      {"one-day range", ListDoc("1", "1001,1002", "0", "", "2025-03-03", "2025-03-03"),
-       "HG001:2025-03-03"},
+      {"one-day range", ListDoc("1", "1001,1002", "0", "", "2025-03-04", "2025-03-04"),
+       "HX001:2025-03-04"},
+      {"buy-back date", ListDoc("1", "1001,1002", "0", "", "2025-03-17", "2025-03-17", "1"),
+       "HG001:2025-03-03|HG001:2025-03-04"},
+      {"buy-back date of the other",
+       ListDoc("1", "1001,1002", "0", "", "2025-03-18", "2025-03-31", "1"), "HX001:2025-03-04"},
+      {"no kind given", Doc("Param", {{"QueryFlag", "1"}, {"FundID", "1001,1002"},
+                                      {"sdate", "2025-03-04"}, {"edate", "2025-03-04"}}),
+       "HX001:2025-03-04"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -84,6 +93,10 @@ TEST_P(InterestTest, ListsTheRecordsOfTheDayOrOfTheRange) {
             "HG001");
   EXPECT_EQ(Call("GetZqzyhglx_List", ListDoc("1", "1001", "0", "2025-03-04")).error,
             "请输入『开始日期』");
+  EXPECT_EQ(Call("GetZqzyhglx_List",
+                 ListDoc("1", "1001", "0", "", "2025-03-01", "2025-03-31", "2"))
+                .error,
+            "日期类型不正确");
 }
 
 TEST_P(InterestTest, InsertEditAndDeleteOneRecord) {
