@@ -27,6 +27,7 @@
 #include "plugin/contracts/kxZqzyhgFdzlxSet.h"
 #include "plugin/contracts/kxZqzyhgLL.h"
 #include "plugin/contracts/kxZqzyhgLLSet.h"
+#include "plugin/contracts/tests/contract_entry.h"
 #include "plugin/contracts/tests/sidetables_fixture.h"
 #include "toolkit/forms.h"
 #include "toolkit/platform.h"
@@ -40,8 +41,8 @@ using kx::data::RecordSet;
 using kx::data::Variant;
 using Editor = TFrmTrade_ZQZYHGJY_Hgxx_Edit;
 
-const DateTime kStart = DateTime::FromYmd(2025, 6, 16);    // a Monday
-const DateTime kBuyBack = DateTime::FromYmd(2025, 7, 16);  // a Wednesday
+const DateTime kStart = testing::kEntryStart;
+const DateTime kBuyBack = testing::kEntryBuyBack;
 
 using testing::As;
 
@@ -144,26 +145,9 @@ class ContractEndToEndTest : public ::testing::TestWithParam<std::string> {
 
     // The terms every contract here gets.
     static void EnterTerms(Editor& ed, const char* number) {
-        ed.dtpCsJyr->SetDateByUser(kStart);
-        ed.dtpGhjyr->SetDateByUser(kBuyBack);
-        ed.edthtxh->TypeText(number);
-        ed.edtCsjyje->TypeText("1000000");
+        testing::EnterContractTerms(ed, number);
     }
-    void AddRate(Editor& ed, const char* rate) {
-        platform->ExpectModal("TZqzyhgLLFrm", [&](tk::TForm& form) {
-            auto& rates = As<TZqzyhgLLFrm>(form);
-            platform->ExpectModal("TZqzyhgLLSet", [&](tk::TForm& entry) {
-                auto& set = As<TZqzyhgLLSet>(entry);
-                set.dtpksrq->SetDateByUser(kStart);
-                set.edtLL->TypeText(rate);
-                set.edtNjxts->TypeText("365");
-                set.BBtnOK->Click();
-            });
-            rates.tbAdd->Click();
-            rates.tbClose->Click();
-        });
-        ed.btnNll->Click();
-    }
+    void AddRate(Editor& ed, const char* rate) { testing::AddContractRate(*platform, ed, rate); }
     void AddSegment(Editor& ed) {
         platform->ExpectModal("TFdzlxFrm", [&](tk::TForm& form) {
             auto& segments = As<TFdzlxFrm>(form);
