@@ -8,6 +8,7 @@
 
 #include "plugin/framework/Base_ListFrame_keys.h"
 #include "plugin/shell/display_block.h"
+#include "plugin/shell/stock_images.h"
 #include "toolkit/application.h"
 
 namespace kx::plugin {
@@ -147,8 +148,8 @@ void TBaseListFrame::CreateParts() {
     ImageList = new tk::TImageList(this);
     ImageList->SetName("ImageList");
     ImageList->SetSize(36, 34);
-    // Room for every image index the actions use; a renderer fills in the pictures.
-    ImageList->Reserve(21);
+    // Every image number the actions use, with its picture.
+    LoadStockImages(*ImageList, StockImageSet::Actions);
 
     dsData = new tk::TDataSource(this);
     dsData->SetName("dsData");
