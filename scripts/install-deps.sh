@@ -12,7 +12,7 @@ packages=(
   python3-xlrd libreoffice-calc-nogui
   libcpp-httplib-dev libssl-dev libsodium-dev openssl
   qt6-base-dev libgl-dev
-  fonts-noto-cjk
+  fonts-noto-cjk adwaita-icon-theme
   postgresql postgresql-client
   xvfb xauth
 )
