@@ -21,6 +21,9 @@ namespace kx::plugin::testing {
 
 inline constexpr char kContractsPlain[] = "GetTrade_ZQZYHgxx_List_PT";
 inline constexpr char kContractsAdvanced[] = "GetTrade_ZQZYHgxx_List_Gjcx";
+inline constexpr char kFlowsPlain[] = "GetTrade_ZQZYHgls_List";
+inline constexpr char kFlowsAdvanced[] = "GetTrade_ZQZYHgls_List_GJCX";
+inline constexpr char kInterest[] = "GetZqzyhglx_List";
 
 // The library is started once for the test program, as a host starts it after loading it.
 class LibraryStarted : public ::testing::Environment {
@@ -61,6 +64,29 @@ inline RecordSet ContractRows(const std::vector<ContractRow>& rows) {
                  values);
 }
 
+// Flow rows of contract 10: flow numbers, each of account set 1001.
+inline RecordSet FlowRows(const std::vector<int>& flows) {
+    std::vector<std::vector<Variant>> values;
+    for (int flow : flows) values.push_back({10, flow, 1001, "HT10", "MR", Day(2024, 3, 4), 100.0});
+    return Table({{"L_BH", FieldType::Integer},
+                  {"L_LSBH", FieldType::Integer},
+                  {"L_ZTBH", FieldType::Integer},
+                  {"vc_xmbh", FieldType::Text},
+                  {"VC_TYPE", FieldType::Text},
+                  {"d_date", FieldType::Date},
+                  {"en_bjbd", FieldType::Decimal, 18, 2}},
+                 values);
+}
+
+inline RecordSet InterestRows() {
+    return Table({{"L_BH", FieldType::Integer},
+                  {"D_DATE", FieldType::Date},
+                  {"L_ZTBH", FieldType::Integer},
+                  {"vc_xmbh", FieldType::Text},
+                  {"en_lx", FieldType::Decimal, 18, 2}},
+                 {{10, Day(2024, 3, 14), 1001, "HT10", 12.5}});
+}
+
 // The user's account sets with their rights bits.
 inline void UserAccountSets(BackOffice& office, const std::vector<std::pair<int, int>>& sets) {
     std::vector<std::vector<Variant>> rows;
@@ -78,6 +104,9 @@ class NavigationTest : public ContractTest {
     NavigationTest() {
         server().Answer(kContractsPlain, ContractRows({{10, 1001, "HT10"}, {20, 1002, "HT20"}}));
         server().Answer(kContractsAdvanced, ContractRows({{30, 1001, "HT30"}}));
+        server().Answer(kFlowsPlain, FlowRows({1, 2, 3}));
+        server().Answer(kFlowsAdvanced, FlowRows({4}));
+        server().Answer(kInterest, InterestRows());
     }
     ~NavigationTest() override { delete window; }
 

@@ -123,6 +123,36 @@ TEST_F(NavigationTest, AnAdvancedQueryAsksForTheRangeAndALaterFilterChangeGoesBa
     EXPECT_EQ(Queries(kContractsAdvanced), 1);
 }
 
+TEST_F(NavigationTest, FlowsChosenAfterAnAdvancedQueryOnContractsQueryAdvancedOnceThenPlain) {
+    Open();
+    platform->ExpectModal("TKxzqzyhgQueryForm", [](tk::TForm& form) {
+        auto& dialog = static_cast<TKxzqzyhgQueryForm&>(form);
+        ASSERT_TRUE(dialog.dtpEndDate->SetDateByUser(Day(2024, 3, 29)));
+        ASSERT_TRUE(dialog.btnOk->Click());
+    });
+    ASSERT_TRUE(window->btnQueryBalance->Click());
+    Choose(ywlbHgls);
+    ASSERT_EQ(Queries(kFlowsAdvanced), 1);
+    const kx::data::ParamDoc first = LastQuery(kFlowsAdvanced);
+    EXPECT_EQ(first.Get("QueryFlag"), "1");
+    EXPECT_EQ(first.Get("sdate"), "2024-03-15");
+    EXPECT_EQ(first.Get("edate"), "2024-03-29");
+    EXPECT_EQ(window->FrameOf(ywlbHgls)->DBGridEh1->RowCount(), 1);
+    EXPECT_EQ(window->QueryFlag(), "0");
+
+    ASSERT_TRUE(window->btnrefresh->Click());
+    EXPECT_EQ(Queries(kFlowsAdvanced), 1);
+    EXPECT_EQ(LastQuery(kFlowsPlain).Get("QueryFlag"), "0");
+    EXPECT_EQ(window->FrameOf(ywlbHgls)->DBGridEh1->RowCount(), 3);
+    // The window made each list once; coming back shows the same one.
+    TBaseListFrame* flows = window->FrameOf(ywlbHgls);
+    Choose(ywlbHgxx);
+    Choose(ywlbHgls);
+    EXPECT_EQ(window->FrameOf(ywlbHgls), flows);
+    EXPECT_EQ(window->btnDel->Action(), flows->acDel);
+    EXPECT_EQ(window->btnImport->Action(), flows->GetComponentProperty("acImport"));
+}
+
 TEST_F(NavigationTest, ACancelledAdvancedQueryQueriesNothingAndForgetsTheDateKind) {
     Open();
     platform->ExpectModal("TKxzqzyhgQueryForm", [](tk::TForm& form) {
