@@ -6,10 +6,9 @@
 #include <QCoreApplication>
 #include <filesystem>
 
-#include "desktop/app/host_list_form.h"
 #include "desktop/platform/qt_platform.h"
 #include "host/business.h"
-#include "host/combobook.h"
+#include "host/xml.h"
 #include "host/ini.h"
 #include "host/inprocess/inprocess_connection.h"
 #include "toolkit/application.h"
@@ -65,6 +64,9 @@ bool HostApplication::OpenDatabase(std::string& error) {
     connection_.reset();
     return false;
   }
+  std::shared_ptr<kx::data::RecordSet> sets;
+  if (kx::host::XmlToRecordSet(probe.result, sets) && sets && sets->RowCount() > 0)
+    first_account_set_ = sets->Value(0, "l_ztbh").AsInt(0);
   return true;
 }
 
@@ -90,49 +92,38 @@ bool HostApplication::ShowMainWindow(std::string& error) {
   int32_t status = -1;
   auto* made = static_cast<tk::TComponent*>(e.show_navigator("", 0, &status));
   navigator_ = dynamic_cast<tk::TForm*>(made);
-  if (navigator_ != nullptr) {
-    auto* nav = static_cast<kx::plugin::INavigatorWindow*>(e.navigator_of(navigator_));
-    if (nav == nullptr) {
-      error = "插件给出的窗口不是导航窗口";
-      FreeWindows();
-      return false;
-    }
-    nav->RebuildNavigator();
-    main_ = navigator_;
-  } else {
-    list_form_ = new THostListForm(nullptr, e.show_contracts);
-    main_ = list_form_;
+  if (navigator_ == nullptr) {
+    error = "插件没有提供导航窗口";
+    return false;
   }
-  tk::Application().SetMainForm(main_);
-  main_->SetWindowState(tk::wsNormal);
-  main_->Show();
-  if (list_form_ != nullptr) {
-    // The account set of the settings, else every one the user may see, so the list starts
-    // with rows.
-    std::string chosen;
-    for (const auto& book : list_form_->cbztbh->Offered())
-      if (options_.account_set == 0 || book.number == options_.account_set)
-        chosen += (chosen.empty() ? "" : ",") + std::to_string(book.number);
-    list_form_->cbztbh->SetValue(chosen);
-  } else if (options_.account_set > 0) {
+  auto* nav = static_cast<kx::plugin::INavigatorWindow*>(e.navigator_of(navigator_));
+  if (nav == nullptr) {
+    error = "插件给出的窗口不是导航窗口";
+    FreeWindows();
+    return false;
+  }
+  nav->RebuildNavigator();
+  tk::Application().SetMainForm(navigator_);
+  navigator_->SetWindowState(tk::wsNormal);
+  navigator_->Show();
+  const long long account_set = options_.account_set > 0 ? options_.account_set : first_account_set_;
+  if (account_set > 0)
     navigator_->PostMessage(KX_WM_SET_ACCOUNT_SET, KX_SET_ACCOUNT_SET_TAG,
-                            static_cast<intptr_t>(options_.account_set));
-  }
+                            static_cast<intptr_t>(account_set));
   tk::Application().ProcessMessages();
   return true;
 }
 
-tk::TFrame* HostApplication::ContractFrame() const {
-  if (list_form_ != nullptr) return list_form_->Frame();
+tk::TFrame* HostApplication::ListFrame(std::string_view class_name) const {
   if (navigator_ == nullptr) return nullptr;
-  // The navigation window makes its frames itself; the contract list is the one of its class.
+  // The navigation window makes its frames itself, one of each class.
   std::vector<const tk::TComponent*> open = {navigator_};
   while (!open.empty()) {
     const tk::TComponent* c = open.back();
     open.pop_back();
     for (int i = 0; i < c->ComponentCount(); ++i) {
       tk::TComponent* child = c->Components(i);
-      if (child->ClassName() == "TFramTrade_ZQZYHGJY_Hgxx") return dynamic_cast<tk::TFrame*>(child);
+      if (child->ClassName() == class_name) return dynamic_cast<tk::TFrame*>(child);
       open.push_back(child);
     }
   }
@@ -140,9 +131,9 @@ tk::TFrame* HostApplication::ContractFrame() const {
 }
 
 int HostApplication::Run() {
-  if (main_ == nullptr) return 1;
-  tk::TNotifyEvent previous = main_->OnHide;
-  main_->OnHide = [previous](tk::TObject* sender) {
+  if (navigator_ == nullptr) return 1;
+  tk::TNotifyEvent previous = navigator_->OnHide;
+  navigator_->OnHide = [previous](tk::TObject* sender) {
     if (previous) previous(sender);
     QCoreApplication::quit();
   };
@@ -151,19 +142,14 @@ int HostApplication::Run() {
 
 void HostApplication::FreeWindows() {
   tk::TForm* navigator = navigator_;
-  tk::TForm* list = list_form_;
   navigator_ = nullptr;
-  list_form_ = nullptr;
-  main_ = nullptr;
-  if (tk::Application().MainForm() == navigator || tk::Application().MainForm() == list)
-    tk::Application().SetMainForm(nullptr);
+  if (tk::Application().MainForm() == navigator) tk::Application().SetMainForm(nullptr);
   // The navigation window may already be gone if its owner freed it.
   for (int i = 0; navigator && i < tk::Application().FormCount(); ++i)
     if (tk::Application().Forms(i) == navigator) {
       delete navigator;
       break;
     }
-  delete list;
 }
 
 }  // namespace kx::desktop

@@ -2,8 +2,8 @@
 // kxhost: the host application. In this order it installs the Qt platform, opens the
 // embedded database (or the PostgreSQL one) for the session user, publishes the display
 // colours in the shared display block under its window handle, loads and starts the
-// plug-in, and shows the plug-in's navigation window, or, while the plug-in has none, the
-// contract list in a window of its own.
+// plug-in, and shows the plug-in's navigation window, made through its export, with its tree
+// built and the session's first account set posted to it as a host does.
 //
 // Ownership: the application owns the platform, the connection, the block, the plug-in
 // library and the main window. Everything the plug-in made is freed before the library is
@@ -11,6 +11,7 @@
 #include <QImage>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "desktop/app/display_block_writer.h"
@@ -29,7 +30,6 @@ class InProcessServerConnection;
 namespace kx::desktop {
 
 class QtPlatform;
-class THostListForm;
 
 class HostApplication {
  public:
@@ -44,12 +44,13 @@ class HostApplication {
   int Run();
 
   QtPlatform& Platform() const { return *platform_; }
-  // The navigation window, or the host's own list window.
-  tk::TForm* MainWindow() const { return main_; }
+  // The navigation window.
+  tk::TForm* MainWindow() const { return navigator_; }
   bool HasNavigator() const { return navigator_ != nullptr; }
-  THostListForm* ListForm() const { return list_form_; }
-  // The contract list frame on screen; null when there is none.
-  tk::TFrame* ContractFrame() const;
+  // A list frame the navigation window made, by its class ("TFramTrade_ZQZYHGJY_Hgxx");
+  // null before its category was first chosen.
+  tk::TFrame* ListFrame(std::string_view class_name) const;
+  tk::TFrame* ContractFrame() const { return ListFrame("TFramTrade_ZQZYHGJY_Hgxx"); }
   const DisplayBlockWriter& DisplayBlock() const { return block_; }
   const HostOptions& Options() const { return options_; }
   // The handle the display block is named after.
@@ -66,17 +67,19 @@ class HostApplication {
   DisplayBlockWriter block_;
   std::unique_ptr<PluginLibrary> plugin_;
   tk::TForm* navigator_ = nullptr;
-  THostListForm* list_form_ = nullptr;
-  tk::TForm* main_ = nullptr;
+  // The first account set the session user has; the lists start with it unless the settings
+  // name another.
+  long long first_account_set_ = 0;
 };
 
 // A window as a person sees it: its client area under a title bar with its caption.
 QImage FramedShot(QWidget& window);
 
-// Renders the main screens into PNG files in `folder`: the contract list, the contract
-// editor for a new contract and for viewing one, and the message box its OK gives while a
-// required field is empty. Gives the paths written, in that order; `error` tells what
-// could not be shown.
+// Renders the main screens into PNG files in `folder`: the navigation window on the contract
+// list, the contract editor for a new contract and for viewing one, the message box its OK
+// gives while a required field is empty, the advanced query, the window on the flow list with
+// its import instructions, and on the interest list. Gives the paths written, in that order;
+// `error` tells what could not be shown.
 std::vector<std::string> TakeScreenshots(HostApplication& app, const std::string& folder,
                                          std::string& error);
 

@@ -7,7 +7,7 @@
 //
 // Settings, section [Host] of the ini file (next to the program unless --ini names one):
 //   Database=<SQLite file>   PostgreSQL=<connection string>   User=<session user>
-//   AccountSet=<number>      the account set the lists start with (all the user's when 0)
+//   AccountSet=<number>      the account set the lists start with (the user's first when 0)
 // and section [Colors] with Row, EvenRow, SelectedRow, UnverifiedText as 0xBBGGRR numbers.
 #include <optional>
 #include <string>

@@ -1,18 +1,21 @@
-// Pictures of the main screens, made by driving them as a person does: the list as it opens,
-// "新建" with OK pressed on the empty editor (which brings up the required-field message),
-// and "查看" on the first row.
+// Pictures of the main screens, made by driving the navigation window as a person does: the
+// contract list as it opens, "新建" with OK pressed on the empty editor (which brings up the
+// required-field message), "查看" on the first row, the advanced query, and the window on the
+// flows (with the import instructions) and on the interest.
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPainter>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
 
 #include "desktop/app/host_application.h"
 #include "desktop/platform/convert.h"
 #include "desktop/platform/qt_platform.h"
 #include "desktop/platform/widget_peer.h"
 #include "toolkit/actions.h"
+#include "toolkit/comctrls.h"
 #include "toolkit/forms.h"
 #include "toolkit/stdctrls.h"
 
@@ -41,9 +44,30 @@ bool ClickButton(tk::TForm& form, const char* name) {
   return true;
 }
 
-bool RunAction(tk::TFrame& frame, const char* name) {
-  auto* action = dynamic_cast<tk::TBasicAction*>(frame.FindComponent(name));
-  return action != nullptr && action->Execute();
+// Clicks a tool button of the navigation window as a person does.
+bool ClickToolButton(tk::TForm& window, const char* name) {
+  auto* button = dynamic_cast<tk::TControl*>(window.FindComponent(name));
+  return button != nullptr && button->Click();
+}
+
+// Chooses a category (1-based) in the navigation window's tree.
+bool ChooseCategory(tk::TForm& window, int category) {
+  auto* tree = dynamic_cast<tk::TTreeView*>(window.FindComponent("tvYwlb"));
+  if (tree == nullptr || category < 1 || category > tree->Items().RootCount()) return false;
+  return tree->ChooseNode(tree->Items().Root(category - 1));
+}
+
+// Closes a window once it is up: a message box by its escape button, a form by its close box.
+void CloseSoon(QWidget& window) {
+  if (auto* box = qobject_cast<QMessageBox*>(&window)) {
+    QTimer::singleShot(0, box, [box] {
+      if (QAbstractButton* b = box->escapeButton()) b->click();
+      else box->reject();
+    });
+    return;
+  }
+  tk::TForm* form = FormOf(window);
+  if (form != nullptr) QTimer::singleShot(0, &window, [form] { form->ClickCloseBox(); });
 }
 
 }  // namespace
@@ -89,7 +113,8 @@ std::vector<std::string> TakeScreenshots(HostApplication& app, const std::string
     else error += "无法写入 " + path + "\n";
   };
 
-  QWidget* main = QtPlatform::WidgetOf(app.MainWindow());
+  tk::TForm* navigator = app.MainWindow();
+  QWidget* main = QtPlatform::WidgetOf(navigator);
   if (main == nullptr) {
     error = "主窗口没有显示";
     return paths;
@@ -109,10 +134,7 @@ std::vector<std::string> TakeScreenshots(HostApplication& app, const std::string
     if (auto* box = qobject_cast<QMessageBox*>(&window)) {
       if (!saw_box) save(*box, "message-box.png");
       saw_box = true;
-      QTimer::singleShot(0, box, [box] {
-        if (QAbstractButton* b = box->escapeButton()) b->click();
-        else box->reject();
-      });
+      CloseSoon(window);
       return;
     }
     tk::TForm* form = FormOf(window);
@@ -120,7 +142,7 @@ std::vector<std::string> TakeScreenshots(HostApplication& app, const std::string
     if (stage == Stage::NewEditor) {
       save(window, "contract-editor-new.png");
       saw_new = true;
-      QTimer::singleShot(0, FormOf(window) ? &window : nullptr, [form] {
+      QTimer::singleShot(0, &window, [form] {
         // OK on the untouched editor: its required-field check answers with a message.
         ClickButton(*form, "BBtnOK");
         if (form->Modal() && form->ModalResult() == tk::mrNone) form->ClickCloseBox();
@@ -128,18 +150,59 @@ std::vector<std::string> TakeScreenshots(HostApplication& app, const std::string
     } else {
       save(window, "contract-editor-view.png");
       saw_view = true;
-      QTimer::singleShot(0, &window, [form] { form->ClickCloseBox(); });
+      CloseSoon(window);
     }
   });
-  RunAction(*frame, "acAdd");
+  ClickToolButton(*navigator, "btnAdd");
   Settle();
   stage = Stage::ViewEditor;
-  RunAction(*frame, "acOpen");
+  ClickToolButton(*navigator, "BtnOpen");
   Settle();
   platform.SetWindowHook(nullptr);
   if (!saw_new) error += "“新建”没有打开合同编辑窗口\n";
   if (!saw_box) error += "合同编辑窗口的“确定”没有给出提示\n";
   if (!saw_view) error += "“查看”没有打开合同编辑窗口\n";
+
+  // The first window a click opens is pictured and closed again.
+  // A message box in place of a dialog means the dialog is not there: no picture then.
+  auto shoot = [&](const std::function<bool()>& click, const char* name, const char* what) {
+    bool saw = false;
+    platform.SetWindowHook([&](QWidget& window) {
+      if (!saw && qobject_cast<QMessageBox*>(&window) == nullptr) {
+        save(window, name);
+        saw = true;
+      }
+      CloseSoon(window);
+    });
+    const bool clicked = click();
+    Settle();
+    platform.SetWindowHook(nullptr);
+    if (!clicked || !saw) error += std::string(what) + "没有打开\n";
+  };
+  auto click = [navigator](const char* name) {
+    return [navigator, name] {
+      auto* control = dynamic_cast<tk::TControl*>(navigator->FindComponent(name));
+      return control != nullptr && control->Click();
+    };
+  };
+  shoot(click("btnQueryBalance"), "advanced-query.png", "“高级查询”");
+
+  const struct {
+    int category;
+    const char* name;
+  } lists[] = {{2, "flow-list.png"}, {3, "interest-list.png"}};
+  for (const auto& list : lists) {
+    if (!ChooseCategory(*navigator, list.category)) {
+      error += "导航树没有第" + std::to_string(list.category) + "个类别\n";
+      continue;
+    }
+    Settle();
+    save(*main, list.name);
+    if (list.category == 2)
+      shoot(click("lblImportInstruction"), "import-instructions.png", "“导入说明”");
+  }
+  ChooseCategory(*navigator, 1);
+  Settle();
   return paths;
 }
 

@@ -1,5 +1,5 @@
 // The host application's parts on their own: options and settings, the display block, the
-// plug-in loader and the contract-number filter.
+// plug-in loader.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -11,7 +11,6 @@
 
 #include "desktop/app/display_block_writer.h"
 #include "desktop/app/host_application.h"
-#include "desktop/app/host_list_form.h"
 #include "desktop/app/host_options.h"
 #include "desktop/app/plugin_library.h"
 
@@ -177,13 +176,6 @@ TEST(PluginLibraryTest, TheRealPlugInLoadsAndStarts) {
   ASSERT_NE(plugin, nullptr) << error;
   EXPECT_NE(plugin->Functions().show_contracts, nullptr);
   EXPECT_EQ(plugin->Functions().abi_version(), KX_TRADEMNG_ABI_VERSION);
-}
-
-TEST(ContractNumberFilterTest, TypedTextStaysALiteral) {
-  EXPECT_EQ(ContractNumberFilter(""), "");
-  EXPECT_EQ(ContractNumberFilter("XY2026"), "vc_xmbh like '%XY2026%'");
-  EXPECT_EQ(ContractNumberFilter("a'b"), "vc_xmbh like '%a''b%'");
-  EXPECT_EQ(ContractNumberFilter("' or 1=1 --"), "vc_xmbh like '%'' or 1=1 --%'");
 }
 
 }  // namespace

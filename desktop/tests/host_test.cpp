@@ -1,73 +1,47 @@
-// kxhost against the embedded demo database and the real plug-in.
+// kxhost against the embedded demo database and the real plug-in, driven through the Qt
+// widgets of its navigation window.
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <filesystem>
 
 #include "desktop/app/host_application.h"
-#include "desktop/app/host_list_form.h"
 #include "desktop/platform/widget_peer.h"
 #include "desktop/tests/qt_test_env.h"
 #include "host/combobook.h"
 #include "host/kxcontrols.h"
-#include "host/xml.h"
-#include "toolkit/stdctrls.h"
+#include "toolkit/comctrls.h"
 #include "toolkit/db.h"
 #include "toolkit/dbgrid.h"
+#include "toolkit/stdctrls.h"
 
 namespace kx::desktop::testing {
 namespace {
+
+constexpr char kContracts[] = "TFramTrade_ZQZYHGJY_Hgxx";
+constexpr char kFlows[] = "TFramTrade_ZQZYHGJY_Hgls";
+constexpr char kInterest[] = "TFramTrade_ZQZYHGJY_Hglx";
 
 std::string BinDir() {
   std::error_code ec;
   return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
 }
 
-HostOptions DemoOptions() {
+HostOptions DemoOptions(const std::string& user = "admin") {
   HostOptions options;
   options.database = ":memory:";
-  options.user = "admin";
+  options.user = user;
   options.ini = (std::filesystem::temp_directory_path() / "kxhost-test-absent.ini").string();
   return options;
 }
 
-// The host as a person starts it, on a fresh demo database.
-class HostTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    app = std::make_unique<HostApplication>(DemoOptions());
-    std::string error;
-    ASSERT_TRUE(app->Start(error, BinDir() + "/libkxTradeMng_VIVIVOD.so")) << error;
-  }
-  void TearDown() override {
-    app.reset();
-    Settle();
-  }
-  std::unique_ptr<HostApplication> app;
-};
-
 tk::TDBGridEh* GridOf(tk::TFrame* frame) {
   return frame ? dynamic_cast<tk::TDBGridEh*>(frame->FindComponent("DBGridEh1")) : nullptr;
-}
-
-TEST_F(HostTest, ShowsTheContractListWithTheDemoContracts) {
-  tk::TFrame* frame = app->ContractFrame();
-  ASSERT_NE(frame, nullptr);
-  tk::TDBGridEh* grid = GridOf(frame);
-  ASSERT_NE(grid, nullptr);
-  Settle();
-  auto* view = qobject_cast<QTableView*>(QtPlatform::WidgetOf(grid));
-  ASSERT_NE(view, nullptr);
-  EXPECT_TRUE(view->isVisible());
-  EXPECT_GT(view->width(), 600);
-  EXPECT_GT(grid->RowCount(), 0);
-  EXPECT_EQ(view->model()->rowCount(), grid->RowCount());
-}
-
-QTableView* ListView(HostApplication& app) {
-  return qobject_cast<QTableView*>(QtPlatform::WidgetOf(GridOf(app.ContractFrame())));
 }
 
 int ColumnTitled(QAbstractItemModel& model, const char* title) {
@@ -85,108 +59,321 @@ std::vector<std::string> ColumnTexts(QAbstractItemModel& model, const char* titl
   return texts;
 }
 
-TEST_F(HostTest, RowsTakeTheColoursTheHostPublishes) {
-  QTableView* view = ListView(*app);
+tk::TForm& FormOfWindow(QWidget& window) {
+  return static_cast<tk::TForm&>(WidgetPeer::FromWidget(&window)->Control());
+}
+
+QWidget* WidgetIn(tk::TComponent& owner, const char* name) {
+  return QtPlatform::WidgetOf(dynamic_cast<tk::TControl*>(owner.FindComponent(name)));
+}
+
+// The host as a person starts it, on a fresh demo database.
+class HostTest : public ::testing::Test {
+ protected:
+  void Start(const std::string& user = "admin") {
+    app = std::make_unique<HostApplication>(DemoOptions(user));
+    std::string error;
+    ASSERT_TRUE(app->Start(error, BinDir() + "/libkxTradeMng_VIVIVOD.so")) << error;
+    Settle();
+  }
+  void SetUp() override { Start(); }
+  void TearDown() override {
+    app.reset();
+    Settle();
+  }
+
+  tk::TForm& Window() { return *app->MainWindow(); }
+  template <class T>
+  T* Control(const char* name) {
+    return dynamic_cast<T*>(Window().FindComponent(name));
+  }
+  QTableView* ListView(const char* frame_class) {
+    return qobject_cast<QTableView*>(QtPlatform::WidgetOf(GridOf(app->ListFrame(frame_class))));
+  }
+  QAbstractItemModel& List(const char* frame_class) { return *ListView(frame_class)->model(); }
+
+  // A click on a tool button or button of the window; false when it cannot be clicked.
+  bool Click(const char* name) {
+    QWidget* widget = WidgetIn(Window(), name);
+    if (widget == nullptr || !widget->isVisible() || !widget->isEnabled()) return false;
+    QTest::mouseClick(widget, Qt::LeftButton);
+    Settle();
+    return true;
+  }
+  void ChooseCategory(int category) {
+    auto* tree = qobject_cast<QTreeWidget*>(WidgetIn(Window(), "tvYwlb"));
+    ASSERT_NE(tree, nullptr);
+    QTreeWidgetItem* item = tree->topLevelItem(category - 1);
+    ASSERT_NE(item, nullptr);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+    Settle();
+  }
+  void ChooseCode(const char* combo, const char* label) {
+    auto* view = qobject_cast<QComboBox*>(WidgetIn(Window(), combo));
+    ASSERT_NE(view, nullptr);
+    const int index = view->findText(QString::fromUtf8(label));
+    ASSERT_GE(index, 0);
+    view->setCurrentIndex(index);
+    emit view->activated(index);
+    Settle();
+  }
+  // Clicks a row's cell of a list.
+  void ClickRow(const char* frame_class, int row, const char* column) {
+    QTableView* view = ListView(frame_class);
+    const QPoint cell = view->visualRect(view->model()->index(row, ColumnTitled(*view->model(), column))).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell);
+    Settle();
+  }
+  // Runs the advanced query from `from` to `to` (initial trade date).
+  void AdvancedQuery(kx::data::DateTime from, kx::data::DateTime to) {
+    bool seen = false;
+    app->Platform().SetWindowHook([&](QWidget& window) {
+      tk::TForm& dialog = FormOfWindow(window);
+      seen = dialog.ClassName() == "TKxzqzyhgQueryForm";
+      auto picker = [&](const char* name) {
+        return dynamic_cast<tk::TDateTimePicker*>(dialog.FindComponent(name));
+      };
+      picker("dtpDate")->SetDateByUser(from);
+      picker("dtpEndDate")->SetDateByUser(to);
+      QTest::mouseClick(WidgetIn(dialog, "btnOk"), Qt::LeftButton);
+    });
+    ASSERT_TRUE(Click("btnQueryBalance"));
+    app->Platform().SetWindowHook(nullptr);
+    EXPECT_TRUE(seen);
+  }
+  // Deletes the current row of a list through "删除", confirming with OK; gives the texts of
+  // the boxes that came up.
+  void DeleteCurrent(std::vector<std::string>& boxes) {
+    app->Platform().SetWindowHook([&](QWidget& window) {
+      auto* box = qobject_cast<QMessageBox*>(&window);
+      ASSERT_NE(box, nullptr);
+      boxes.push_back(box->text().toStdString());
+      for (QAbstractButton* b : box->buttons())
+        if (box->buttonRole(b) == QMessageBox::AcceptRole) QTest::mouseClick(b, Qt::LeftButton);
+    });
+    EXPECT_TRUE(Click("btnDel"));
+    app->Platform().SetWindowHook(nullptr);
+  }
+  kx::data::DateTime BusinessDate() {
+    return Control<tk::TDateTimePicker>("dtpDate")->Date();
+  }
+
+  std::unique_ptr<HostApplication> app;
+};
+
+TEST_F(HostTest, TheNavigationWindowOpensOnTheContractsOfTheFirstAccountSet) {
+  EXPECT_EQ(Window().ClassName(), "TFrmTrade_ZQZYHGJY");
+  EXPECT_EQ(tk::Application().MainForm(), &Window());
+  auto* tree = qobject_cast<QTreeWidget*>(WidgetIn(Window(), "tvYwlb"));
+  ASSERT_NE(tree, nullptr);
+  ASSERT_EQ(tree->topLevelItemCount(), 3);
+  EXPECT_EQ(tree->topLevelItem(0)->text(0).toStdString(), "回购信息");
+  EXPECT_EQ(tree->topLevelItem(1)->text(0).toStdString(), "回购流水");
+  EXPECT_EQ(tree->topLevelItem(2)->text(0).toStdString(), "回购利息");
+  EXPECT_TRUE(tree->topLevelItem(0)->isSelected());
+  EXPECT_EQ(Control<kx::host::TkxComboBook>("cbztbh")->GetValue(), "1001");
+  QTableView* view = ListView(kContracts);
   ASSERT_NE(view, nullptr);
-  ASSERT_GE(view->model()->rowCount(), 3);
+  EXPECT_TRUE(view->isVisible());
+  EXPECT_GT(view->width(), 600);
+  EXPECT_GT(view->model()->rowCount(), 0);
+  for (const std::string& set : ColumnTexts(*view->model(), "账套")) EXPECT_EQ(set, "1001_稳健增利债券基金");
+  // The tool buttons show the theme's pictures.
+  auto* add = qobject_cast<QToolButton*>(WidgetIn(Window(), "btnAdd"));
+  ASSERT_NE(add, nullptr);
+  EXPECT_FALSE(add->icon().isNull());
+  EXPECT_EQ(add->text().toStdString(), "新建");
+}
+
+TEST_F(HostTest, RowsTakeTheColoursTheHostPublishes) {
+  QTableView* view = ListView(kContracts);
+  ASSERT_NE(view, nullptr);
+  ASSERT_GE(view->model()->rowCount(), 2);
   const DisplayColors colors;
   auto rgb = [](uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); };
   // The first row is the current one.
   EXPECT_EQ(view->model()->index(0, 2).data(Qt::BackgroundRole).value<QColor>(), rgb(colors.selected_row));
   EXPECT_EQ(view->model()->index(1, 2).data(Qt::BackgroundRole).value<QColor>(), rgb(colors.even_row));
-  EXPECT_EQ(view->model()->index(2, 2).data(Qt::BackgroundRole).value<QColor>(), rgb(colors.row));
 }
 
-TEST_F(HostTest, TheFilterBarIsTheListsQueryParameters) {
-  THostListForm* form = app->ListForm();
-  ASSERT_NE(form, nullptr);
-  form->cbsclb->SetValue("2");
-  kx::host::TXMLOperator doc(form->ParamDocument());
-  ASSERT_TRUE(doc.Ok());
-  EXPECT_EQ(doc.GetElementAttr("", "QueryFlag"), "0");
-  EXPECT_EQ(doc.GetElementAttr("", "FundID"), "1001,1002,2001");
-  EXPECT_EQ(doc.GetElementAttr("", "sclb"), "2");
-  EXPECT_EQ(doc.GetElementAttr("", "hgfx"), "0");
-  EXPECT_EQ(doc.GetElementAttr("", "rqflag"), "0");
-  EXPECT_EQ(doc.GetElementAttr("", "d_date"), form->dtpDate->Date().ToIsoDate());
-  // Choosing the market re-queried the list: only Shenzhen contracts remain.
-  for (const std::string& market : ColumnTexts(*ListView(*app)->model(), "交易市场")) EXPECT_EQ(market, "深圳");
+TEST_F(HostTest, TheTreeSwitchesBetweenTheThreeListsAndTheirToolBars) {
+  struct Case {
+    int category;
+    const char* frame;
+    bool import, output;
+  } cases[] = {{2, kFlows, true, true}, {3, kInterest, false, false}, {1, kContracts, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frame);
+    ChooseCategory(c.category);
+    QTableView* view = ListView(c.frame);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(WidgetIn(Window(), "btnImport")->isVisible(), c.import);
+    EXPECT_EQ(WidgetIn(Window(), "lblImportInstruction")->isVisible(), c.import);
+    EXPECT_EQ(WidgetIn(Window(), "btnExcel")->isVisible(), c.output);
+    EXPECT_EQ(WidgetIn(Window(), "cbsclb")->isVisible(), c.category == 1);
+    EXPECT_EQ(WidgetIn(Window(), "btnQueryBalance")->isVisible(), c.category != 3);
+  }
 }
 
-TEST_F(HostTest, TypingAContractNumberNarrowsTheList) {
-  THostListForm* form = app->ListForm();
-  ASSERT_NE(form, nullptr);
-  QWidget* field = QtPlatform::WidgetOf(form->edtHtbh);
+TEST_F(HostTest, TheFilterBarQueriesAndTheContractNumberNarrowsTheList) {
+  ChooseCode("cbsclb", "深圳");
+  const std::vector<std::string> markets = ColumnTexts(List(kContracts), "交易市场");
+  ASSERT_FALSE(markets.empty());
+  for (const std::string& market : markets) EXPECT_EQ(market, "深圳");
+  ChooseCode("cbsclb", "<全部>");
+
+  QWidget* field = WidgetIn(Window(), "edtHtbh");
   QTest::mouseClick(field, Qt::LeftButton);
-  QTest::keyClicks(field, "HX");
-  const std::vector<std::string> numbers = ColumnTexts(*ListView(*app)->model(), "合同编号");
-  ASSERT_FALSE(numbers.empty());
-  for (const std::string& n : numbers) EXPECT_EQ(n.substr(0, 2), "HX");
-  // An apostrophe stays part of the text: nothing matches, and nothing fails.
-  QTest::keyClicks(field, "'");
-  EXPECT_EQ(ListView(*app)->model()->rowCount(), 0);
-}
-
-TEST_F(HostTest, CtrlCCopiesTheCellAndADoubleClickOpensTheRow) {
-  QTableView* view = ListView(*app);
-  ASSERT_NE(view, nullptr);
-  const int column = ColumnTitled(*view->model(), "合同编号");
-  const QPoint cell = view->visualRect(view->model()->index(1, column)).center();
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell);
-  QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
-  EXPECT_EQ(tk::Application().ClipboardText(), ColumnTexts(*view->model(), "合同编号")[1]);
-
-  std::string caption;
-  app->Platform().SetWindowHook([&](QWidget& window) {
-    caption = window.windowTitle().toStdString();
-    static_cast<tk::TForm&>(WidgetPeer::FromWidget(&window)->Control()).ClickCloseBox();
-  });
-  QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell);
+  QTest::keyClicks(field, "002");
   Settle();
-  EXPECT_EQ(caption, "债券质押式回购交易－编辑");
+  const std::vector<std::string> numbers = ColumnTexts(List(kContracts), "合同编号");
+  ASSERT_EQ(numbers.size(), 1u);
+  EXPECT_NE(numbers[0].find("002"), std::string::npos);
+  // The key filter keeps an apostrophe out of the box.
+  QTest::keyClicks(field, "'");
+  EXPECT_EQ(qobject_cast<QLineEdit*>(field)->text().toStdString(), "002");
 }
 
-TEST_F(HostTest, APersonCreatesAContractInTheEditorAndSeesItInTheList) {
-  THostListForm* form = app->ListForm();
-  ASSERT_NE(form, nullptr);
-  form->cbztbh->SetValue("1001");
-  const size_t before = ColumnTexts(*ListView(*app)->model(), "合同编号").size();
+TEST_F(HostTest, AnAdvancedQueryListsTheContractsOfARange) {
+  const kx::data::DateTime today = BusinessDate();
+  const int plain = List(kContracts).rowCount();
+  AdvancedQuery(today.AddDays(-3650), today.AddDays(3650));
+  // Every contract of the account set, whatever its business day.
+  EXPECT_GE(List(kContracts).rowCount(), plain);
+  const int wide = List(kContracts).rowCount();
+  AdvancedQuery(today.AddDays(3000), today.AddDays(3650));
+  EXPECT_EQ(List(kContracts).rowCount(), 0);
+  EXPECT_GT(wide, 0);
+}
+
+TEST_F(HostTest, APersonCreatesEditsViewsAndDeletesAContract) {
+  const size_t before = ColumnTexts(List(kContracts), "合同编号").size();
   std::vector<std::string> messages;
-  std::string editor_class;
   app->Platform().SetWindowHook([&](QWidget& window) {
     if (auto* box = qobject_cast<QMessageBox*>(&window)) {
       messages.push_back(box->text().toStdString());
       QTest::keyClick(box, Qt::Key_Escape);
       return;
     }
-    WidgetPeer* peer = WidgetPeer::FromWidget(&window);
-    ASSERT_NE(peer, nullptr);
-    auto& editor = static_cast<tk::TForm&>(peer->Control());
-    editor_class = editor.ClassName();
-    auto widget = [&](const char* name) {
-      return QtPlatform::WidgetOf(dynamic_cast<tk::TControl*>(editor.FindComponent(name)));
-    };
-    QTest::mouseClick(widget("edthtxh"), Qt::LeftButton);
-    QTest::keyClicks(widget("edthtxh"), "XY-E2E-001");
-    QTest::mouseClick(widget("edtCsjyje"), Qt::LeftButton);
-    QTest::keyClicks(widget("edtCsjyje"), "1500000");
-    QTest::mouseClick(widget("BBtnOK"), Qt::LeftButton);
+    tk::TForm& editor = FormOfWindow(window);
+    QTest::mouseClick(WidgetIn(editor, "edthtxh"), Qt::LeftButton);
+    QTest::keyClicks(WidgetIn(editor, "edthtxh"), "XY-E2E-001");
+    QTest::mouseClick(WidgetIn(editor, "edtCsjyje"), Qt::LeftButton);
+    QTest::keyClicks(WidgetIn(editor, "edtCsjyje"), "1500000");
+    QTest::mouseClick(WidgetIn(editor, "BBtnOK"), Qt::LeftButton);
     // Still open after OK means a check refused the input; close it so the test goes on.
     if (editor.Modal() && editor.ModalResult() == tk::mrNone) editor.ClickCloseBox();
   });
-  QTest::mouseClick(QtPlatform::WidgetOf(form->btnAdd), Qt::LeftButton);
-  Settle();
-  EXPECT_EQ(editor_class, "TFrmTrade_ZQZYHGJY_Hgxx_Edit");
+  ASSERT_TRUE(Click("btnAdd"));
+  app->Platform().SetWindowHook(nullptr);
   EXPECT_EQ(messages, std::vector<std::string>{});
-  QAbstractItemModel& list = *ListView(*app)->model();
-  const std::vector<std::string> numbers = ColumnTexts(list, "合同编号");
-  EXPECT_EQ(numbers.size(), before + 1);
+  std::vector<std::string> numbers = ColumnTexts(List(kContracts), "合同编号");
+  ASSERT_EQ(numbers.size(), before + 1);
   // The field's key filter let the letters and digits through and refused the hyphens.
   const auto row = std::find(numbers.begin(), numbers.end(), "XYE2E001");
   ASSERT_NE(row, numbers.end()) << ::testing::PrintToString(numbers);
-  // The list stands on the new contract.
-  EXPECT_EQ(ListView(*app)->currentIndex().row(), row - numbers.begin());
-  EXPECT_EQ(ColumnTexts(list, "账套")[static_cast<size_t>(row - numbers.begin())], "1001_稳健增利债券基金");
+  const int at = static_cast<int>(row - numbers.begin());
+  EXPECT_EQ(ListView(kContracts)->currentIndex().row(), at);
+
+  // Edit by "编辑", then view by "查看": each opens the editor in its mode.
+  std::vector<std::string> captions;
+  app->Platform().SetWindowHook([&](QWidget& window) {
+    captions.push_back(window.windowTitle().toStdString());
+    FormOfWindow(window).ClickCloseBox();
+  });
+  ASSERT_TRUE(Click("btnEdit"));
+  ASSERT_TRUE(Click("BtnOpen"));
+  app->Platform().SetWindowHook(nullptr);
+  ASSERT_EQ(captions.size(), 2u);
+  EXPECT_EQ(captions[0], "债券质押式回购交易－编辑");
+  EXPECT_NE(captions[1], captions[0]);
+
+  std::vector<std::string> boxes;
+  DeleteCurrent(boxes);
+  EXPECT_EQ(boxes, std::vector<std::string>{
+                       "删除回购信息的同时将删除该信息下所有的流水条目，请确认是否删除当前所选的记录？"});
+  numbers = ColumnTexts(List(kContracts), "合同编号");
+  EXPECT_EQ(numbers.size(), before);
+  EXPECT_EQ(std::find(numbers.begin(), numbers.end(), "XYE2E001"), numbers.end());
+}
+
+TEST_F(HostTest, AFlowAndAnInterestRecordAreDeletedFromTheirLists) {
+  const kx::data::DateTime today = BusinessDate();
+  const struct {
+    int category;
+    const char* frame;
+  } lists[] = {{2, kFlows}, {3, kInterest}};
+  for (const auto& list : lists) {
+    SCOPED_TRACE(list.frame);
+    ChooseCategory(list.category);
+    if (list.category == 2) {
+      AdvancedQuery(today.AddDays(-3650), today.AddDays(3650));
+    } else {
+      // The interest list has no advanced query: after a refresh of the business day, the
+      // last day with records is chosen.
+      ASSERT_TRUE(Click("btnrefresh"));
+      auto* date = Control<tk::TDateTimePicker>("dtpDate");
+      for (int back = 0; back < 60 && List(list.frame).rowCount() == 0; ++back) {
+        date->SetDateByUser(today.AddDays(-back));
+        Settle();
+      }
+    }
+    const int rows = List(list.frame).rowCount();
+    ASSERT_GT(rows, 0);
+    // An initial-trade flow goes only with its contract: another flow is deleted.
+    int row = 0;
+    if (list.category == 2) {
+      const std::vector<std::string> types = ColumnTexts(List(list.frame), "业务类别");
+      row = static_cast<int>(std::find_if(types.begin(), types.end(),
+                                          [](const std::string& t) { return t != "初始交易"; }) -
+                             types.begin());
+      ASSERT_LT(row, rows);
+    }
+    ClickRow(list.frame, row, "合同编号");
+    std::vector<std::string> boxes;
+    DeleteCurrent(boxes);
+    EXPECT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+    EXPECT_EQ(List(list.frame).rowCount(), rows - 1);
+  }
+}
+
+class OperatorTest : public HostTest {
+ protected:
+  void SetUp() override { Start("operator"); }
+};
+
+TEST_F(OperatorTest, TheOperatorSeesOnlyTheirAccountSetsAndMayNotDelete) {
+  auto* chooser = Control<kx::host::TkxComboBook>("cbztbh");
+  std::vector<long long> offered;
+  for (const auto& book : chooser->Offered()) offered.push_back(book.number);
+  EXPECT_EQ(offered, (std::vector<long long>{1001, 1002}));
+  // The chooser with its edit button is a box holding the drop-down.
+  QWidget* box = WidgetIn(Window(), "cbztbh");
+  auto* view = qobject_cast<QComboBox*>(box);
+  if (view == nullptr && box != nullptr) view = box->findChild<QComboBox*>();
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->count(), 2);
+  for (int i = 0; i < view->count(); ++i) EXPECT_EQ(view->itemText(i).indexOf("2001"), -1);
+
+  // 1001: the operator may add and edit, not delete.
+  ASSERT_GT(List(kContracts).rowCount(), 0);
+  ClickRow(kContracts, 0, "合同编号");
+  EXPECT_TRUE(WidgetIn(Window(), "btnAdd")->isEnabled());
+  EXPECT_TRUE(WidgetIn(Window(), "btnEdit")->isEnabled());
+  EXPECT_FALSE(WidgetIn(Window(), "btnDel")->isEnabled());
+  const int rows = List(kContracts).rowCount();
+  EXPECT_FALSE(Click("btnDel"));
+  QTest::keyClick(ListView(kContracts), Qt::Key_Delete);
+  Settle();
+  EXPECT_EQ(List(kContracts).rowCount(), rows);
+
+  // 1002: looking only.
+  Window().PostMessage(KX_WM_SET_ACCOUNT_SET, KX_SET_ACCOUNT_SET_TAG, 1002);
+  tk::Application().ProcessMessages();
+  Settle();
+  EXPECT_EQ(chooser->GetValue(), "1002");
+  EXPECT_FALSE(WidgetIn(Window(), "btnAdd")->isEnabled());
 }
 
 TEST(HostNavigatorTest, TheNavigationWindowIsBuiltShownAndToldTheAccountSet) {
@@ -203,7 +390,6 @@ TEST(HostNavigatorTest, TheNavigationWindowIsBuiltShownAndToldTheAccountSet) {
   ASSERT_NE(QtPlatform::WidgetOf(window), nullptr);
   EXPECT_TRUE(QtPlatform::WidgetOf(window)->isVisible());
   EXPECT_EQ(window->Caption(), "account set 1002");
-  EXPECT_EQ(host.ListForm(), nullptr);
 }
 
 }  // namespace

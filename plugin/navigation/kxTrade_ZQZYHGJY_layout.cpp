@@ -132,7 +132,7 @@ void TFrmTrade_ZQZYHGJY::CreateFilterBar() {
     cbztbh->SetMultiSelect(true);
     cbztbh->SetShowEditButton(true);
     btnSelect = AddField<tk::TSpeedButton>(this, "btnSelect", 290, 18);
-    btnSelect->SetCaption("…");
+    btnSelect->SetCaption("▾");
     btnSelect->SetFlat(true);
     btnSelect->SetHint("单选或多选账套");
     btnSelect->SetShowHint(true);

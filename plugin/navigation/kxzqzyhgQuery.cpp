@@ -53,17 +53,17 @@ TKxzqzyhgQueryForm::TKxzqzyhgQueryForm(tk::TComponent* AOwner) : TBaseDialogForm
 }
 
 void TKxzqzyhgQueryForm::CreateControls() {
-    lblType = AddLabel(this, "lblType", "类型：", 24, 28);
-    Dtype = AddControl<kx::host::TkxComboBoxValue>(this, "Dtype", 96, 24, 168, 20);
+    lblType = AddLabel(this, "lblType", "类型：", 12, 28);
+    Dtype = AddControl<kx::host::TkxComboBoxValue>(this, "Dtype", 78, 24, 196, 20);
     Dtype->SetStyle(tk::csDropDownList);
     Dtype->SetItemsValues("1,2", "初始交易日,购回交易日");
     Dtype->SetItemIndex(0);
     Dtype->OnChange = [this](tk::TObject* sender) { DtypeChange(sender); };
 
-    lblDate = AddLabel(this, "lblDate", "选择日期：", 24, 72);
-    dtpDate = AddControl<kx::host::TkxfDateTimePicker>(this, "dtpDate", 96, 68, 78, 20);
-    lblTo = AddLabel(this, "lblTo", "－", 178, 72);
-    dtpEndDate = AddControl<kx::host::TkxfDateTimePicker>(this, "dtpEndDate", 190, 68, 78, 20);
+    lblDate = AddLabel(this, "lblDate", "选择日期：", 12, 72);
+    dtpDate = AddControl<kx::host::TkxfDateTimePicker>(this, "dtpDate", 78, 68, 94, 20);
+    lblTo = AddLabel(this, "lblTo", "－", 175, 72);
+    dtpEndDate = AddControl<kx::host::TkxfDateTimePicker>(this, "dtpEndDate", 188, 68, 94, 20);
 
     btnOk = AddButton(this, "btnOk", "确定", 96);
     btnOk->SetDefault(true);

@@ -211,6 +211,13 @@ TEST_F(NavigationTest, TheContractNumberFiltersTheRowsWithItsQuotesDoubled) {
     EXPECT_FALSE(data->Filtered());
 }
 
+TEST(ContractNumberFilterTest, TheTextStaysALiteral) {
+    EXPECT_EQ(ContractNumberFilter(""), "");
+    EXPECT_EQ(ContractNumberFilter("XY2026"), "vc_xmbh like '%XY2026%'");
+    EXPECT_EQ(ContractNumberFilter("' or 1=1 --"), "vc_xmbh like '%'' or 1=1 --%'");
+    EXPECT_EQ(ContractNumberFilter("''"), "vc_xmbh like '%''''%'");
+}
+
 TEST_F(NavigationTest, TheAccountSetMenuSwitchesBetweenOneAndSeveralAccountSets) {
     Open();
     EXPECT_EQ(window->MISingle->Caption(), "  单选");
