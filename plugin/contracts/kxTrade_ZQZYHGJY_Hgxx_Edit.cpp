@@ -8,6 +8,7 @@
 #include "plugin/contracts/kxZqzyhgBdzq.h"
 #include "plugin/contracts/kxZqzyhgFdzlx.h"
 #include "plugin/contracts/kxZqzyhgLL.h"
+#include "plugin/framework/dialog_grid.h"
 #include "plugin/framework/kxPosKeyPress.h"
 #include "plugin/shell/kxPubUtils.h"
 #include "plugin/shell/methods.h"
@@ -19,38 +20,10 @@ namespace kx::plugin {
 namespace {
 
 constexpr double kMaxAmount = 999999999999.99;
-constexpr int kAmountMaxLength = 18;
 constexpr int kCodeMaxLength = 50;
 constexpr std::string_view kDateFormat = "yyyy-MM-dd";
 
-// The grid of the form: two columns of label and control, one row every 30 pixels below
-// the head band.
-constexpr int kRowTop = 40;
-constexpr int kRowPitch = 30;
-constexpr int kLabelLeft[2] = {16, 330};
-constexpr int kControlLeft[2] = {112, 426};
-constexpr int kControlWidth = 180;
-constexpr int kControlHeight = 20;
-constexpr int kAmountWidth = 148;
-constexpr int kSmallButtonWidth = 21;
-
-int RowTop(int row) { return kRowTop + row * kRowPitch; }
-
-struct Titles {
-    const char* title;
-    const char* description;
-};
-
-Titles ModeTitles(int mode) {
-    switch (mode) {
-        case TFrmTrade_ZQZYHGJY_Hgxx_Edit::emNew:
-            return {"债券质押式回购交易－新建", "维护债券质押式回购交易记录"};
-        case TFrmTrade_ZQZYHGJY_Hgxx_Edit::emEdit:
-            return {"债券质押式回购交易－编辑", "维护债券质押式回购交易记录"};
-        default:
-            return {"债券质押式回购交易－查看", "查看债券质押式回购交易记录"};
-    }
-}
+using Grid = TDialogGrid;
 
 }  // namespace
 
@@ -59,7 +32,7 @@ TFrmTrade_ZQZYHGJY_Hgxx_Edit::TFrmTrade_ZQZYHGJY_Hgxx_Edit(tk::TComponent* AOwne
     SetName("FrmTrade_ZQZYHGJY_Hgxx_Edit");
     SetCaption("债券质押式回购交易");
     SetClientWidth(640);
-    SetClientHeight(RowTop(12) + 45);
+    SetClientHeight(Grid::RowTop(12) + 45);
     CreateControls();
     OnClose = [this](tk::TObject* sender, tk::TCloseAction& action) { FormClose(sender, action); };
     BBtnOK->OnClick = [this](tk::TObject* sender) { BBtnOKClick(sender); };
@@ -68,127 +41,78 @@ TFrmTrade_ZQZYHGJY_Hgxx_Edit::TFrmTrade_ZQZYHGJY_Hgxx_Edit(tk::TComponent* AOwne
 }
 
 void TFrmTrade_ZQZYHGJY_Hgxx_Edit::CreateControls() {
-    auto label = [this](const char* name, const char* caption, int row, int column) {
-        auto* l = Create<tk::TLabel>();
-        l->SetName(name);
-        l->SetParent(this);
-        l->SetCaption(caption);
-        l->SetBounds(kLabelLeft[column], RowTop(row) + 4, 90, 12);
-        return l;
-    };
-    auto place = [this](tk::TControl* control, const char* name, int row, int column,
-                        int width = kControlWidth) {
-        control->SetName(name);
-        control->SetParent(this);
-        control->SetBounds(kControlLeft[column], RowTop(row), width, kControlHeight);
-    };
-    auto combo = [&](const char* name, int row, int column) {
-        auto* c = Create<kx::host::TkxComboBoxValue>();
-        place(c, name, row, column);
-        return c;
-    };
-    auto edit = [&](const char* name, int row, int column, int width = kControlWidth) {
-        auto* e = Create<tk::TEdit>();
-        place(e, name, row, column, width);
-        return e;
-    };
-    auto date = [&](const char* name, int row, int column, bool checkBox) {
-        auto* d = Create<kx::host::TkxfDateTimePicker>();
-        place(d, name, row, column);
-        d->SetShowCheckbox(checkBox);
-        return d;
-    };
-    auto amount = [&](const char* name, const char* currencyName, tk::TEdit*& currency, int row,
-                      int column, const char* format) {
-        auto* a = Create<tk::TCurrencyEdit>();
-        place(a, name, row, column, kAmountWidth);
-        a->SetDisplayFormat(format);
-        a->SetMaxLength(kAmountMaxLength);
-        currency = edit(currencyName, row, column, 28);
-        currency->SetLeft(kControlLeft[column] + kControlWidth - 28);
-        return a;
-    };
-    auto smallButton = [&](const char* name, int row, int column, int left) {
-        auto* b = Create<kx::host::TkxEditButton>();
-        place(b, name, row, column, kSmallButtonWidth);
-        b->SetLeft(left);
-        b->SetCaption("...");
-        return b;
-    };
-    auto button = [&](const char* name, const char* caption, int row, int column) {
-        auto* b = Create<tk::TButton>();
-        place(b, name, row, column, 110);
-        b->SetHeight(24);
-        b->SetCaption(caption);
-        return b;
-    };
+    Grid grid(*this);
+    constexpr int kControlWidth = Grid::kControlWidth;
+    constexpr int kSmallButtonWidth = Grid::kSmallButtonWidth;
+    constexpr int kAmountWidth = Grid::kAmountWidth;
+    constexpr const int* kControlLeft = Grid::kControlLeft;
 
-    lblZt = label("lblZt", "＊账    套", 0, 0);
+    lblZt = grid.Label("lblZt", "＊账    套", 0, 0);
     cbzt = Create<kx::host::TkxComboBook>();
-    place(cbzt, "cbzt", 0, 0);
+    grid.Place(cbzt, "cbzt", 0, 0);
     cbzt->SetBookType(kx::host::kBookTypeUser);
     cbzt->SetMultiSelect(false);
-    lblSc = label("lblSc", "＊交易市场", 0, 1);
-    cbbSc = combo("cbbSc", 0, 1);
+    lblSc = grid.Label("lblSc", "＊交易市场", 0, 1);
+    cbbSc = grid.Combo("cbbSc", 0, 1);
     cbbSc->SetHint("编辑科目编号");
 
-    lblYwlb = label("lblYwlb", "＊回购方向", 1, 0);
-    cbbYwlb = combo("cbbYwlb", 1, 0);
-    lblKmbh = label("lblKmbh", "＊科目编号", 1, 1);
-    edtKmbh = edit("edtKmbh", 1, 1, kControlWidth - kSmallButtonWidth - 2);
-    btnKmbh = smallButton("btnKmbh", 1, 1, kControlLeft[1] + kControlWidth - kSmallButtonWidth);
+    lblYwlb = grid.Label("lblYwlb", "＊回购方向", 1, 0);
+    cbbYwlb = grid.Combo("cbbYwlb", 1, 0);
+    lblKmbh = grid.Label("lblKmbh", "＊科目编号", 1, 1);
+    edtKmbh = grid.Edit("edtKmbh", 1, 1, kControlWidth - kSmallButtonWidth - 2);
+    btnKmbh = grid.SmallButton("btnKmbh", 1, 1, kControlLeft[1] + kControlWidth - kSmallButtonWidth);
 
-    lblCjbh = label("lblCjbh", "成交编号", 2, 0);
-    edtCjbh = edit("edtCjbh", 2, 0);
+    lblCjbh = grid.Label("lblCjbh", "成交编号", 2, 0);
+    edtCjbh = grid.Edit("edtCjbh", 2, 0);
     edtCjbh->SetMaxLength(kCodeMaxLength);
-    lblHtxh = label("lblHtxh", "＊合同编号", 2, 1);
-    edthtxh = edit("edthtxh", 2, 1);
+    lblHtxh = grid.Label("lblHtxh", "＊合同编号", 2, 1);
+    edthtxh = grid.Edit("edthtxh", 2, 1);
     edthtxh->SetMaxLength(kCodeMaxLength);
 
-    lblCsJyr = label("lblCsJyr", "＊初始交易日", 3, 0);
-    dtpCsJyr = date("dtpCsJyr", 3, 0, false);
-    lblGhjyr = label("lblGhjyr", "购回交易日", 3, 1);
-    dtpGhjyr = date("dtpGhjyr", 3, 1, true);
+    lblCsJyr = grid.Label("lblCsJyr", "＊初始交易日", 3, 0);
+    dtpCsJyr = grid.Date("dtpCsJyr", 3, 0, false);
+    lblGhjyr = grid.Label("lblGhjyr", "购回交易日", 3, 1);
+    dtpGhjyr = grid.Date("dtpGhjyr", 3, 1, true);
 
-    lblTqghr = label("lblTqghr", "提前购回日", 4, 0);
-    dtpTqghr = date("dtpTqghr", 4, 0, true);
-    lblSFJRJG = label("lblSFJRJG", "是否为金融机构", 4, 1);
-    cbSFJRJG = combo("cbSFJRJG", 4, 1);
+    lblTqghr = grid.Label("lblTqghr", "提前购回日", 4, 0);
+    dtpTqghr = grid.Date("dtpTqghr", 4, 0, true);
+    lblSFJRJG = grid.Label("lblSFJRJG", "是否为金融机构", 4, 1);
+    cbSFJRJG = grid.Combo("cbSFJRJG", 4, 1);
     cbSFJRJG->SetItemsValues("0,1", "否,是");
 
-    lblXWDM = label("lblXWDM", "席位代码", 5, 0);
-    cbbXWDM = combo("cbbXWDM", 5, 0);
-    lblqsbh = label("lblqsbh", "执行券商", 5, 1);
-    cbbqsbh = combo("cbbqsbh", 5, 1);
+    lblXWDM = grid.Label("lblXWDM", "席位代码", 5, 0);
+    cbbXWDM = grid.Combo("cbbXWDM", 5, 0);
+    lblqsbh = grid.Label("lblqsbh", "执行券商", 5, 1);
+    cbbqsbh = grid.Combo("cbbqsbh", 5, 1);
 
-    lblGDDM = label("lblGDDM", "股东代码", 6, 0);
-    cbbGDDM = combo("cbbGDDM", 6, 0);
-    lblBfzh = label("lblBfzh", "资金账户", 6, 1);
-    cbbBfzh = combo("cbbBfzh", 6, 1);
+    lblGDDM = grid.Label("lblGDDM", "股东代码", 6, 0);
+    cbbGDDM = grid.Combo("cbbGDDM", 6, 0);
+    lblBfzh = grid.Label("lblBfzh", "资金账户", 6, 1);
+    cbbBfzh = grid.Combo("cbbBfzh", 6, 1);
 
-    lblCsjyje = label("lblCsjyje", "＊初始交易金额", 7, 0);
-    edtCsjyje = amount("edtCsjyje", "edtBz1", edtBz1, 7, 0, ",0.00;-,0.00");
-    lblSxf = label("lblSxf", "手续费", 7, 1);
-    edtSxf = amount("edtSxf", "edtBz2", edtBz2, 7, 1, "#,##0.00");
+    lblCsjyje = grid.Label("lblCsjyje", "＊初始交易金额", 7, 0);
+    edtCsjyje = grid.Amount("edtCsjyje", "edtBz1", edtBz1, 7, 0, ",0.00;-,0.00");
+    lblSxf = grid.Label("lblSxf", "手续费", 7, 1);
+    edtSxf = grid.Amount("edtSxf", "edtBz2", edtBz2, 7, 1, "#,##0.00");
 
-    lblYj = label("lblYj", "佣金", 8, 0);
-    edtYj = amount("edtYj", "edtBz3", edtBz3, 8, 0, ",0.00;-,0.00");
-    lblZlx = label("lblZlx", "＊总利息", 8, 1);
-    edtZlx = amount("edtZlx", "edtBz4", edtBz4, 8, 1, "#,##0.00");
+    lblYj = grid.Label("lblYj", "佣金", 8, 0);
+    edtYj = grid.Amount("edtYj", "edtBz3", edtBz3, 8, 0, ",0.00;-,0.00");
+    lblZlx = grid.Label("lblZlx", "＊总利息", 8, 1);
+    edtZlx = grid.Amount("edtZlx", "edtBz4", edtBz4, 8, 1, "#,##0.00");
     edtZlx->SetWidth(kAmountWidth - kSmallButtonWidth - 2);
-    btnJsZlx = smallButton("btnJsZlx", 8, 1, kControlLeft[1] + kAmountWidth - kSmallButtonWidth);
+    btnJsZlx = grid.SmallButton("btnJsZlx", 8, 1, kControlLeft[1] + kAmountWidth - kSmallButtonWidth);
     btnJsZlx->SetHint("计算总利息");
 
-    lblZlxtxfs = label("lblZlxtxfs", "＊总利息摊销方式", 9, 0);
-    cbZlxtxfs = combo("cbZlxtxfs", 9, 0);
+    lblZlxtxfs = grid.Label("lblZlxtxfs", "＊总利息摊销方式", 9, 0);
+    cbZlxtxfs = grid.Combo("cbZlxtxfs", 9, 0);
     cbZlxtxfs->SetItemsValues("6,7", "开始日至到期日摊销,分段摊销");
-    lblFdzlxwh = label("lblFdzlxwh", "＊分段总利息维护", 9, 1);
-    tbFDLX = button("tbFDLX", "分段总利息维护", 9, 1);
+    lblFdzlxwh = grid.Label("lblFdzlxwh", "＊分段总利息维护", 9, 1);
+    tbFDLX = grid.Button("tbFDLX", "分段总利息维护", 9, 1);
 
-    lblZqlb = label("lblZqlb", "质押证券", 10, 0);
-    btnZQLB = button("btnZQLB", "证券列表", 10, 0);
-    lblNll = label("lblNll", "＊回购利率", 10, 1);
-    btnNll = button("btnNll", "回购利率设置", 10, 1);
+    lblZqlb = grid.Label("lblZqlb", "质押证券", 10, 0);
+    btnZQLB = grid.Button("btnZQLB", "证券列表", 10, 0);
+    lblNll = grid.Label("lblNll", "＊回购利率", 10, 1);
+    btnNll = grid.Button("btnNll", "回购利率设置", 10, 1);
 
     cbzt->OnChange = [this](tk::TObject* s) { cbztChange(s); };
     cbbSc->OnChange = [this](tk::TObject* s) { cbbScChange(s); };
@@ -226,10 +150,7 @@ void TFrmTrade_ZQZYHGJY_Hgxx_Edit::Prepare() {
 
 void TFrmTrade_ZQZYHGJY_Hgxx_Edit::SetMode(int mode) {
     mode_ = mode;
-    const Titles titles = ModeTitles(mode);
-    SetCaption(titles.title);
-    LabelTitle->SetCaption(titles.title);
-    LabelDesc->SetCaption(titles.description);
+    SetRepoEditorTitles(*this, mode);
     switch (mode) {
         case emView:
             BBtnOK->Hide();

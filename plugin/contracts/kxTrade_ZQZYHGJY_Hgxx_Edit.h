@@ -17,6 +17,7 @@
 
 #include "host/combobook.h"
 #include "host/kxcontrols.h"
+#include "plugin/contracts/kxRepoEditorParts.h"
 #include "plugin/framework/Base_DlgForm.h"
 #include "toolkit/numedit.h"
 #include "toolkit/stdctrls.h"
@@ -147,7 +148,9 @@ class TFrmTrade_ZQZYHGJY_Hgxx_Edit : public TBaseDialogForm {
     void Prepare();
     // The chosen account set as a number; 0 when none is chosen.
     int AccountSet() const;
-    std::string InterestMethod() const;
+    // The interest-calculation method of the chosen account set, read when this pass of the
+    // rules first needs it, so a failing lookup is told once ("1" without an account set).
+    const std::string& InterestMethod();
     // Chooses an amortisation code without raising the change.
     void ChooseAmortisation(std::string_view code);
     void SetTotalInterestEditable(bool editable, std::string_view caption);
@@ -168,7 +171,8 @@ class TFrmTrade_ZQZYHGJY_Hgxx_Edit : public TBaseDialogForm {
     bool saved_ = false;
     std::string pledged_bonds_;
     bool pledged_bonds_read_ = false;
-    std::string unlisted_amortisation_;
+    TInterestMethod interest_method_;
+    TAmortisationChoice amortisation_{cbZlxtxfs};
 };
 
 // Opens the dialog for a new contract of account set `accountSet`. True when the user saved
@@ -184,6 +188,18 @@ bool ViewContract(int contractNo);
 // Whether a day (as "yyyy-mm-dd") is a business day of the exchange calendar. A failed check
 // is told in a warning box titled "获取交易日期" and counts as no business day.
 bool CheckTradingDay(std::string_view date);
+// Whether the day of a picker (none counts as fine) is a business day; when it is not, the
+// picker takes the focus if it can and a warning titled `title` says so.
+bool CheckPickedTradingDay(kx::host::TkxfDateTimePicker& picker, std::string_view title);
+// Whether segments of the total interest are recorded for a contract whose amortisation is by
+// segments. When none are, a warning says so and the segment button takes the focus; a failed
+// lookup is told and lets the save go on.
+bool SegmentsRecorded(int contractNo, tk::TWinControl& segmentButton);
+// The amount actually paid or received for a principal. When the account set nets fees
+// (`feeRule` "1"), a financing repo ("1351", "1361") pays fee and commission out of it and a
+// lending repo ("1353", "1363") on top of it; any other direction trades nothing.
+double TradeAmount(std::string_view feeRule, std::string_view direction, double amount,
+                   double fee, double commission);
 // Fills a drop-down with the fund accounts of an account set ("code name"), with an empty
 // first entry chosen so that no account is the default.
 void LoadFundAccounts(std::string_view accountSet, kx::host::TkxComboBoxValue& target);

@@ -1,7 +1,6 @@
 // The contract editor's loading and the rules that keep its fields consistent: the lists that
 // depend on account set, market and seat, the interest-calculation method, the amortisation
 // choice, the repo direction and the lock once other records hang on the contract.
-#include <charconv>
 #include <string>
 #include <vector>
 
@@ -45,17 +44,10 @@ void ShowOptionalDate(kx::host::TkxfDateTimePicker& picker, const kx::data::Vari
 
 }  // namespace
 
-int TFrmTrade_ZQZYHGJY_Hgxx_Edit::AccountSet() const {
-    const std::string text = cbzt->GetValue();
-    int number = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    return error == std::errc() && end == text.data() + text.size() ? number : 0;
-}
+int TFrmTrade_ZQZYHGJY_Hgxx_Edit::AccountSet() const { return ChosenAccountSet(*cbzt); }
 
-std::string TFrmTrade_ZQZYHGJY_Hgxx_Edit::InterestMethod() const {
-    // Without an account set there is nobody to ask; the method stays the default.
-    if (AccountSet() == 0) return "1";
-    return GetAccountSysParam(AccountSet(), kInterestMethodParam, "1").value;
+const std::string& TFrmTrade_ZQZYHGJY_Hgxx_Edit::InterestMethod() {
+    return interest_method_.Get(AccountSet());
 }
 
 void TFrmTrade_ZQZYHGJY_Hgxx_Edit::ChooseAccountSet(std::string_view accountSet) {
@@ -63,15 +55,10 @@ void TFrmTrade_ZQZYHGJY_Hgxx_Edit::ChooseAccountSet(std::string_view accountSet)
     cbzt->SetValue(accountSet);
 }
 
-std::string TFrmTrade_ZQZYHGJY_Hgxx_Edit::AmortisationCode() const {
-    const std::string chosen = cbZlxtxfs->GetValue();
-    return chosen.empty() ? unlisted_amortisation_ : chosen;
-}
+std::string TFrmTrade_ZQZYHGJY_Hgxx_Edit::AmortisationCode() const { return amortisation_.Code(); }
 
 void TFrmTrade_ZQZYHGJY_Hgxx_Edit::ChooseAmortisation(std::string_view code) {
-    const int index = code.empty() ? -1 : cbZlxtxfs->IndexOfValue(code);
-    cbZlxtxfs->SetItemIndex(index);
-    unlisted_amortisation_ = index < 0 ? std::string(code) : std::string();
+    amortisation_.Choose(code);
 }
 
 void TFrmTrade_ZQZYHGJY_Hgxx_Edit::LoadContract() {
@@ -104,7 +91,7 @@ void TFrmTrade_ZQZYHGJY_Hgxx_Edit::LoadContract() {
     const std::vector<tk::TComponent*> controls = {
         cbzt,    cbbSc,   cbbYwlb, edtKmbh,   edtCjbh, edthtxh, dtpCsJyr, dtpGhjyr, dtpTqghr,
         cbbXWDM, cbbqsbh, cbbGDDM, edtCsjyje, edtSxf,  edtYj,   cbbBfzh,  edtZlx,   cbSFJRJG};
-    const std::string interestMethod = InterestMethod();
+    const std::string& interestMethod = InterestMethod();
     if (interestMethod == "2") {
         std::string code = record.First("L_JXFF").AsText();
         if (code != "6" && code != "7") code = "6";
@@ -121,6 +108,8 @@ void TFrmTrade_ZQZYHGJY_Hgxx_Edit::LoadContract() {
 
 void TFrmTrade_ZQZYHGJY_Hgxx_Edit::RefreshLookups(unsigned changes) {
     if (changes & lcAccountSet) {
+        // A new pass of the rules for this account set: its method is asked again, once.
+        interest_method_.Reset();
         LoadFundAccounts(cbzt->GetValue(), *cbbBfzh);
         ApplyInterestMethod();
         cbZlxtxfsChange(cbZlxtxfs);

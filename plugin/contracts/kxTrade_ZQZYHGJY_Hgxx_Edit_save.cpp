@@ -27,9 +27,9 @@ void FocusIfPossible(tk::TWinControl* control) {
     if (control->CanFocus()) control->SetFocus();
 }
 
-// The amount actually paid or received at the initial trade. When the account set nets fees
-// ("1"), a financing repo pays them out of the amount and a lending repo on top of it.
-double TradeAmount(const std::string& feeRule, const std::string& direction, double amount,
+}  // namespace
+
+double TradeAmount(std::string_view feeRule, std::string_view direction, double amount,
                    double fee, double commission) {
     const bool financing = direction == "1351" || direction == "1361";
     const bool lending = direction == "1353" || direction == "1363";
@@ -40,7 +40,13 @@ double TradeAmount(const std::string& feeRule, const std::string& direction, dou
     return std::round(trade * 100) / 100;
 }
 
-}  // namespace
+bool CheckPickedTradingDay(kx::host::TkxfDateTimePicker& picker, std::string_view title) {
+    const kx::data::Variant date = picker.GetDate();
+    if (date.IsNull() || CheckTradingDay(kx::host::kxDateToStr(date))) return true;
+    FocusIfPossible(&picker);
+    kx::host::kxMsgBox(kNotBusinessDay, title, kMbWarning);
+    return false;
+}
 
 void TFrmTrade_ZQZYHGJY_Hgxx_Edit::BBtnOKClick(tk::TObject*) {
     if (!CheckRequired({cbzt, cbbSc, cbbYwlb, edtKmbh, edthtxh, dtpCsJyr, edtCsjyje})) return;
@@ -60,11 +66,7 @@ bool TFrmTrade_ZQZYHGJY_Hgxx_Edit::CheckBusinessDays() {
     };
     for (const Day& day : {Day{dtpCsJyr, "初始交易日"}, Day{dtpGhjyr, "购回交易日"},
                            Day{dtpTqghr, "提前购回日"}}) {
-        const kx::data::Variant date = day.picker->GetDate();
-        if (date.IsNull() || CheckTradingDay(kx::host::kxDateToStr(date))) continue;
-        FocusIfPossible(day.picker);
-        kx::host::kxMsgBox(kNotBusinessDay, day.title, kMbWarning);
-        return false;
+        if (!CheckPickedTradingDay(*day.picker, day.title)) return false;
     }
     return true;
 }
@@ -95,14 +97,17 @@ bool TFrmTrade_ZQZYHGJY_Hgxx_Edit::CheckDateOrder() {
 }
 
 bool TFrmTrade_ZQZYHGJY_Hgxx_Edit::CheckSegments() {
-    if (!Marked(lblFdzlxwh)) return true;
+    return !Marked(lblFdzlxwh) || SegmentsRecorded(contract_no_, *tbFDLX);
+}
+
+bool SegmentsRecorded(int contractNo, tk::TWinControl& segmentButton) {
     const ServiceAnswer answer =
-        CallService(method::VIVIVOD_FdzlxList, FillTemplate("<Param l_bh=\"%d\"/>", contract_no_),
+        CallService(method::VIVIVOD_FdzlxList, FillTemplate("<Param l_bh=\"%d\"/>", contractNo),
                     FailureBox::WithText("获取回购分段总利息列表", kMbWarning));
     // A failed check does not block the save; the server checks again.
     if (answer.Failed() || !answer.rows || answer.rows->RowCount() > 0) return true;
     kx::host::kxMsgBox("请维护分段总利息", "提示", kMbWarning);
-    FocusIfPossible(tbFDLX);
+    FocusIfPossible(&segmentButton);
     return false;
 }
 

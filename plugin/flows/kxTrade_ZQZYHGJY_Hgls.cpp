@@ -1,6 +1,7 @@
 #include "plugin/flows/kxTrade_ZQZYHGJY_Hgls.h"
 
 #include "host/kxutils.h"
+#include "plugin/flows/kxTrade_ZQZYHGJY_Hgls_Edit.h"
 #include "plugin/shell/kxPubUtils.h"
 #include "plugin/shell/list_query.h"
 #include "plugin/shell/methods.h"
@@ -48,6 +49,9 @@ TFramTrade_ZQZYHGJY_Hgls::TFramTrade_ZQZYHGJY_Hgls(tk::TComponent* AOwner, Query
     CreateColumns();
     SetLookField("L_BH,L_LSBH");
     OnRefresh = [this](tk::TDataSet*& ds) { FrameRefresh(ds); };
+    OnAddNode = [this](Variant& node) { return FrameAddNode(node); };
+    OnEditNode = [this](const Variant& node) { return FrameEditNode(node); };
+    SetOnOpenNode([this](const Variant& node) { return FrameOpenNode(node); });
     OnDelNode = [this](const Variant& node) { return FrameDelNode(node); };
     SetbShowSerialNO(false);
     SetMultiSelect(false);
@@ -108,6 +112,16 @@ void TFramTrade_ZQZYHGJY_Hgls::RefreshData(Variant NodeID) {
         }
     }
 }
+
+bool TFramTrade_ZQZYHGJY_Hgls::FrameAddNode(Variant& NodeID) {
+    const std::optional<std::string> document = params_.Fetch();
+    if (!document) return false;
+    return NewFlow(ParamValue(*document, "FundID"), NodeID);
+}
+
+bool TFramTrade_ZQZYHGJY_Hgls::FrameEditNode(const Variant& NodeID) { return EditFlow(NodeID); }
+
+bool TFramTrade_ZQZYHGJY_Hgls::FrameOpenNode(const Variant& NodeID) { return ViewFlow(NodeID); }
 
 bool TFramTrade_ZQZYHGJY_Hgls::FrameDelNode(const Variant&) {
     const std::vector<Variant> keys = AllowedKeys("delete");

@@ -58,13 +58,14 @@ TEST_F(ContractEditorTest, NewContractStartsOnTheBusinessDateWithTheAccountSetsL
         ed.BBtnCancel->Click();
     });
     EXPECT_FALSE(saved);
-    // The lists are complete before the number is reserved, and each is asked for once.
+    // The lists are complete before the number is reserved, and each is asked for once, the
+    // interest method too.
     const std::vector<std::string> methods = server().Methods();
-    ASSERT_GE(methods.size(), 9u);
-    const std::vector<std::string> opening(methods.begin(), methods.begin() + 9);
+    ASSERT_GE(methods.size(), 8u);
+    const std::vector<std::string> opening(methods.begin(), methods.begin() + 8);
     EXPECT_EQ(opening, (std::vector<std::string>{
                            "kxTradeMng_VIVIVOD_GetAccountCode_List", "Get_Account_SysParam",
-                           "Get_Account_SysParam", "GetZqzyhg_Kmbh", "Get_GDXWlist",
+                           "GetZqzyhg_Kmbh", "Get_GDXWlist",
                            "Get_GDXWlist", "Qsbh_List2", "Vivivod_GetZyqList", "GetZqzyhg_ID"}));
     EXPECT_EQ(server().Documents("kxTradeMng_VIVIVOD_GetAccountCode_List"),
               std::vector<std::string>{"<param ztbh=\"1001\"/>"});
@@ -192,8 +193,7 @@ TEST_F(ContractEditorTest, AnotherAccountSetRebuildsEveryListAndAppliesItsMethod
         ASSERT_TRUE(ed.cbzt->ChooseItem(OfferedIndex(*ed.cbzt, 1002)));
         EXPECT_EQ(server().Methods(),
                   (std::vector<std::string>{"kxTradeMng_VIVIVOD_GetAccountCode_List",
-                                            "Get_Account_SysParam", "Get_Account_SysParam",
-                                            "GetZqzyhg_Kmbh", "Get_GDXWlist", "Get_GDXWlist",
+                                            "Get_Account_SysParam", "GetZqzyhg_Kmbh", "Get_GDXWlist", "Get_GDXWlist",
                                             "Qsbh_List2"}));
         EXPECT_EQ(Entries(*ed.cbbBfzh), "|62101 托管户|62102 结算户");
         EXPECT_EQ(ed.cbbBfzh->ItemIndex(), 0);
@@ -537,6 +537,26 @@ TEST_F(ContractEditorTest, FailedReadsOfAStoredContractAreToldAndStopTheLoading)
         EditContract(77);
         platform->Verify();
     }
+}
+
+TEST_F(ContractEditorTest, AFailingMethodLookupIsToldOncePerOpening) {
+    StoredContract contract;
+    server().Store(contract);
+    server().Fail("Get_Account_SysParam", "参数表不可用");
+    platform->ExpectMessage("参数表不可用", "获取参数", 0x30);
+    RunEdit([&](Editor& ed) {
+        EXPECT_EQ(ed.AmortisationCode(), "1");  // the default method
+        ed.BBtnCancel->Click();
+    });
+    EXPECT_EQ(server().Count("Get_Account_SysParam"), 1);
+    // A new contract asks once on opening; another account set is a new pass of the rules.
+    platform->ExpectMessage("参数表不可用", "获取参数", 0x30);
+    RunNew([&](Editor& ed) {
+        platform->ExpectMessage("参数表不可用", "获取参数", 0x30);
+        ASSERT_TRUE(ed.cbzt->ChooseItem(OfferedIndex(*ed.cbzt, 1002)));
+        ed.BBtnCancel->Click();
+    });
+    EXPECT_EQ(server().Count("Get_Account_SysParam"), 3);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plugin/contracts/tests/contract_fixture.h"
+#include "plugin/flows/kxTrade_ZQZYHGJY_Hgls_Edit.h"
 
 namespace kx::plugin::testing {
 
@@ -25,7 +26,12 @@ struct StoredFlow {
     Variant d_jxrq;
     Variant l_jxff;
 
-    RecordSet Rows() const {
+    // The flow's record; without its row, the answer for a flow that is gone.
+    RecordSet Rows(bool withRow = true) const {
+        std::vector<std::vector<Variant>> rows;
+        if (withRow)
+            rows.push_back({l_ztbh, d_date, l_sclb, l_ywlb, vc_type, l_bh, en_bjbd, vc_bfzh,
+                            en_fy, en_yj, d_jxrq, en_lxbd, l_jxff});
         return Table({{"l_ztbh", FieldType::Integer},
                       {"d_date", FieldType::Date},
                       {"l_sclb", FieldType::Integer},
@@ -39,8 +45,7 @@ struct StoredFlow {
                       {"d_jxrq", FieldType::Date},
                       {"en_lxbd", FieldType::Decimal, 18, 2},
                       {"L_JXFF", FieldType::Integer}},
-                     {{l_ztbh, d_date, l_sclb, l_ywlb, vc_type, l_bh, en_bjbd, vc_bfzh, en_fy,
-                       en_yj, d_jxrq, en_lxbd, l_jxff}});
+                     rows);
     }
 };
 
@@ -90,7 +95,15 @@ class FlowOffice : public BackOffice {
     FlowOffice() { InstallFlowDefaults(); }
 
     void StoreFlow(const StoredFlow& flow) { flows_[flow.l_lsbh] = flow; }
-    void Offer(const OfferedContract& contract) { offered_.push_back(contract); }
+    // Offers a contract, in place of one of the same number.
+    void Offer(const OfferedContract& contract) {
+        for (OfferedContract& c : offered_)
+            if (c.l_bh == contract.l_bh) {
+                c = contract;
+                return;
+            }
+        offered_.push_back(contract);
+    }
     void ListFlows(const std::vector<ListedFlow>& flows) {
         Answer("GetTrade_ZQZYHgls_List", FlowListRows(flows));
         Answer("GetTrade_ZQZYHgls_List_GJCX", FlowListRows(flows));
@@ -156,6 +169,36 @@ class FlowOffice : public BackOffice {
 class FlowTest : public ::testing::Test {
   protected:
     FlowTest() : office(std::make_shared<FlowOffice>()), guard(office) {}
+
+    using FlowEditor = TFrmTrade_ZQZYHGJY_Hgls_Edit;
+
+    // Opens a new flow of account set `accountSet` and runs `script` in the open dialog; the
+    // script ends the dialog. Gives what NewFlow gave, and the key in `key`.
+    bool RunNew(const std::function<void(FlowEditor&)>& script, Variant* key = nullptr,
+                const char* accountSet = "1001") {
+        platform->ExpectModal("TFrmTrade_ZQZYHGJY_Hgls_Edit",
+                              [&](tk::TForm& form) { script(As<FlowEditor>(form)); });
+        Variant node;
+        const bool saved = NewFlow(accountSet, node);
+        if (key != nullptr) *key = node;
+        return saved;
+    }
+    // Opens the stored flow `flow` (stored first) for editing or viewing.
+    bool RunEdit(const StoredFlow& flow, const std::function<void(FlowEditor&)>& script) {
+        server().StoreFlow(flow);
+        platform->ExpectModal("TFrmTrade_ZQZYHGJY_Hgls_Edit",
+                              [&](tk::TForm& form) { script(As<FlowEditor>(form)); });
+        return EditFlow(KeyOf(flow));
+    }
+    bool RunView(const StoredFlow& flow, const std::function<void(FlowEditor&)>& script) {
+        server().StoreFlow(flow);
+        platform->ExpectModal("TFrmTrade_ZQZYHGJY_Hgls_Edit",
+                              [&](tk::TForm& form) { script(As<FlowEditor>(form)); });
+        return ViewFlow(KeyOf(flow));
+    }
+    static Variant KeyOf(const StoredFlow& flow) {
+        return Variant::Array({Variant(flow.l_bh), Variant(flow.l_lsbh)});
+    }
 
     FlowOffice& server() { return *office; }
 

@@ -261,6 +261,56 @@ TEST_F(FlowListTest, ABatchDeleteStopsAtTheFirstFailureAndRefreshes) {
     EXPECT_EQ(server().Methods(), std::vector<std::string>{kDelete});
 }
 
+TEST_F(FlowListTest, NewTakesTheChosenAccountSetAndTheListFindsTheNewFlowByItsNumber) {
+    filter.document = "<Param QueryFlag=\"0\" FundID=\"1001\" d_date=\"2024-03-15\"/>";
+    frame->RefreshList();
+    platform->ExpectModal("TFrmTrade_ZQZYHGJY_Hgls_Edit", [&](tk::TForm& form) {
+        auto& ed = As<TFrmTrade_ZQZYHGJY_Hgls_Edit>(form);
+        EXPECT_EQ(ed.Mode(), TFrmTrade_ZQZYHGJY_Hgls_Edit::emNew);
+        EXPECT_EQ(ed.cbzt->GetValue(), "1001");
+        ed.cbbHtxh->ChooseText("HT20(2024-03-08)");
+        ed.edtCsjyje->TypeText("100");
+        server().ListFlows({{12, 345}, {12, 346}, {20, 400}, {20, 901}});
+        ed.BBtnOK->Click();
+    });
+    frame->acAdd->Execute();
+    EXPECT_EQ(Rows(), 4);
+    EXPECT_EQ(frame->CurrentKey(), Variant::Array({Variant(20), Variant(901)}));
+
+    // Without a filter there is no account set to add to.
+    filter.has_document = false;
+    frame->acAdd->Execute();
+    EXPECT_EQ(platform->Log().size(), 1u);
+}
+
+TEST_F(FlowListTest, EditAndViewOpenTheCurrentFlow) {
+    StoredFlow flow;
+    flow.l_bh = 12;
+    flow.l_lsbh = 346;
+    server().StoreFlow(flow);
+    frame->RefreshList();
+    frame->DBGridEh1->ClickCell(2, 0);
+    platform->ExpectModal("TFrmTrade_ZQZYHGJY_Hgls_Edit", [](tk::TForm& form) {
+        auto& ed = As<TFrmTrade_ZQZYHGJY_Hgls_Edit>(form);
+        EXPECT_EQ(ed.Mode(), TFrmTrade_ZQZYHGJY_Hgls_Edit::emEdit);
+        EXPECT_EQ(ed.FlowNo(), 346);
+        EXPECT_EQ(ed.ContractKey(), 12);
+        ed.BBtnOK->Click();
+    });
+    frame->acEdit->Execute();
+    EXPECT_EQ(kx::data::GetRootAttribute(server().LastDocument("Edit_ZQZYHG_HgLS"), "ItemID"),
+              "346");
+    EXPECT_EQ(frame->CurrentKey(), Variant::Array({Variant(12), Variant(346)}));
+
+    platform->ExpectModal("TFrmTrade_ZQZYHGJY_Hgls_Edit", [](tk::TForm& form) {
+        auto& ed = As<TFrmTrade_ZQZYHGJY_Hgls_Edit>(form);
+        EXPECT_EQ(ed.Mode(), TFrmTrade_ZQZYHGJY_Hgls_Edit::emView);
+        EXPECT_EQ(ed.edtCsjyje->Value(), 5000);
+        ed.BBtnCancel->Click();
+    });
+    frame->DBGridEh1->PressKey(tk::VK_RETURN);
+}
+
 TEST(FlowListExportTest, TheExportMakesIndependentListsInsideTheHostsContainer) {
     const std::intptr_t handle = static_cast<std::intptr_t>(getpid()) * 1000 + 778;
     LibraryDisplayBlock().Detach();
