@@ -81,9 +81,8 @@ bool TFrmTrade_ZQZYHGJY_Hgls_Edit::LoadFlow() {
     if (cbbType->GetValue() == "MR") {
         const std::string interestMethod = InterestMethod();
         if (interestMethod == "2") {
-            std::string code = record.First("L_JXFF").AsText();
-            if (code != "6" && code != "7") code = "6";
-            amortisation_.Choose(code);
+            // Anything but segments ("7") amortises from start to maturity ("6").
+            amortisation_.Choose(record.First("L_JXFF").AsText() == "7" ? "7" : "6");
             LoadControls(record.rows, fields, controls);
         } else {
             LoadControls(record.rows, fields, controls);
@@ -137,9 +136,11 @@ void TFrmTrade_ZQZYHGJY_Hgls_Edit::LoadContractList() {
     const kx::data::RecordSet& rows = *answer.rows;
     for (int r = 0; r < rows.RowCount(); ++r) {
         const kx::data::Variant start = rows.Value(r, "d_sdate");
-        const std::string day = start.IsNull() ? std::string() : kx::host::kxDateToStr(start);
-        cbbHtxh->AddItemValue(rows.Value(r, "vc_xmbh").AsText() + "(" + day + ")",
-                              rows.Value(r, "l_bh").AsText());
+        std::string label = rows.Value(r, "vc_xmbh").AsText();
+        label += '(';
+        if (!start.IsNull()) label += kx::host::kxDateToStr(start);
+        label += ')';
+        cbbHtxh->AddItemValue(label, rows.Value(r, "l_bh").AsText());
     }
     if (!chosen.empty() && cbbHtxh->IndexOfValue(chosen) >= 0) cbbHtxh->SetValue(chosen);
 }
