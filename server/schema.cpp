@@ -189,20 +189,29 @@ bool HasTable(Db& db, const char* name) {
              .value_or(0) > 0;
 }
 
-// Whether the database (on PostgreSQL: the schema the session works in) holds anything at all.
-bool IsEmpty(Db& db) {
+// Tables, views and sequences of the database (on PostgreSQL: of the schema the session works
+// in).
+long long TableCount(Db& db) {
   if (db.backend() == Backend::kSqlite) {
-    return db.QueryInt("SELECT COUNT(*) FROM sqlite_master").value_or(0) == 0;
+    return db.QueryInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'").value_or(0);
   }
   return db.QueryInt("SELECT COUNT(*) FROM pg_class c JOIN pg_namespace n ON n.oid = "
                      "c.relnamespace WHERE n.nspname = current_schema() AND c.relkind IN "
                      "('r', 'v', 'm', 'S', 'f', 'p')")
-             .value_or(0) == 0;
+      .value_or(0);
+}
+
+// Whether the database holds anything at all.
+bool IsEmpty(Db& db) {
+  if (db.backend() == Backend::kSqlite) {
+    return db.QueryInt("SELECT COUNT(*) FROM sqlite_master").value_or(0) == 0;
+  }
+  return TableCount(db) == 0;
 }
 
 // Our mark: the SQLite file's application id, or on PostgreSQL a table that holds the schema
 // version. Absent on databases made before the mark existed; those are recognised by their
-// tables (Adopt).
+// tables (Inspect).
 constexpr long long kApplicationId = 0x4B585250;  // "KXRP"
 constexpr const char* kPgMarkTable = "kxrepo_schema";
 
@@ -220,14 +229,49 @@ bool IsMarkedByAnother(Db& db) {
   return id != 0 && id != kApplicationId;
 }
 
-// A database this program made before it marked its databases: our migration log and the
-// tables every version of the schema has.
-bool IsOursUnmarked(Db& db) {
-  for (const char* table : {"schema_migrations", "account_sets", "users", "repo_contracts",
-                            "key_counters"}) {
-    if (!HasTable(db, table)) return false;
+// The column names of a table, in order, joined by ",".
+std::string ColumnsOf(Db& db, const char* table) {
+  std::string names;
+  const char* sql = db.backend() == Backend::kSqlite
+                        ? "SELECT name FROM pragma_table_info(?) ORDER BY cid"
+                        : "SELECT column_name FROM information_schema.columns WHERE table_schema "
+                          "= current_schema() AND table_name = ? ORDER BY ordinal_position";
+  db.ForEach(sql, {table}, {ColumnKind::kText},
+             [&](const DbRow& r) { names += (names.empty() ? "" : ",") + r.Text(0); });
+  return names;
+}
+
+enum class Found {
+  kNew,         // empty: made now
+  kUnfinished,  // a first start of an earlier version that died before the demo data
+  kOurs,
+  kForeign,
+};
+
+// What the database is. Versions before the mark committed each migration on its own and the
+// demo data after them, so a first start they did not finish left our migration log alone, or
+// our tables without a single user or account set: a database nobody can use, which the next
+// start fills as it fills a new one.
+Found Inspect(Db& db) {
+  if (IsMarkedByAnother(db)) return Found::kForeign;
+  if (IsEmpty(db)) return Found::kNew;
+  if (IsMarked(db)) return Found::kOurs;
+  if (!HasTable(db, "schema_migrations") ||
+      ColumnsOf(db, "schema_migrations") != "version,d_applied") {
+    return Found::kForeign;
   }
-  return true;
+  if (TableCount(db) == 1) {
+    return db.QueryInt("SELECT COUNT(*) FROM schema_migrations").value_or(0) == 0
+               ? Found::kUnfinished
+               : Found::kForeign;
+  }
+  for (const char* table : {"account_sets", "users", "repo_contracts", "key_counters"}) {
+    if (!HasTable(db, table)) return Found::kForeign;
+  }
+  const bool nobody =
+      db.QueryInt("SELECT (SELECT COUNT(*) FROM users) + (SELECT COUNT(*) FROM account_sets)")
+          .value_or(0) == 0;
+  return nobody ? Found::kUnfinished : Found::kOurs;
 }
 
 long long StoredVersion(Db& db) {
@@ -267,11 +311,11 @@ bool ApplyMigrations(Db& db, const std::function<void()>& fill_new) {
     db.QueryInt("SELECT COUNT(*) FROM (SELECT pg_advisory_xact_lock(hashtext(current_schema())))"
                 " AS l");
   }
-  const bool foreign = IsMarkedByAnother(db);
-  const bool fresh = !foreign && IsEmpty(db);
-  if (foreign || (!fresh && !IsMarked(db) && !IsOursUnmarked(db))) {
+  const Found found = Inspect(db);
+  if (found == Found::kForeign) {
     throw SchemaError("该数据库属于其他程序或已有其他数据，不是回购业务系统的数据库，未作任何改动");
   }
+  const bool fresh = found == Found::kNew;
   if (!fresh) {
     const long long stored = StoredVersion(db);
     if (stored > LatestSchemaVersion()) {
@@ -280,7 +324,7 @@ bool ApplyMigrations(Db& db, const std::function<void()>& fill_new) {
                         "新，请使用新版程序打开；数据库未作任何改动");
     }
   }
-  if (fresh) {
+  if (!HasTable(db, "schema_migrations")) {
     db.Exec(db.Ddl("CREATE TABLE schema_migrations (version BIGINT PRIMARY KEY, "
                    "d_applied {TIMESTAMP} NOT NULL DEFAULT CURRENT_TIMESTAMP)"));
   }
@@ -301,9 +345,10 @@ bool ApplyMigrations(Db& db, const std::function<void()>& fill_new) {
     db.Exec("INSERT INTO schema_migrations (version) VALUES (?)", {version});
   }
   Mark(db, LatestSchemaVersion());
-  if (fresh && fill_new) fill_new();
+  const bool fill = fresh || found == Found::kUnfinished;
+  if (fill && fill_new) fill_new();
   tr.Commit();
-  return fresh;
+  return fill;
 }
 
 }  // namespace kx::server

@@ -16,7 +16,9 @@ struct SchemaError : std::runtime_error {
 
 // In one transaction: applies every migration the database has not seen yet, records each in
 // schema_migrations, marks the database as ours with its schema version, and on a new
-// (empty) database runs `fill_new` (the demo data). Returns true when the database was new.
+// (empty) database runs `fill_new` (the demo data); so it does on one whose first start an
+// earlier version did not finish (our tables, but no user and no account set). Returns true
+// when it ran `fill_new`.
 // Throws SchemaError for a database that holds anything and is not ours, or whose version is
 // newer than LatestSchemaVersion(); throws on a database failure. Nothing is kept when it
 // throws.

@@ -2,6 +2,7 @@
 // or is of a newer schema version, is refused and left exactly as it was.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -30,6 +31,20 @@ class SchemaTest : public SessionTest {
                  "WHERE table_schema = current_schema() ORDER BY 1",
                  {}, {ColumnKind::kText}, [&](const DbRow& r) { out += r.Text(0) + ";"; });
     return out;
+  }
+
+  // Forgets the database and opens the session on a new, empty one.
+  void StartAfresh() {
+    db_.reset();
+    if (OnPostgres()) {
+      std::string error;
+      auto db = Db::Open(target(), "", error);
+      ASSERT_NE(db, nullptr) << error;
+      db->Exec("DROP SCHEMA " + Options(DemoData::kNone).pg_schema + " CASCADE");
+    } else {
+      for (const char* suffix : {"", "-wal", "-shm"}) std::remove((target() + suffix).c_str());
+    }
+    db_ = OpenDb();
   }
 
   std::string OpenError() {
@@ -61,6 +76,32 @@ TEST_P(SchemaTest, AFirstStartThatDiesHalfWayLeavesTheDatabaseNewForTheNext) {
   ASSERT_NE(server, nullptr) << error;
   EXPECT_GE(server->Call("operator", "Host_UserAccountSets", "").status, 0);
   EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM users"), 2);
+}
+
+TEST_P(SchemaTest, AFirstStartAnEarlierVersionDidNotFinishIsFinished) {
+  // Earlier versions committed the migration log, then each migration, then the demo data, and
+  // did not mark the database; a kill between them left one of these.
+  struct Case {
+    const char* name;
+    bool tables;  // the migrations had run, the demo data had not
+  } cases[] = {{"only the migration log", false}, {"tables without users", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.tables) {
+      ASSERT_TRUE(ApplyMigrations(*db_));
+      db_->Exec(OnPostgres() ? "DROP TABLE kxrepo_schema" : "PRAGMA application_id = 0");
+    } else {
+      db_->Exec(db_->Ddl("CREATE TABLE schema_migrations (version BIGINT PRIMARY KEY, "
+                         "d_applied {TIMESTAMP} NOT NULL DEFAULT CURRENT_TIMESTAMP)"));
+    }
+    EXPECT_EQ(OpenError(), "");
+    EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM users"), 2);
+    EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM account_sets"), 3);
+    // Once finished it is an ordinary database of ours: opening again adds nothing.
+    EXPECT_EQ(OpenError(), "");
+    EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM users"), 2);
+    StartAfresh();
+  }
 }
 
 TEST_P(SchemaTest, ADatabaseThatIsNotOursIsRefusedAndLeftAsItWas) {
