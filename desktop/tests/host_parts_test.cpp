@@ -2,7 +2,10 @@
 // plug-in loader.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -136,6 +139,107 @@ TEST(DisplayBlockTest, TheColoursLieAtTheirOffsetsForAnyReaderOfTheName) {
   const std::string name = writer.Name();
   writer.Remove();
   EXPECT_LT(shm_open(name.c_str(), O_RDONLY, 0), 0);
+}
+
+// A shared memory object made by the test, as a stale block or another user's would be.
+void MakeObject(const std::string& name, mode_t mode, uid_t owner, const char* bytes) {
+  const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0) << name;
+  ASSERT_EQ(write(fd, bytes, std::strlen(bytes)), static_cast<ssize_t>(std::strlen(bytes)));
+  ASSERT_EQ(fchmod(fd, mode), 0);
+  if (owner != geteuid()) {
+    ASSERT_EQ(fchown(fd, owner, owner), 0);
+  }
+  close(fd);
+}
+
+bool ObjectExists(const std::string& name) {
+  const int fd = shm_open(name.c_str(), O_RDONLY, 0);
+  if (fd >= 0) close(fd);
+  return fd >= 0;
+}
+
+TEST(DisplayBlockTest, AStaleBlockOfOursIsReplacedByAPrivateZeroOne) {
+  const std::intptr_t handle = 4243000 + getpid();
+  const std::string name = "/GlobalMemoryVariantOf" + std::to_string(handle);
+  MakeObject(name, 0666, geteuid(), "left by a host that ended");
+  DisplayBlockWriter writer;
+  std::string error;
+  ASSERT_TRUE(writer.Create(handle, error)) << error;
+  const int fd = shm_open(name.c_str(), O_RDONLY, 0);
+  ASSERT_GE(fd, 0);
+  struct stat st {};
+  fstat(fd, &st);
+  close(fd);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_size, 352);
+  EXPECT_EQ(writer.ColorAt(0), 0u);
+}
+
+TEST(DisplayBlockTest, AnotherUsersObjectUnderTheNameIsRefusedAndLeftAlone) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can make an object of another user";
+  const std::intptr_t handle = 4244000 + getpid();
+  const std::string name = "/GlobalMemoryVariantOf" + std::to_string(handle);
+  MakeObject(name, 0666, 65534, "theirs");
+  DisplayBlockWriter writer;
+  std::string error;
+  EXPECT_FALSE(writer.Create(handle, error));
+  EXPECT_EQ(error, "共享内存对象 " + name + " 已被其他用户占用（所有者 uid 65534）");
+  EXPECT_FALSE(writer.Created());
+  const int fd = shm_open(name.c_str(), O_RDONLY, 0);
+  ASSERT_GE(fd, 0);
+  struct stat st {};
+  fstat(fd, &st);
+  close(fd);
+  EXPECT_EQ(st.st_size, 6);  // not truncated
+  shm_unlink(name.c_str());
+}
+
+// The id of a process that has ended: no host runs under it now.
+pid_t EndedProcess() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  if (child > 0) waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST(DisplayBlockTest, BlocksOfEndedHostsOfThisUserAreRemovedAtStart) {
+  auto block = [](auto pid) { return "/GlobalMemoryVariantOf" + std::to_string(pid); };
+  const pid_t gone = EndedProcess(), alsoGone = EndedProcess();
+  ASSERT_GT(gone, 0);
+  ASSERT_GT(alsoGone, 0);
+  const std::string ended = block(gone);
+  const std::string running = block(getppid());
+  const std::string notAHost = block(gone) + "x";
+  const std::string theirs = block(alsoGone);  // another user's: not ours to remove
+  for (const std::string& name : {ended, running, notAHost}) MakeObject(name, 0600, geteuid(), "");
+  const bool root = geteuid() == 0;
+  if (root) MakeObject(theirs, 0600, 65534, "");
+
+  DisplayBlockWriter writer;
+  std::string error;
+  ASSERT_TRUE(writer.Create(4245000 + getpid(), error)) << error;
+  EXPECT_FALSE(ObjectExists(ended));
+  EXPECT_TRUE(ObjectExists(running));
+  EXPECT_TRUE(ObjectExists(notAHost));
+  if (root) {
+    EXPECT_TRUE(ObjectExists(theirs));
+  }
+  for (const std::string& name : {ended, running, notAHost, theirs}) shm_unlink(name.c_str());
+}
+
+TEST(DisplayBlockTest, ABlockShrunkBehindTheHostIsNeitherReadNorWritten) {
+  DisplayBlockWriter writer;
+  std::string error;
+  ASSERT_TRUE(writer.Create(4246000 + getpid(), error)) << error;
+  writer.Write(DisplayColors{0x111111, 0x222222, 0x333333, 0x0000C0});
+  const int fd = shm_open(writer.Name().c_str(), O_RDWR, 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, 0), 0);
+  close(fd);
+  EXPECT_EQ(writer.ColorAt(256), 0u);
+  writer.Write(DisplayColors{});  // would end the process on the vanished page
+  EXPECT_EQ(writer.ColorAt(308), 0u);
 }
 
 TEST(PluginLibraryTest, ALibraryThatCannotServeIsRefusedWithTheReason) {

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/shared_block.h"
+
 namespace kx::plugin {
 
 std::string DisplayBlockName(std::intptr_t host_window) {
@@ -27,22 +29,32 @@ AttachResult Failure(int error) { return {error, std::strerror(error)}; }
 AttachResult SharedDisplayBlock::Attach(std::intptr_t host_window) {
   if (fd_ >= 0) return {};
   const std::string name = DisplayBlockName(host_window);
-  // Open-or-create in one step: two processes starting together both end up on the same
-  // object, and only an empty (just created) or short one is sized, never truncated.
-  const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT, 0600);
+  // The host's block when it exists, else one of our own, made exclusively: a name that
+  // appears in between is opened again rather than taken over.
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 3; ++attempt) {
+    fd = shm_open(name.c_str(), O_RDWR, 0);
+    if (fd >= 0 || errno != ENOENT) break;
+    fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) return Failure(errno);
-  auto fail = [fd](int error) {
+  auto fail = [fd](AttachResult result) {
     close(fd);
-    return Failure(error);
+    return result;
   };
-  struct stat st {};
-  if (fstat(fd, &st) != 0) return fail(errno);
-  if (st.st_size < static_cast<off_t>(kDisplayBlockSize) &&
+  // Another local user's object under the name, or one others may open, is not used: it
+  // would let them read and change what the lists show.
+  AttachResult refused;
+  refused.error = kx::host::CheckPrivateObject(fd, name, refused.text);
+  if (!refused.Ok()) return fail(refused);
+  // Only an empty (just created) or short block is sized, never truncated.
+  if (!kx::host::ObjectHolds(fd, kDisplayBlockSize) &&
       ftruncate(fd, static_cast<off_t>(kDisplayBlockSize)) != 0) {
-    return fail(errno);
+    return fail(Failure(errno));
   }
   void* view = mmap(nullptr, kDisplayBlockSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  if (view == MAP_FAILED) return fail(errno);
+  if (view == MAP_FAILED) return fail(Failure(errno));
   fd_ = fd;
   view_ = static_cast<unsigned char*>(view);
   host_window_ = host_window;
@@ -59,6 +71,9 @@ void SharedDisplayBlock::Detach() {
 
 std::uint32_t SharedDisplayBlock::Color(DisplayColor which) const {
   if (view_ == nullptr) return 0;
+  // A block shrunk since it was mapped would fault on the read; it reads as zeros instead.
+  if (!kx::host::ObjectHolds(fd_, static_cast<std::size_t>(which) + sizeof(std::uint32_t)))
+    return 0;
   // The host writes the block while we read it; an atomic load keeps each colour whole.
   auto* cell = reinterpret_cast<std::uint32_t*>(view_ + static_cast<std::size_t>(which));
   std::uint32_t value = std::atomic_ref<std::uint32_t>(*cell).load(std::memory_order_relaxed);

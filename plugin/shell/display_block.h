@@ -28,10 +28,12 @@ struct AttachResult {
   bool Ok() const { return error == 0; }
 };
 
-// One mapping of the block. Attach opens the object read-write, or creates it when missing;
-// a block that is shorter than kDisplayBlockSize (a fresh one is empty) is extended with zeros,
-// so a block the plug-in had to create reads as all zeros. Failure leaves nothing open and
-// gives the system's error text. The destructor unmaps and closes; it never unlinks.
+// One mapping of the block. Attach opens the object read-write, or creates it exclusively when
+// missing; an object of another user, or one that group or others may open, is refused. A block
+// that is shorter than kDisplayBlockSize (a fresh one is empty) is extended with zeros, so a
+// block the plug-in had to create reads as all zeros. Every read checks the size first, so a
+// block shrunk later reads as zeros. Failure leaves nothing open and gives the system's error
+// text or the refusal. The destructor unmaps and closes; it never unlinks.
 class SharedDisplayBlock {
  public:
   SharedDisplayBlock() = default;

@@ -124,6 +124,56 @@ TEST_F(DisplayBlockTest, FailureGivesTheSystemErrorTextAndLeavesNothingMapped) {
   rmdir(path.c_str());
 }
 
+TEST_F(DisplayBlockTest, ABlockAnotherUserCouldReachIsRefused) {
+  struct Case {
+    const char* name;
+    mode_t mode;
+    uid_t owner;  // 0: this user
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"open to everybody", 0666, 0, "权限 0666"},
+      {"readable by the group", 0640, 0, "权限 0640"},
+      {"another user's", 0600, 65534, "所有者 uid 65534"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.owner != 0 && geteuid() != 0) continue;  // only root can give an object away
+    const std::string name = DisplayBlockName(handle_);
+    const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, kDisplayBlockSize), 0);
+    ASSERT_EQ(fchmod(fd, c.mode), 0);
+    if (c.owner != 0) {
+      ASSERT_EQ(fchown(fd, c.owner, c.owner), 0);
+    }
+    close(fd);
+    SharedDisplayBlock block;
+    const AttachResult result = block.Attach(handle_);
+    EXPECT_EQ(result.error, EPERM);
+    EXPECT_NE(result.text.find(name), std::string::npos) << result.text;
+    EXPECT_NE(result.text.find(c.shown), std::string::npos) << result.text;
+    EXPECT_FALSE(block.Mapped());
+    shm_unlink(name.c_str());
+  }
+}
+
+TEST_F(DisplayBlockTest, ABlockShrunkAfterMappingReadsAsZeros) {
+  HostWrites(256, 0x00ABCDEF);
+  HostWrites(308, 0x000000FF);
+  SharedDisplayBlock block;
+  ASSERT_EQ(block.Attach(handle_).text, "");
+  const int fd = shm_open(DisplayBlockName(handle_).c_str(), O_RDWR, 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, 300), 0);
+  EXPECT_EQ(block.Color(DisplayColor::Row), 0x00ABCDEFu);    // still inside
+  EXPECT_EQ(block.Color(DisplayColor::UnverifiedText), 0u);  // beyond the end now
+  // Emptied, the mapped page is gone: a read of it would end the process.
+  ASSERT_EQ(ftruncate(fd, 0), 0);
+  EXPECT_EQ(block.Color(DisplayColor::Row), 0u);
+  close(fd);
+}
+
 TEST_F(DisplayBlockTest, DetachKeepsTheHostsObjectAndAllowsANewAttachment) {
   HostWrites(308, 0x00010203);
   SharedDisplayBlock block;
