@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <filesystem>
 
+#include "desktop/app/data_files.h"
 #include "desktop/platform/qt_platform.h"
 #include "host/business.h"
 #include "host/xml.h"
@@ -39,15 +40,7 @@ std::intptr_t HostApplication::WindowHandle() {
 }
 
 bool HostApplication::OpenDatabase(std::string& error) {
-  if (!options_.postgres) {
-    std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::path(options_.database).parent_path();
-    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-    if (ec) {
-      error = "无法创建数据目录 " + folder.string() + "：" + ec.message();
-      return false;
-    }
-  }
+  if (!options_.postgres && !PreparePrivateDatabase(options_.database, error)) return false;
   std::string reason;
   connection_ = kx::host::InProcessServerConnection::Open(options_.database, options_.user, reason);
   if (!connection_) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "desktop/app/data_files.h"
 #include "desktop/app/display_block_writer.h"
 #include "desktop/app/host_application.h"
 #include "desktop/app/host_options.h"
@@ -240,6 +241,49 @@ TEST(DisplayBlockTest, ABlockShrunkBehindTheHostIsNeitherReadNorWritten) {
   EXPECT_EQ(writer.ColorAt(256), 0u);
   writer.Write(DisplayColors{});  // would end the process on the vanished page
   EXPECT_EQ(writer.ColorAt(308), 0u);
+}
+
+mode_t ModeOf(const fs::path& p) {
+  struct stat st {};
+  return stat(p.c_str(), &st) == 0 ? st.st_mode & 0777 : 01000;  // 01000: missing
+}
+
+TEST(DataFilesTest, AnEarlierDatabaseAndItsSideFilesBecomePrivateAndTheFolderStays) {
+  const fs::path folder = fs::temp_directory_path() / ("kxhost-data-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  fs::permissions(folder, fs::perms(0755));
+  const std::string db = (folder / "kxrepo.sqlite").string();
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    std::ofstream(db + suffix) << "x";
+    fs::permissions(db + suffix, fs::perms(0644));
+  }
+  std::string error;
+  ASSERT_TRUE(PreparePrivateDatabase(db, error)) << error;
+  for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_EQ(ModeOf(db + suffix), 0600u) << suffix;
+  EXPECT_EQ(ModeOf(folder), 0755u);  // a folder the host did not make keeps its mode
+  EXPECT_EQ(ModeOf(db + "-journal"), 01000u);
+  fs::remove_all(folder);
+}
+
+TEST(DataFilesTest, TheScreenshotsCopyOfTheBooksIsPrivate) {
+  const fs::path db = fs::temp_directory_path() / ("kxhost-books-" + std::to_string(getpid()));
+  std::ofstream(db) << "books";
+  fs::permissions(db, fs::perms(0644));
+  HostOptions options;
+  options.database = db.string();
+  std::string error;
+  const std::optional<std::string> copy = ScratchDatabase(options, error);
+  ASSERT_TRUE(copy) << error;
+  EXPECT_EQ(ModeOf(*copy), 0600u);
+  std::ifstream in(*copy);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "books");
+  fs::remove(*copy);
+  fs::remove(db);
+
+  options.database = (fs::temp_directory_path() / "kxhost-no-such-books.sqlite").string();
+  const std::optional<std::string> fresh = ScratchDatabase(options, error);
+  ASSERT_TRUE(fresh) << error;
+  EXPECT_EQ(ModeOf(*fresh), 01000u);  // nothing to copy: a fresh demo database there
 }
 
 TEST(PluginLibraryTest, ALibraryThatCannotServeIsRefusedWithTheReason) {

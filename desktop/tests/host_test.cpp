@@ -10,6 +10,9 @@
 #include <QTreeWidget>
 #include <filesystem>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "desktop/app/host_application.h"
 #include "desktop/platform/widget_peer.h"
 #include "desktop/tests/qt_test_env.h"
@@ -390,6 +393,32 @@ TEST(HostNavigatorTest, TheNavigationWindowIsBuiltShownAndToldTheAccountSet) {
   ASSERT_NE(QtPlatform::WidgetOf(window), nullptr);
   EXPECT_TRUE(QtPlatform::WidgetOf(window)->isVisible());
   EXPECT_EQ(window->Caption(), "account set 1002");
+}
+
+TEST(HostFilesTest, TheBooksAndTheirFolderAreForTheUserAlone) {
+  const std::filesystem::path home =
+      std::filesystem::temp_directory_path() / ("kxhost-home-" + std::to_string(getpid()));
+  std::filesystem::remove_all(home);
+  HostOptions options = DemoOptions();
+  options.database = (home / "data" / "kxrepo.sqlite").string();
+  {
+    HostApplication host(options);
+    std::string error;
+    ASSERT_TRUE(host.Start(error, BinDir() + "/libkxTradeMng_VIVIVOD.so")) << error;
+    auto mode = [](const std::filesystem::path& p) {
+      struct stat st {};
+      return stat(p.c_str(), &st) == 0 ? st.st_mode & 0777 : 01000u;  // 01000: missing
+    };
+    EXPECT_EQ(mode(home), 0700u);
+    EXPECT_EQ(mode(home / "data"), 0700u);
+    // While the database is open in WAL mode its side files exist, made by SQLite.
+    for (const char* file : {"kxrepo.sqlite", "kxrepo.sqlite-wal", "kxrepo.sqlite-shm"}) {
+      SCOPED_TRACE(file);
+      EXPECT_EQ(mode(home / "data" / file), 0600u);
+    }
+  }
+  Settle();
+  std::filesystem::remove_all(home);
 }
 
 }  // namespace
