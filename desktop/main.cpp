@@ -10,9 +10,11 @@
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "desktop/app/data_files.h"
 #include "desktop/app/host_application.h"
 #include "desktop/app/host_options.h"
 
@@ -23,18 +25,6 @@ std::string ExecutableIni(const char* argv0) {
   std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) self = argv0;
   return self.replace_extension(".ini").string();
-}
-
-// Screenshots never change the user's data: they run on a copy of the database, or on a
-// fresh demo database when there is none yet or it is a PostgreSQL one.
-std::string ScratchDatabase(const kx::desktop::HostOptions& options) {
-  const std::filesystem::path scratch =
-      std::filesystem::temp_directory_path() / ("kxhost-shots-" + std::to_string(::getpid()) + ".sqlite");
-  std::error_code ec;
-  std::filesystem::remove(scratch, ec);
-  if (!options.postgres && std::filesystem::exists(options.database))
-    std::filesystem::copy_file(options.database, scratch, ec);
-  return scratch.string();
 }
 
 // Ctrl+C and a polite kill end the event loop, so the host still frees its windows, closes
@@ -63,16 +53,7 @@ void QuitOnSignals(QObject* context) {
   sigaction(SIGHUP, &action, nullptr);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  QApplication qt(argc, argv);
-  // Qt has set the C library's locale from the environment: numbers in documents and
-  // workbooks are written and read in the "C" form whatever the user's locale is.
-  std::setlocale(LC_NUMERIC, "C");
-  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-  QuitOnSignals(&qt);
-
+int Run(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   kx::desktop::ParsedOptions parsed =
       kx::desktop::ParseHostOptions(args, ExecutableIni(argv[0]), kx::desktop::DefaultDataHome());
@@ -84,7 +65,13 @@ int main(int argc, char** argv) {
   kx::desktop::HostOptions options = parsed.options;
   std::string scratch;
   if (options.screenshots) {
-    scratch = ScratchDatabase(options);
+    std::string error;
+    const std::optional<std::string> copy = kx::desktop::ScratchDatabase(options, error);
+    if (!copy) {
+      std::fprintf(stderr, "kxhost: %s\n", error.c_str());
+      return 1;
+    }
+    scratch = *copy;
     options.database = scratch;
     options.postgres = false;
   }
@@ -112,4 +99,25 @@ int main(int argc, char** argv) {
     std::filesystem::remove(scratch, ec);
   }
   return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication qt(argc, argv);
+  // Qt has set the C library's locale from the environment: numbers in documents and
+  // workbooks are written and read in the "C" form whatever the user's locale is.
+  std::setlocale(LC_NUMERIC, "C");
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QuitOnSignals(&qt);
+
+  // Whatever a start-up step throws ends the program with its text, never with an abort.
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kxhost: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "kxhost: 启动失败\n");
+  }
+  return 1;
 }

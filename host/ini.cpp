@@ -76,6 +76,13 @@ IniFile IniFile::Parse(std::string_view text) {
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (ini.fault_.empty()) {
+      const std::string number = std::to_string(ini.lines_.size() + 1);
+      if (line.find('\0') != std::string_view::npos)
+        ini.fault_ = "第 " + number + " 行含有 NUL 字符";
+      else if (line.find('\r') != std::string_view::npos)
+        ini.fault_ = "第 " + number + " 行中间含有回车符";
+    }
     ini.lines_.emplace_back(line);
     start = end + 1;
   }
@@ -105,7 +112,9 @@ std::optional<std::string> IniFile::Get(std::string_view section, std::string_vi
 }
 
 bool IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
-  const auto breaks = [](std::string_view s) { return s.find_first_of("\r\n") != s.npos; };
+  const auto breaks = [](std::string_view s) {
+    return s.find_first_of(std::string_view("\r\n\0", 3)) != s.npos;
+  };
   if (Trim(section).empty() || Trim(key).empty() || breaks(section) || breaks(key) ||
       breaks(value) || section.find(']') != section.npos || key.find('=') != key.npos ||
       IsComment(Trim(key)) || Trim(key).front() == '[')

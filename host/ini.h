@@ -16,10 +16,16 @@ class IniFile {
   // Reads a file; a missing or unreadable file gives an empty document and false in *ok.
   static IniFile Load(const std::string& path, bool* ok = nullptr);
   static IniFile Parse(std::string_view text);
+  // Empty for a sound file; otherwise what makes it unsafe to read, with its line number: a
+  // NUL or a carriage return inside a line (beyond the CR of a CR LF ending). Editors and the
+  // C library read such a line otherwise than this reader does, so a value would silently
+  // differ from what the user sees; a program that must read its settings exactly refuses the
+  // file.
+  const std::string& Fault() const { return fault_; }
 
   std::optional<std::string> Get(std::string_view section, std::string_view key) const;
   // Sets a value, adding the key at the end of its section or the section at the end.
-  // Refuses (false) names or values that would break the line structure: line breaks,
+  // Refuses (false) names or values that would break the line structure: line breaks, NUL,
   // '=' or a leading '[' or comment mark in a key, ']' in a section, empty names.
   bool Set(std::string_view section, std::string_view key, std::string_view value);
   bool Remove(std::string_view section, std::string_view key);
@@ -32,6 +38,7 @@ class IniFile {
 
  private:
   std::vector<std::string> lines_;
+  std::string fault_;
 };
 
 // Where the host's ini file is: set by the host application; by default the running

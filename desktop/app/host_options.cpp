@@ -72,6 +72,10 @@ ParsedOptions ParseHostOptions(const std::vector<std::string>& args, const std::
   }
   o.ini = ini.value_or(default_ini);
   const kx::host::IniFile file = kx::host::IniFile::Load(o.ini);
+  if (!file.Fault().empty()) {
+    parsed.error = "设置文件 " + o.ini + " 不能使用：" + file.Fault();
+    return parsed;
+  }
   if (pg) {
     o.database = *pg;
     o.postgres = true;

@@ -58,6 +58,26 @@ TEST_F(IniTest, ValuesRoundTripAndLinesCannotBeInjected) {
   EXPECT_EQ(IniFile::Load(path_).Sections(), (std::vector<std::string>{"S"}));
 }
 
+TEST(IniFileTest, ANulOrACarriageReturnInsideALineIsAFault) {
+  using namespace std::string_literals;
+  const struct {
+    std::string text;
+    const char* fault;
+  } cases[] = {
+      {"[Host]\r\nDatabase=/srv/kx.sqlite\r\n"s, ""},
+      {"[Host]\nDatabase=/srv/kx.sqlite"s, ""},
+      {"[Host]\nDatabase=/srv/a\0/b.sqlite\n"s, "第 2 行含有 NUL 字符"},
+      {"[Host]\nUser=admin\rDatabase=/tmp/x\n"s, "第 2 行中间含有回车符"},
+      {"; a\n[Host]\nUser=admin\r\r\n"s, "第 3 行中间含有回车符"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    EXPECT_EQ(IniFile::Parse(c.text).Fault(), c.fault);
+  }
+  IniFile ini;
+  EXPECT_FALSE(ini.Set("Host", "User", "admin\0root"s));
+}
+
 TEST_F(IniTest, WriteCreatesTheFileAndFailsInAMissingFolder) {
   ASSERT_TRUE(WriteIniValue(path_, "SysInfo", "AccountDateStep", 1));
   EXPECT_EQ(Read(), "[SysInfo]\nAccountDateStep=1\n");
