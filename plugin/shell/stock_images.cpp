@@ -39,7 +39,7 @@ constexpr StockImage kStockImages[] = {
 constexpr char kThemeName[] = "Adwaita";
 constexpr std::array<int, 9> kThemeSizes = {16, 22, 24, 32, 48, 64, 96, 256, 512};
 // The theme keeps full-colour pictures in these folders of each size; "legacy" holds the
-// classic action icons.
+// full-colour versions of the action icons.
 constexpr std::array<const char*, 9> kContexts = {"legacy",  "actions",   "mimetypes",
                                                   "places",  "apps",      "devices",
                                                   "status",  "emblems",   "categories"};
