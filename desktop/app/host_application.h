@@ -78,8 +78,9 @@ QImage FramedShot(QWidget& window);
 // Renders the main screens into PNG files in `folder`: the navigation window on the contract
 // list, the contract editor for a new contract and for viewing one, the message box its OK
 // gives while a required field is empty, the advanced query, the window on the flow list with
-// its import instructions, and on the interest list. Gives the paths written, in that order;
-// `error` tells what could not be shown.
+// its import instructions, and on the interest list with the interest editor for a new record
+// and editing the first listed one. Gives the paths written, in that order; `error` tells what
+// could not be shown.
 std::vector<std::string> TakeScreenshots(HostApplication& app, const std::string& folder,
                                          std::string& error);
 

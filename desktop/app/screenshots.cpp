@@ -1,7 +1,8 @@
 // Pictures of the main screens, made by driving the navigation window as a person does: the
 // contract list as it opens, "新建" with OK pressed on the empty editor (which brings up the
 // required-field message), "查看" on the first row, the advanced query, and the window on the
-// flows (with the import instructions) and on the interest.
+// flows (with the import instructions) and on the interest, with the interest editor for a new
+// record and editing the first listed one.
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -16,6 +17,7 @@
 #include "desktop/platform/widget_peer.h"
 #include "toolkit/actions.h"
 #include "toolkit/comctrls.h"
+#include "toolkit/dbgrid.h"
 #include "toolkit/forms.h"
 #include "toolkit/stdctrls.h"
 
@@ -200,6 +202,15 @@ std::vector<std::string> TakeScreenshots(HostApplication& app, const std::string
     save(*main, list.name);
     if (list.category == 2)
       shoot(click("lblImportInstruction"), "import-instructions.png", "“导入说明”");
+    if (list.category == 3) {
+      shoot(click("btnAdd"), "interest-editor-new.png", "利息列表的“新建”");
+      // Editing takes the row a person has clicked, as the list lets several be ticked.
+      tk::TFrame* interest = app.ListFrame("TFramTrade_ZQZYHGJY_Hglx");
+      auto* grid = interest ? dynamic_cast<tk::TDBGridEh*>(interest->FindComponent("DBGridEh1"))
+                            : nullptr;
+      if (grid != nullptr && grid->RowCount() > 0) grid->ClickCell(1, 2);
+      shoot(click("btnEdit"), "interest-editor-edit.png", "利息列表的“编辑”");
+    }
   }
   ChooseCategory(*navigator, 1);
   Settle();

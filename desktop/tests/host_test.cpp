@@ -341,6 +341,62 @@ TEST_F(HostTest, AFlowAndAnInterestRecordAreDeletedFromTheirLists) {
   }
 }
 
+TEST_F(HostTest, AnInterestRecordIsRefusedTwiceOnADayAndEditedInItsEditor) {
+  ChooseCategory(3);
+  const kx::data::DateTime today = BusinessDate();
+  auto* date = Control<tk::TDateTimePicker>("dtpDate");
+  for (int back = 0; back < 60 && List(kInterest).rowCount() == 0; ++back) {
+    date->SetDateByUser(today.AddDays(-back));
+    Settle();
+  }
+  ASSERT_GT(List(kInterest).rowCount(), 0);
+  const std::string day = BusinessDate().ToIsoDate();
+
+  // A new record of the listed day for the account set's first contract: that contract has
+  // one already, so the server refuses and the editor stays open with the text.
+  std::vector<std::string> boxes;
+  std::string caption;
+  app->Platform().SetWindowHook([&](QWidget& window) {
+    if (auto* box = qobject_cast<QMessageBox*>(&window)) {
+      boxes.push_back(box->text().toStdString());
+      QTest::keyClick(box, Qt::Key_Escape);
+      return;
+    }
+    tk::TForm& editor = FormOfWindow(window);
+    caption = window.windowTitle().toStdString();
+    auto* picker = dynamic_cast<tk::TDateTimePicker*>(editor.FindComponent("dtpKSRQ"));
+    picker->SetDateByUser(BusinessDate());
+    QTest::mouseClick(WidgetIn(editor, "edtLX"), Qt::LeftButton);
+    QTest::keyClicks(WidgetIn(editor, "edtLX"), "12.5");
+    QTest::mouseClick(WidgetIn(editor, "BBtnOK"), Qt::LeftButton);
+    if (editor.Modal() && editor.ModalResult() == tk::mrNone) editor.ClickCloseBox();
+  });
+  const int rows = List(kInterest).rowCount();
+  ASSERT_TRUE(Click("btnAdd"));
+  app->Platform().SetWindowHook(nullptr);
+  EXPECT_EQ(caption, "债券质押式协议回购利息_新增");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("该合同在" + day + "已有回购利息记录", 0), 0u) << boxes[0];
+  EXPECT_EQ(List(kInterest).rowCount(), rows);
+
+  // Editing the first row changes its amount.
+  ClickRow(kInterest, 0, "合同编号");
+  app->Platform().SetWindowHook([&](QWidget& window) {
+    tk::TForm& editor = FormOfWindow(window);
+    caption = window.windowTitle().toStdString();
+    QWidget* amount = WidgetIn(editor, "edtLX");
+    QTest::mouseClick(amount, Qt::LeftButton);
+    QTest::keyClick(amount, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(amount, "1000");
+    QTest::mouseClick(WidgetIn(editor, "BBtnOK"), Qt::LeftButton);
+    if (editor.Modal() && editor.ModalResult() == tk::mrNone) editor.ClickCloseBox();
+  });
+  ASSERT_TRUE(Click("btnEdit"));
+  app->Platform().SetWindowHook(nullptr);
+  EXPECT_EQ(caption, "债券质押式协议回购利息_编辑");
+  EXPECT_EQ(ColumnTexts(List(kInterest), "应计利息")[0], "1,000.00");
+}
+
 class OperatorTest : public HostTest {
  protected:
   void SetUp() override { Start("operator"); }
