@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Renders the main screens of kxhost into docs/screenshots/*.png: the contract list, the
-# contract editor for a new contract and in view mode, and a message box. Runs on a fresh
-# demo database and needs no display (Qt's offscreen platform).
+# Renders the main screens of kxhost into docs/screenshots/*.png: the navigation window on each
+# list, the contract editor for a new contract and in view mode, a message box, the advanced
+# query, and the interest editor for a new record and in edit mode. Runs on a fresh demo
+# database and needs no display (Qt's offscreen platform).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # KX_HOST_BIN names a kxhost built elsewhere; otherwise the default build is brought up to date.
