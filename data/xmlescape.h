@@ -9,8 +9,9 @@ namespace kx::data {
 // Appends `value` escaped for an attribute in double or single quotes: & < > " ' become
 // entities and every control character below 0x20 (tab and line breaks included) a character
 // reference, so a reader gets back exactly the same bytes. The one exception is a NUL, which
-// XML cannot carry at all: it is written as &#x0;, which every reader in data/ refuses, and the
-// writers that can report a failure refuse such a value first (HoldsNul).
+// XML cannot carry at all: it is written as &#x0;, which every reader in data/ refuses with its
+// reason. ParamDoc::ToXml and SetRootAttribute refuse such a value before writing (HoldsNul);
+// the rowset writer and the plug-in's template filler leave the refusal to the reader.
 void AppendEscaped(std::string& out, std::string_view value);
 std::string EscapeXml(std::string_view value);
 
