@@ -24,13 +24,7 @@ namespace kx::server::testing {
 namespace {
 
 constexpr int kKills = 36;
-
-std::string Document(const char* root,
-                     std::initializer_list<std::pair<const char*, std::string>> attributes) {
-  kx::data::ParamDoc doc(root);
-  for (const auto& [name, value] : attributes) doc.Set(name, value);
-  return doc.ToXml().xml;
-}
+constexpr auto Doc = &ServerTest::Doc;
 
 // The child's work, until it is killed: one contract after another with everything the screens
 // book for it. Each completed call writes one byte to `progress` ('o' once the database is
@@ -57,17 +51,17 @@ std::string Document(const char* root,
     const auto ids = kx::data::ParseRowset(reserved.result);
     if (!ids.ok || ids.rs.RowCount() != 1) fail("reservation unreadable");
     const std::string id = ids.rs.Value(0, "l_id").AsText();
-    call("GetZqzyhg_hgllAdd", Document("Param", {{"l_bh", id}, {"d_date", "2026-03-02"},
-                                                 {"l_ztbh", "1001"}, {"en_ll", "2.5"},
-                                                 {"en_njxts", "365"}}));
+    call("GetZqzyhg_hgllAdd", Doc("Param", {{"l_bh", id}, {"d_date", "2026-03-02"},
+                                            {"l_ztbh", "1001"}, {"en_ll", "2.5"},
+                                            {"en_njxts", "365"}}));
     auto save = [&](const std::string& amount) {
-      return Document("param", {{"ItemID", id}, {"ztbh", "1001"}, {"sclb", "1"},
-                                {"ywlb", "1351"}, {"mxkm", "2202.01.01"}, {"cjbh", "CJ" + amount},
-                                {"xmbh", "CR" + std::to_string(i)}, {"csjyr", "2026-03-02"},
-                                {"ghjyr", "2026-03-09"}, {"xwdm", "23801"}, {"qsbh", "QS001"},
-                                {"gddm", "B882001001"}, {"csje", amount}, {"fy", "1.5"},
-                                {"yj", "0.5"}, {"bfzh", "310501613600001001"}, {"zlx", "0"},
-                                {"L_JXFF", "1"}});
+      return Doc("param", {{"ItemID", id}, {"ztbh", "1001"}, {"sclb", "1"},
+                           {"ywlb", "1351"}, {"mxkm", "2202.01.01"}, {"cjbh", "CJ" + amount},
+                           {"xmbh", "CR" + std::to_string(i)}, {"csjyr", "2026-03-02"},
+                           {"ghjyr", "2026-03-09"}, {"xwdm", "23801"}, {"qsbh", "QS001"},
+                           {"gddm", "B882001001"}, {"csje", amount}, {"fy", "1.5"},
+                           {"yj", "0.5"}, {"bfzh", "310501613600001001"}, {"zlx", "0"},
+                           {"L_JXFF", "1"}});
     };
     call("ADD_ZQZYHG_Hgxx", save(std::to_string(1000 + i)));
 
@@ -80,19 +74,19 @@ std::string Document(const char* root,
          kx::data::SetRootAttribute(kx::data::WriteRowset(bonds), "ItemID", id).xml);
 
     call("Add_ZQZYHG_HgLS",
-         Document("param", {{"ItemID", "0"}, {"ztbh", "1001"}, {"HTXXID", id}, {"ywlb", "1351"},
-                            {"ywrq", "2026-03-04"}, {"vc_type", "ZJ"}, {"csje", "50"},
-                            {"sclb", "1"}, {"fy", "0"}, {"yj", "0"}, {"bfzh", ""}, {"zlx", "0"},
-                            {"jxrq", ""}, {"L_JXFF", "6"}, {"cjje", "1"},
+    Doc("param", {{"ItemID", "0"}, {"ztbh", "1001"}, {"HTXXID", id}, {"ywlb", "1351"},
+                       {"ywrq", "2026-03-04"}, {"vc_type", "ZJ"}, {"csje", "50"},
+                       {"sclb", "1"}, {"fy", "0"}, {"yj", "0"}, {"bfzh", ""}, {"zlx", "0"},
+                       {"jxrq", ""}, {"L_JXFF", "6"}, {"cjje", "1"},
                             {"vivivodjxsfhbfy", "0"}}));
     call("Imp_Hgjxls_Zqzyhg",
-         Document("param", {{"l_bh", id}, {"l_ztbh", "1001"}, {"d_date", "20260305"},
-                            {"en_bj", "0"}, {"en_lx", "12.34"}, {"ywlb", "JX"},
-                            {"d_jxrq", "20260304"}, {"lywlb", "1351"},
-                            {"bfzh", "310501613600001001"}}));
+    Doc("param", {{"l_bh", id}, {"l_ztbh", "1001"}, {"d_date", "20260305"},
+                       {"en_bj", "0"}, {"en_lx", "12.34"}, {"ywlb", "JX"},
+                       {"d_jxrq", "20260304"}, {"lywlb", "1351"},
+                       {"bfzh", "310501613600001001"}}));
     // Contract and initial trade change together: its trade number names its amount.
     call("Edit_ZQZYHG_Hgxx", save(std::to_string(2000 + i)));
-    if (i % 4 == 0) call("Del_ZQZYHG_Hgxx", Document("Params", {{"ItemID", id}}));
+    if (i % 4 == 0) call("Del_ZQZYHG_Hgxx", Doc("Params", {{"ItemID", id}}));
   }
 }
 
