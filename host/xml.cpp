@@ -85,6 +85,9 @@ bool TXMLOperator::SetElement(std::string_view path, const std::vector<std::stri
   if (!ok_ || names.size() != values.size()) return false;
   for (const std::string& name : names)
     if (!kx::data::IsXmlName(name)) return false;
+  // XML cannot carry a NUL; pugixml would cut the value at it.
+  for (const kx::data::Variant& value : values)
+    if (kx::data::HoldsNul(XmlValueText(value))) return false;
   bool path_ok = true;
   const auto parts = SplitPath(path, path_ok);
   if (!path_ok) return false;

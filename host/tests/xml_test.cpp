@@ -106,6 +106,9 @@ TEST(TXMLOperator, RefusesWhatWouldBreakTheDocument) {
   EXPECT_FALSE(doc.SetElement("", "bad name", 1));
   EXPECT_FALSE(doc.SetElement("", std::vector<std::string>{"a", "b"}, std::vector<Variant>{1}));
   EXPECT_FALSE(doc.SetElement("a//b", "x", 1));
+  const Variant nul(std::string("A\0B", 3));
+  EXPECT_FALSE(doc.SetElement("", "xmbh", nul));
+  EXPECT_FALSE(doc.SetElement("a/b", "xmbh", nul));
   EXPECT_EQ(doc.Xml(), "<param/>");
 }
 
