@@ -456,6 +456,22 @@ bool TDBGridEh::ClickTitle(int columnIndex, TShiftState shift) {
     return ClickAt((rect.Left + rect.Right) / 2, (rect.Top + rect.Bottom) / 2, mbLeft, shift);
 }
 
+bool TDBGridEh::DragColumn(int columnIndex, int toIndex) {
+    TColumnEh* column = columns_.Items(columnIndex);
+    if (!column || !column->Visible() || columns_.Items(toIndex) == nullptr ||
+        columnIndex == toIndex || !HasOption(dgTitles) || !HasOption(dgColumnResize))
+        return false;
+    return UserVerb([&] { column->SetIndex(toIndex); });
+}
+
+bool TDBGridEh::ResizeColumn(int columnIndex, int width) {
+    TColumnEh* column = columns_.Items(columnIndex);
+    if (!column || !column->Visible() || width <= 0 || !HasOption(dgTitles) ||
+        !HasOption(dgColumnResize))
+        return false;
+    return UserVerb([&] { column->SetWidth(width); });
+}
+
 bool TDBGridEh::ScrollTo(int recNo, int columnIndex) {
     if (recNo < 1 || recNo > RowCount()) return false;
     return UserVerb([&] {

@@ -175,6 +175,12 @@ class TDBGridEh : public TCustomControl {
   // Scrolls the view so that a row (and a column, when given) is on screen; the current
   // row stays where it is.
   bool ScrollTo(int recNo, int columnIndex = -1);
+  // A person drags the title of a shown column onto the place of another column (by
+  // collection indexes); with dgColumnResize columns may be moved as well as resized.
+  // False when nothing moved.
+  bool DragColumn(int columnIndex, int toIndex);
+  // A person drags the right edge of a shown column's title to give it this width.
+  bool ResizeColumn(int columnIndex, int width);
 
   // Called by the columns and the data link.
   void ColumnsChanged();

@@ -112,6 +112,8 @@ class GridPeer : public Peer<tk::DBGridPeer> {
       QObject::connect(v->horizontalHeader(), &QHeaderView::sectionResized, Context(),
                        [this](int section, int, int size) { ColumnResized(section, size); });
     }
+    QObject::connect(view_->horizontalHeader(), &QHeaderView::sectionMoved, Context(),
+                     [this](int section, int from, int to) { ColumnMoved(section, from, to); });
   }
 
   ~GridPeer() override {
@@ -196,6 +198,7 @@ class GridPeer : public Peer<tk::DBGridPeer> {
       v->horizontalHeader()->setSectionResizeMode(
           grid.HasOption(tk::dgColumnResize) ? QHeaderView::Interactive : QHeaderView::Fixed);
     }
+    view_->horizontalHeader()->setSectionsMovable(grid.HasOption(tk::dgColumnResize));
     PlaceFrozen();
   }
 
@@ -242,6 +245,18 @@ class GridPeer : public Peer<tk::DBGridPeer> {
       applying_ = false;
       PlaceFrozen();
     }
+  }
+
+  // A title dragged to another place: the header's own move is taken back and the grid's
+  // columns move instead, so the view keeps showing the columns in collection order.
+  void ColumnMoved(int section, int from, int to) {
+    if (applying_) return;
+    applying_ = true;
+    view_->horizontalHeader()->moveSection(to, from);
+    applying_ = false;
+    const int column = model_.ColumnIndex(section);
+    const int target = model_.ColumnIndex(to);
+    if (column >= 0 && target >= 0) Grid().DragColumn(column, target);
   }
 
   // A cell under a viewport point of either view.

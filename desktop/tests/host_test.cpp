@@ -1,6 +1,7 @@
 // kxhost against the embedded demo database and the real plug-in, driven through the Qt
 // widgets of its navigation window.
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -8,6 +9,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include <sys/stat.h>
@@ -35,11 +38,19 @@ std::string BinDir() {
   return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
 }
 
+// An ini file of the test's own, which the host writes the lists' layouts to.
+std::string TestIni() {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  return (std::filesystem::temp_directory_path() /
+          ("kxhost-test-" + std::to_string(getpid()) + "-" + test->name() + ".ini"))
+      .string();
+}
+
 HostOptions DemoOptions(const std::string& user = "admin") {
   HostOptions options;
   options.database = ":memory:";
   options.user = user;
-  options.ini = (std::filesystem::temp_directory_path() / "kxhost-test-absent.ini").string();
+  options.ini = TestIni();
   return options;
 }
 
@@ -83,6 +94,8 @@ class HostTest : public ::testing::Test {
   void TearDown() override {
     app.reset();
     Settle();
+    std::error_code ec;
+    std::filesystem::remove(TestIni(), ec);
   }
 
   tk::TForm& Window() { return *app->MainWindow(); }
@@ -395,6 +408,34 @@ TEST_F(HostTest, AnInterestRecordIsRefusedTwiceOnADayAndEditedInItsEditor) {
   app->Platform().SetWindowHook(nullptr);
   EXPECT_EQ(caption, "债券质押式协议回购利息_编辑");
   EXPECT_EQ(ColumnTexts(List(kInterest), "应计利息")[0], "1,000.00");
+}
+
+TEST_F(HostTest, TheColumnsComeBackAsThePersonLeftThemAfterARestart) {
+  QTableView* view = ListView(kContracts);
+  ASSERT_NE(view, nullptr);
+  QHeaderView* header = view->horizontalHeader();
+  const int number = ColumnTitled(*view->model(), "合同编号");
+  const int account = ColumnTitled(*view->model(), "账套");
+  header->resizeSection(account, 240);
+  header->moveSection(number, 0);
+  Settle();
+  auto titles = [](QAbstractItemModel& model) {
+    std::vector<std::string> out;
+    for (int c = 0; c < model.columnCount(); ++c)
+      out.push_back(model.headerData(c, Qt::Horizontal).toString().toStdString());
+    return out;
+  };
+  const std::vector<std::string> moved = titles(*view->model());
+  ASSERT_FALSE(moved.empty());
+  EXPECT_EQ(moved.front(), "合同编号");
+
+  app.reset();
+  Settle();
+  Start();
+  view = ListView(kContracts);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(titles(*view->model()), moved);
+  EXPECT_EQ(view->columnWidth(ColumnTitled(*view->model(), "账套")), 240);
 }
 
 class OperatorTest : public HostTest {

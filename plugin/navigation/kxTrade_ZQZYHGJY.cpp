@@ -8,7 +8,9 @@
 #include "host/kxcontrols.h"
 #include "host/kxutils.h"
 #include "host/xml.h"
+#include "host/business.h"
 #include "plugin/framework/Base_ListFrame.h"
+#include "plugin/framework/column_layout.h"
 #include "plugin/framework/kxPosKeyPress.h"
 #include "plugin/navigation/kxzqzyhgQuery.h"
 #include "plugin/shell/kxPubUtils.h"
@@ -135,6 +137,10 @@ TFrmTrade_ZQZYHGJY::TFrmTrade_ZQZYHGJY(tk::TComponent* AOwner) : tk::TForm(AOwne
 TFrmTrade_ZQZYHGJY::~TFrmTrade_ZQZYHGJY() {
     BeginDestroy();
     tvYwlb->OnChange = nullptr;
+    // Each list's columns as the user left them, for the next start.
+    for (const TBaseListFrame* frame : frames_)
+        if (frame != nullptr)
+            SaveColumnLayout(*frame, kx::host::SessionUser(), frame->ClassName());
     first_node_ = nullptr;
     DestroyComponents();
 }
@@ -247,6 +253,7 @@ TBaseListFrame* TFrmTrade_ZQZYHGJY::MakeFrame(TYwlbNode& node) {
     frames_[static_cast<std::size_t>(node.Category)] = frame;
     frame->FreeNotification(this);
     AdoptFrame(*frame);
+    RestoreColumnLayout(*frame, kx::host::SessionUser(), frame->ClassName());
     return frame;
 }
 
@@ -256,6 +263,8 @@ void TFrmTrade_ZQZYHGJY::AdoptFrame(TBaseListFrame& frame) {
     frame.acEdit->OnUpdate = [this, action = frame.acEdit](tk::TObject*) { UpdateEdit(action); };
     frame.acDel->OnUpdate = [this, action = frame.acDel](tk::TObject*) { UpdateDel(action); };
     frame.SetSortEnabled(true);
+    // Columns may be switched off through the list's menu; the choice is kept with the layout.
+    frame.SetColVisibility(true);
     frame.MultiSelectAction = [this](TBaseListFrame* sender, Variant& selects,
                                      const std::string& act) {
         FrameMultiSelectAction(sender, selects, act);

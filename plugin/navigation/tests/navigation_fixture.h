@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "data/paramdoc.h"
+#include "host/ini.h"
+#include "host/testing/temp_folder.h"
 #include "plugin/contracts/tests/contract_fixture.h"
 #include "plugin/framework/Base_ListFrame.h"
 #include "plugin/navigation/kxTrade_ZQZYHGJY.h"
@@ -102,13 +104,18 @@ inline void UserAccountSets(BackOffice& office, const std::vector<std::pair<int,
 class NavigationTest : public ContractTest {
   protected:
     NavigationTest() {
+        // Each test keeps the lists' layouts in an ini file of its own.
+        kx::host::SetIniFilename(ini.File("kxhost.ini"));
         server().Answer(kContractsPlain, ContractRows({{10, 1001, "HT10"}, {20, 1002, "HT20"}}));
         server().Answer(kContractsAdvanced, ContractRows({{30, 1001, "HT30"}}));
         server().Answer(kFlowsPlain, FlowRows({1, 2, 3}));
         server().Answer(kFlowsAdvanced, FlowRows({4}));
         server().Answer(kInterest, InterestRows());
     }
-    ~NavigationTest() override { delete window; }
+    ~NavigationTest() override {
+        delete window;
+        kx::host::SetIniFilename({});
+    }
 
     // The host's steps: the export, the tree, showing, then the posted messages.
     void Open() {
@@ -146,6 +153,7 @@ class NavigationTest : public ContractTest {
                                                    tk::ssCtrl));
     }
 
+    kx::host::testing::TempFolder ini;
     TFrmTrade_ZQZYHGJY* window = nullptr;
 };
 
