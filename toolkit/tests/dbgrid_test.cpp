@@ -426,3 +426,32 @@ TEST_F(GridTest, DataSetOrSourceGoingAwayLeavesAnEmptyGrid) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> Order(const tk::TDBGridEh& grid) {
+    std::vector<std::string> fields;
+    for (int i = 0; i < grid.Columns().Count(); ++i) fields.push_back(grid.Columns()[i]->FieldName());
+    return fields;
+}
+
+TEST_F(GridTest, APersonMovesAndResizesColumnsOnlyWhereTheGridAllowsIt) {
+    EXPECT_TRUE(grid.DragColumn(2, 0));
+    EXPECT_EQ(Order(grid),
+              (std::vector<std::string>{"VC_XMBH", "L_BH", "L_YWLB", "EN_JE", "L_SEL"}));
+    EXPECT_TRUE(grid.ResizeColumn(0, 140));
+    EXPECT_EQ(grid.Columns()[0]->Width(), 140);
+    EXPECT_FALSE(grid.DragColumn(1, 1));
+    EXPECT_FALSE(grid.DragColumn(1, 9));
+    EXPECT_FALSE(grid.ResizeColumn(1, 0));
+    grid.Columns()[4]->SetVisible(false);
+    EXPECT_FALSE(grid.DragColumn(4, 0));  // a hidden title cannot be taken hold of
+
+    grid.SetOptions(grid.Options() & ~tk::dgColumnResize);
+    EXPECT_FALSE(grid.DragColumn(0, 3));
+    EXPECT_FALSE(grid.ResizeColumn(0, 90));
+    EXPECT_EQ(grid.Columns()[0]->Width(), 140);
+    EXPECT_EQ(Order(grid).front(), "VC_XMBH");
+}
+
+}  // namespace
