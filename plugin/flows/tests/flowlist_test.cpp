@@ -1,18 +1,13 @@
 // The flow list: what its columns show, which query it runs for the filter it is given,
 // delete through the selection provider with its questions, the actions it publishes, and the
 // export that creates it inside a host container.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "plugin/flows/kxTrade_ZQZYHGJY_Hgls.h"
 #include "plugin/flows/tests/flow_fixture.h"
-#include "plugin/shell/display_block.h"
-#include "plugin/shell/kxTradeMng_VIVIVOD.h"
-#include "toolkit/extctrls.h"
+#include "plugin/framework/tests/list_filter_fixture.h"
 #include "toolkit/keys.h"
 
 namespace kx::plugin::testing {
@@ -22,21 +17,6 @@ constexpr char kPlain[] = "GetTrade_ZQZYHgls_List";
 constexpr char kAdvanced[] = "GetTrade_ZQZYHgls_List_GJCX";
 constexpr char kDelete[] = "Del_ZQZYHG_HgLS";
 constexpr char kSingleQuestion[] = "请确认是否删除当前所选的记录？";
-
-struct Filter {
-    std::string document =
-        "<Param QueryFlag=\"0\" FundID=\"1001\" sclb=\"0\" hgfx=\"0\" d_date=\"2024-03-15\"/>";
-    bool has_document = true;
-    int asked = 0;
-};
-
-bool FilterParams(intptr_t user_data, kxTextSink write, void* sink) {
-    auto* filter = reinterpret_cast<Filter*>(user_data);
-    ++filter->asked;
-    if (!filter->has_document) return false;
-    WriteQueryParams(write, sink, filter->document);
-    return true;
-}
 
 class FlowListTest : public FlowTest {
   protected:
@@ -312,39 +292,9 @@ TEST_F(FlowListTest, EditAndViewOpenTheCurrentFlow) {
 }
 
 TEST(FlowListExportTest, TheExportMakesIndependentListsInsideTheHostsContainer) {
-    const std::intptr_t handle = static_cast<std::intptr_t>(getpid()) * 1000 + 778;
-    LibraryDisplayBlock().Detach();
-    char error[128] = "";
-    ASSERT_EQ(kxTradeMng_Start(handle, error, sizeof error), 0) << error;
-    {
-        auto office = std::make_shared<FlowOffice>();
-        kx::host::testing::ScopedServerConnection connection(office);
-        tk::TForm host(nullptr);
-        auto* container = new tk::TPanel(&host);
-        container->SetParent(&host);
-        container->SetBounds(0, 0, 640, 480);
-        Filter filter;
-        void* first = SHOW_ZQZYHGJY_HGLS(container, 2, &FilterParams,
-                                         reinterpret_cast<intptr_t>(&filter));
-        void* second = SHOW_ZQZYHGJY_HGLS(container, 2, &FilterParams,
-                                          reinterpret_cast<intptr_t>(&filter));
-        auto* list = dynamic_cast<TFramTrade_ZQZYHGJY_Hgls*>(static_cast<tk::TComponent*>(first));
-        ASSERT_NE(list, nullptr);
-        ASSERT_NE(first, second);
-        EXPECT_EQ(list->Owner(), container);
-        EXPECT_EQ(list->Parent(), container);
-        EXPECT_EQ(list->Align(), tk::alClient);
-        EXPECT_EQ(list->Name(), "");
-        EXPECT_EQ(filter.asked, 0);
-        list->RefreshList();
-        EXPECT_EQ(filter.asked, 1);
-        EXPECT_EQ(list->DBGridEh1->RowCount(), 3);
-        // Outside the navigation window there is no selection provider: delete does nothing.
-        list->acDel->Execute();
-        EXPECT_EQ(office->Count(kDelete), 0);
-    }
-    LibraryDisplayBlock().Detach();
-    shm_unlink(DisplayBlockName(handle).c_str());
+    auto office = std::make_shared<FlowOffice>();
+    kx::host::testing::ScopedServerConnection connection(office);
+    ExpectExportMakesIndependentLists<TFramTrade_ZQZYHGJY_Hgls>(&SHOW_ZQZYHGJY_HGLS, 2, 3);
 }
 
 }  // namespace
