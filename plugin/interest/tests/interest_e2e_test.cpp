@@ -3,24 +3,16 @@
 // edited, viewed and deleted through the list and the interest editor; a record outside the
 // contract's life or a second one on the same day is refused with the server's text and
 // changes nothing.
-#include <unistd.h>
-
-#include <atomic>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "host/inprocess/inprocess_connection.h"
-#include "host/testing/scripted_server.h"
-#include "host/testing/temp_folder.h"
 #include "plugin/contracts/tests/contract_entry.h"
 #include "plugin/framework/tests/list_filter_fixture.h"
+#include "plugin/framework/tests/reference_backend.h"
 #include "plugin/interest/kxTrade_ZQZYHGJY_Hglx.h"
 #include "plugin/interest/kxTrade_ZQZYHGJY_Hglx_Edit.h"
-#include "server/db.h"
-#include "server/server.h"
 #include "toolkit/keys.h"
 
 namespace kx::plugin::testing {
@@ -37,24 +29,9 @@ constexpr char kJuneContracts[] =
 class InterestEndToEndTest : public ::testing::TestWithParam<std::string> {
   protected:
     void SetUp() override {
-        kx::server::OpenOptions options;
-        options.demo_data = kx::server::DemoData::kReference;
-        std::string target = folder.File("kx.db");
-        if (GetParam() == "postgres") {
-            const char* pg = std::getenv("KX_TEST_PG");
-            if (pg == nullptr || *pg == '\0') GTEST_SKIP() << "KX_TEST_PG is not set";
-            static std::atomic<int> counter{0};
-            target = pg;
-            schema = "kxi_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
-            options.pg_schema = schema;
-        }
-        std::string error;
-        std::shared_ptr<kx::server::Server> server =
-            kx::server::Server::Open(target, options, error);
-        ASSERT_NE(server, nullptr) << error;
-        pg_target = GetParam() == "postgres" ? target : "";
-        connection = std::make_shared<kx::host::InProcessServerConnection>(server, "admin");
-        guard = std::make_unique<kx::host::testing::ScopedServerConnection>(connection);
+        ASSERT_NO_FATAL_FAILURE(backend.Open(GetParam(), "kxi_"));
+        if (IsSkipped()) return;
+        connection = backend.connection;
 
         form = std::make_unique<tk::TForm>(nullptr);
         form->SetBounds(0, 0, 900, 600);
@@ -68,13 +45,7 @@ class InterestEndToEndTest : public ::testing::TestWithParam<std::string> {
     }
     void TearDown() override {
         form.reset();
-        guard.reset();
-        connection.reset();
-        if (!schema.empty()) {
-            std::string error;
-            if (auto db = kx::server::Db::Open(pg_target, "", error))
-                db->Exec("DROP SCHEMA IF EXISTS " + schema + " CASCADE");
-        }
+        backend.Close();
     }
 
     // Enters contract "E2EI" of account set 1001 through the contract editor.
@@ -120,10 +91,8 @@ class InterestEndToEndTest : public ::testing::TestWithParam<std::string> {
         return out;
     }
 
-    kx::host::testing::TempFolder folder;
-    std::string schema, pg_target;
+    ReferenceBackend backend;
     std::shared_ptr<kx::host::InProcessServerConnection> connection;
-    std::unique_ptr<kx::host::testing::ScopedServerConnection> guard;
     tk::testing::ScriptedPlatformScope platform;
     Filter filter;
     std::unique_ptr<tk::TForm> form;

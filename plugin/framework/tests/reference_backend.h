@@ -1,0 +1,67 @@
+#pragma once
+// The reference server in process for the screens' end-to-end tests: a SQLite file of its own,
+// or ("postgres") a schema of its own in the PostgreSQL server KX_TEST_PG names, dropped again
+// afterwards. A test of the PostgreSQL case is skipped when KX_TEST_PG is not set.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "host/inprocess/inprocess_connection.h"
+#include "host/testing/scripted_server.h"
+#include "host/testing/temp_folder.h"
+#include "server/db.h"
+#include "server/server.h"
+
+namespace kx::plugin::testing {
+
+class ReferenceBackend {
+  public:
+    ~ReferenceBackend() { Close(); }
+
+    // Opens the server with the reference data on `backend` ("sqlite" or "postgres") and makes
+    // it the host's connection; the schema name starts with `prefix`. Call with
+    // ASSERT_NO_FATAL_FAILURE and return when the test was skipped.
+    void Open(const std::string& backend, const char* prefix) {
+        kx::server::OpenOptions options;
+        options.demo_data = kx::server::DemoData::kReference;
+        std::string target = folder_.File("kx.db");
+        if (backend == "postgres") {
+            const char* pg = std::getenv("KX_TEST_PG");
+            if (pg == nullptr || *pg == '\0') GTEST_SKIP() << "KX_TEST_PG is not set";
+            static std::atomic<int> counter{0};
+            target = pg;
+            schema_ = prefix + std::to_string(getpid()) + "_" + std::to_string(counter++);
+            options.pg_schema = schema_;
+            pg_target_ = target;
+        }
+        std::string error;
+        std::shared_ptr<kx::server::Server> server =
+            kx::server::Server::Open(target, options, error);
+        ASSERT_NE(server, nullptr) << error;
+        connection = std::make_shared<kx::host::InProcessServerConnection>(server, "admin");
+        guard_ = std::make_unique<kx::host::testing::ScopedServerConnection>(connection);
+    }
+
+    void Close() {
+        guard_.reset();
+        connection.reset();
+        if (schema_.empty()) return;
+        std::string error;
+        if (auto db = kx::server::Db::Open(pg_target_, "", error))
+            db->Exec("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
+        schema_.clear();
+    }
+
+    std::shared_ptr<kx::host::InProcessServerConnection> connection;
+
+  private:
+    kx::host::testing::TempFolder folder_;
+    std::string schema_, pg_target_;
+    std::unique_ptr<kx::host::testing::ScopedServerConnection> guard_;
+};
+
+}  // namespace kx::plugin::testing
