@@ -1,8 +1,8 @@
 // Pictures of the main screens, made by driving the navigation window as a person does: the
 // contract list as it opens, "新建" with OK pressed on the empty editor (which brings up the
 // required-field message), "查看" on the first row, the advanced query, and the window on the
-// flows (with the import instructions) and on the interest, with the interest editor for a new
-// record and editing the first listed one.
+// flows (with the import instructions and the flow editor for each type of new flow) and on
+// the interest, with the interest editor for a new record and editing the first listed one.
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "desktop/app/host_application.h"
 #include "desktop/platform/convert.h"
@@ -17,6 +18,7 @@
 #include "desktop/platform/widget_peer.h"
 #include "toolkit/actions.h"
 #include "toolkit/comctrls.h"
+#include "toolkit/db.h"
 #include "toolkit/dbgrid.h"
 #include "toolkit/forms.h"
 #include "toolkit/stdctrls.h"
@@ -70,6 +72,51 @@ void CloseSoon(QWidget& window) {
   }
   tk::TForm* form = FormOf(window);
   if (form != nullptr) QTimer::singleShot(0, &window, [form] { form->ClickCloseBox(); });
+}
+
+// The rows a list frame shows, through its grid's data source.
+tk::TDataSet* ContractRows(tk::TFrame& frame) {
+  auto* grid = dynamic_cast<tk::TDBGridEh*>(frame.FindComponent("DBGridEh1"));
+  return grid && grid->DataSource() ? grid->DataSource()->DataSet() : nullptr;
+}
+
+using SaveShot = std::function<void(QWidget&, const char*)>;
+
+// "新建" on the flow list: the editor pictured once for each business type a new flow can
+// have, on the first contract of the account set, then closed.
+void ShootNewFlows(QtPlatform& platform, tk::TForm& navigator, const SaveShot& save,
+                   std::string& error) {
+  const struct {
+    const char* type;
+    const char* name;
+  } types[] = {{"追加本金", "flow-editor-zj.png"},
+               {"回购结息", "flow-editor-jx.png"},
+               {"回购购回", "flow-editor-hk.png"}};
+  int shots = 0;
+  bool opened = false;
+  platform.SetWindowHook([&](QWidget& window) {
+    tk::TForm* form = FormOf(window);
+    if (opened || form == nullptr || qobject_cast<QMessageBox*>(&window) != nullptr) {
+      CloseSoon(window);
+      return;
+    }
+    opened = true;
+    QTimer::singleShot(0, &window, [&, form] {
+      auto* contract = dynamic_cast<tk::TComboBox*>(form->FindComponent("cbbHtxh"));
+      auto* type = dynamic_cast<tk::TComboBox*>(form->FindComponent("cbbType"));
+      if (contract != nullptr && contract->Items().Count() > 0) contract->ChooseItem(0);
+      for (const auto& t : types) {
+        if (type == nullptr || !type->ChooseText(t.type)) continue;
+        save(window, t.name);
+        ++shots;
+      }
+      form->ClickCloseBox();
+    });
+  });
+  ClickToolButton(navigator, "btnAdd");
+  Settle();
+  platform.SetWindowHook(nullptr);
+  if (shots != 3) error += "“新建”没有打开回购流水编辑窗口的三种业务类别\n";
 }
 
 }  // namespace
@@ -193,15 +240,28 @@ std::vector<std::string> TakeScreenshots(HostApplication& app, const std::string
     int category;
     const char* name;
   } lists[] = {{2, "flow-list.png"}, {3, "interest-list.png"}};
+  // The flows are pictured on the first listed contract's initial trade day, so that the
+  // list shows some; the other lists keep the business date.
+  auto* businessDate = dynamic_cast<tk::TDateTimePicker*>(navigator->FindComponent("dtpDate"));
+  const kx::data::DateTime today = businessDate ? businessDate->Date() : kx::data::DateTime();
+  std::optional<kx::data::DateTime> tradeDay;
+  if (tk::TDataSet* contracts = ContractRows(*frame); contracts && !contracts->IsEmpty()) {
+    contracts->First();
+    if (tk::TField* start = contracts->FindField("d_sdate")) tradeDay = start->AsDateTime();
+  }
   for (const auto& list : lists) {
+    if (businessDate != nullptr)
+      businessDate->SetDateByUser(list.category == 2 && tradeDay ? *tradeDay : today);
     if (!ChooseCategory(*navigator, list.category)) {
       error += "导航树没有第" + std::to_string(list.category) + "个类别\n";
       continue;
     }
     Settle();
     save(*main, list.name);
-    if (list.category == 2)
+    if (list.category == 2) {
       shoot(click("lblImportInstruction"), "import-instructions.png", "“导入说明”");
+      ShootNewFlows(platform, *navigator, save, error);
+    }
     if (list.category == 3) {
       shoot(click("btnAdd"), "interest-editor-new.png", "利息列表的“新建”");
       // Editing takes the row a person has clicked, as the list lets several be ticked.
@@ -212,6 +272,7 @@ std::vector<std::string> TakeScreenshots(HostApplication& app, const std::string
       shoot(click("btnEdit"), "interest-editor-edit.png", "利息列表的“编辑”");
     }
   }
+  if (businessDate != nullptr) businessDate->SetDateByUser(today);
   ChooseCategory(*navigator, 1);
   Settle();
   return paths;
