@@ -3,12 +3,11 @@
 // and opening a stored contract in the editor (every lookup and the record loaded into the
 // controls) against a server that answers at once.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
-#include <map>
 #include <memory>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "data/recordset.h"
 #include "data/rowset.h"
 #include "host/business.h"
@@ -24,19 +23,9 @@ using kx::data::Decimal;
 using kx::data::FieldType;
 using kx::data::RecordSet;
 using kx::data::Variant;
-
-double PeakRssMiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-RecordSet Table(std::vector<kx::data::FieldDef> fields, std::vector<std::vector<Variant>> rows) {
-    RecordSet rs;
-    for (auto& f : fields) rs.AddField(std::move(f));
-    for (auto& r : rows) rs.AddRow(std::move(r));
-    return rs;
-}
+using kx::bench::CannedServer;
+using kx::bench::PeakRssMiB;
+using kx::bench::Table;
 
 std::string ContractList(int count) {
     RecordSet rs = Table({{"L_BH", FieldType::Integer},      {"L_ZTBH", FieldType::Integer},
@@ -61,47 +50,9 @@ std::string ContractList(int count) {
     return kx::data::WriteRowset(rs);
 }
 
-// Answers each method with a fixed rowset; other methods with no rows.
-class CannedServer : public kx::host::ServerConnection {
-  public:
-    void Set(const std::string& method, const RecordSet& rows, int status = 0) {
-        answers_[method] = {status, kx::data::WriteRowset(rows), {}};
-    }
-    void SetXml(const std::string& method, std::string xml) { answers_[method] = {0, xml, {}}; }
-    kx::host::CallAnswer Call(const std::string& method, const std::string&) override {
-        ++calls;
-        const auto found = answers_.find(method);
-        return found == answers_.end() ? kx::host::CallAnswer{} : found->second;
-    }
-    std::string UserName() const override { return "bench"; }
-    long calls = 0;
-
-  private:
-    std::map<std::string, kx::host::CallAnswer> answers_;
-};
-
-bool Params(intptr_t, kxTextSink write, void* sink) {
-    kx::plugin::WriteQueryParams(write, sink,
-                                 "<Param QueryFlag=\"0\" FundID=\"1001\" d_date=\"2024-03-15\"/>");
-    return true;
-}
-
 void BM_ContractListQuery(benchmark::State& state) {
-    auto server = std::make_shared<CannedServer>();
-    server->SetXml("GetTrade_ZQZYHgxx_List_PT", ContractList(static_cast<int>(state.range(0))));
-    kx::host::testing::ScopedServerConnection guard(server);
-    tk::TForm form(nullptr);
-    form.SetBounds(0, 0, 1000, 600);
-    auto* list = new kx::plugin::TFramTrade_ZQZYHGJY_Hgxx(&form, kx::plugin::QueryParams(&Params, 0));
-    list->SetParent(&form);
-    list->SetAlign(tk::alClient);
-    form.Show();
-    for (auto _ : state) {
-        list->RefreshList();
-        benchmark::DoNotOptimize(list->DBGridEh1->RowCount());
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-    state.counters["peak_rss_MiB"] = PeakRssMiB();
+    kx::bench::RunListRefresh<kx::plugin::TFramTrade_ZQZYHGJY_Hgxx>(state, "GetTrade_ZQZYHgxx_List_PT",
+                                  ContractList(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_ContractListQuery)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
