@@ -12,9 +12,12 @@
 // category whose export gives no frame shows an empty list area and keeps the buttons as they
 // were; everything else is reported by the frames in their own message boxes.
 #include <array>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "data/datetime.h"
+#include "data/recordset.h"
 #include "data/variant.h"
 #include "plugin/shell/kxTradeMng_VIVIVOD.h"
 #include "toolkit/comctrls.h"
@@ -184,6 +187,10 @@ class TFrmTrade_ZQZYHGJY : public tk::TForm, public INavigatorWindow {
     // How many rows the provider allows for an act; 0 for none.
     int AllowedCount(TBaseListFrame* frame, const std::string& act);
     int RowGrant(tk::TDataSet& data, int position);
+    // The rights of every row of a record set by canonical row key, made once per record set
+    // (the enabling rules ask at every idle).
+    const std::unordered_map<std::string, int>& RowGrants(
+        const std::shared_ptr<kx::data::RecordSet>& rows, const std::vector<std::string>& keyFields);
 
     static bool BuildQueryParams(intptr_t user_data, kxTextSink write, void* sink);
 
@@ -195,6 +202,11 @@ class TFrmTrade_ZQZYHGJY : public tk::TForm, public INavigatorWindow {
     TYwlbNode* first_node_ = nullptr;
     // The frames made, by category 1..3, kept across rebuilds of the tree.
     std::array<TBaseListFrame*, 4> frames_{};
+    struct GrantCache {
+        std::weak_ptr<kx::data::RecordSet> rows;
+        int count = -1;
+        std::unordered_map<std::string, int> grants;
+    } grant_cache_;
 };
 
 // The contract-number row filter: vc_xmbh contains the text, single quotes doubled so the

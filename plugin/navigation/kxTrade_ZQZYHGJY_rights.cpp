@@ -97,6 +97,30 @@ int TFrmTrade_ZQZYHGJY::RowGrant(tk::TDataSet& data, int position) {
     return cbztbh->GetBookGrant(field->ValueAt(position).AsText());
 }
 
+const std::unordered_map<std::string, int>& TFrmTrade_ZQZYHGJY::RowGrants(
+    const std::shared_ptr<kx::data::RecordSet>& source, const std::vector<std::string>& keyFields) {
+    GrantCache& cache = grant_cache_;
+    if (cache.rows.lock() == source && cache.count == source->RowCount()) return cache.grants;
+    cache.grants.clear();
+    const kx::data::RecordSet rows = source->Clone(true);
+    std::vector<int> columns;
+    for (const std::string& name : keyFields) columns.push_back(rows.FieldIndex(name));
+    const int accountSet = rows.FieldIndex(kAccountSetField);
+    const int formGrant = accountSet < 0 ? kx::host::GetFormGrantFunc(ClassName()) : 0;
+    for (int row = 0; row < rows.RowCount(); ++row) {
+        VariantArray parts;
+        for (int column : columns) parts.push_back(column >= 0 ? rows.Value(row, column) : Variant());
+        const Variant key = parts.size() == 1 ? parts[0] : Variant(parts);
+        const int grant = accountSet < 0
+                              ? formGrant
+                              : cbztbh->GetBookGrant(rows.Value(row, accountSet).AsText());
+        cache.grants.emplace(detail::CanonicalKey(key, true), grant);
+    }
+    cache.rows = source;
+    cache.count = source->RowCount();
+    return cache.grants;
+}
+
 void TFrmTrade_ZQZYHGJY::FrameMultiSelectAction(TBaseListFrame* Sender, Variant& ASelects,
                                                 const std::string& act) {
     ASelects = Variant();
@@ -114,39 +138,25 @@ void TFrmTrade_ZQZYHGJY::FrameMultiSelectAction(TBaseListFrame* Sender, Variant&
         return;
     }
 
-    // Each selected key's row, found once through a read-only copy of the rows (filtered-out
-    // rows included); without a record set, among the rows the data set shows.
-    const std::vector<std::string>& keyFields = Sender->KeyFields();
-    std::unordered_map<std::string, int> grants;
+    // Each selected key's row is found through the rows of the record set (filtered-out rows
+    // included); without a record set, among the rows the data set shows.
+    std::unordered_map<std::string, int> shown;
+    const std::unordered_map<std::string, int>* grants = &shown;
     auto* ado = dynamic_cast<tk::TADODataSet*>(data);
     if (ado != nullptr && ado->Recordset()) {
-        const kx::data::RecordSet rows = ado->Recordset()->Clone(true);
-        std::vector<int> columns;
-        for (const std::string& name : keyFields) columns.push_back(rows.FieldIndex(name));
-        const int accountSet = rows.FieldIndex(kAccountSetField);
-        const int formGrant = accountSet < 0 ? kx::host::GetFormGrantFunc(ClassName()) : 0;
-        for (int row = 0; row < rows.RowCount(); ++row) {
-            VariantArray parts;
-            for (int column : columns)
-                parts.push_back(column >= 0 ? rows.Value(row, column) : Variant());
-            const Variant key = parts.size() == 1 ? parts[0] : Variant(parts);
-            const int grant = accountSet < 0
-                                  ? formGrant
-                                  : cbztbh->GetBookGrant(rows.Value(row, accountSet).AsText());
-            grants.emplace(detail::CanonicalKey(key, true), grant);
-        }
+        grants = &RowGrants(ado->Recordset(), Sender->KeyFields());
     } else {
         for (int position = 0; position < data->RecordCount(); ++position)
-            grants.emplace(detail::CanonicalKey(Sender->KeyAt(position), true),
-                           RowGrant(*data, position));
+            shown.emplace(detail::CanonicalKey(Sender->KeyAt(position), true),
+                          RowGrant(*data, position));
     }
 
     const std::vector<Variant>& selected = Sender->SelectedKeys()->Items();
     VariantArray allowed;
     int count = 0;
     for (const Variant& key : selected) {
-        const auto found = grants.find(detail::CanonicalKey(key, true));
-        if (found == grants.end() || (found->second & needed) == 0) continue;
+        const auto found = grants->find(detail::CanonicalKey(key, true));
+        if (found == grants->end() || (found->second & needed) == 0) continue;
         if (allowed.empty()) allowed.resize(selected.size() + 1);
         allowed[static_cast<std::size_t>(++count)] = key;
     }
