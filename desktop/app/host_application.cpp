@@ -7,11 +7,13 @@
 #include <filesystem>
 
 #include "desktop/app/data_files.h"
+#include "desktop/app/login_dialog.h"
 #include "desktop/platform/qt_platform.h"
 #include "host/business.h"
 #include "host/xml.h"
 #include "host/ini.h"
 #include "host/inprocess/inprocess_connection.h"
+#include "host/remote/remote_connection.h"
 #include "toolkit/application.h"
 #include "toolkit/forms.h"
 
@@ -39,14 +41,34 @@ std::intptr_t HostApplication::WindowHandle() {
   return static_cast<std::intptr_t>(getpid());
 }
 
-bool HostApplication::OpenDatabase(std::string& error) {
-  if (!options_.postgres && !PreparePrivateDatabase(options_.database, error)) return false;
+bool HostApplication::ConnectToServer(std::string& error) {
   std::string reason;
-  connection_ = kx::host::InProcessServerConnection::Open(options_.database, options_.user, reason);
-  if (!connection_) {
-    // A connection string may hold a password: it is never repeated back.
-    error = options_.postgres ? "无法连接 PostgreSQL 数据库：" + reason
-                              : "无法打开数据库 " + options_.database + "：" + reason;
+  const std::string server = options_.server;
+  auto remote = kx::host::RemoteServerConnection::Connect(
+      {options_.server, options_.server_ca}, options_.user,
+      [server](const std::string& user, const std::string& why) {
+        return AskLogin(server, user, why);
+      },
+      reason);
+  if (!remote) {
+    error = "无法登录服务器 " + options_.server + "：" + reason;
+    return false;
+  }
+  // The next start offers the same server and user; the password is asked each time.
+  kx::host::IniFile ini = kx::host::IniFile::Load(options_.ini);
+  ini.Set("Host", "Server", options_.server);
+  if (!options_.server_ca.empty()) ini.Set("Host", "ServerCertificate", options_.server_ca);
+  ini.Set("Host", "User", remote->UserName());
+  ini.Save(options_.ini);
+  options_.user = remote->UserName();
+  connection_ = std::move(remote);
+  return true;
+}
+
+bool HostApplication::OpenDatabase(std::string& error) {
+  if (!options_.server.empty()) {
+    if (!ConnectToServer(error)) return false;
+  } else if (!OpenEmbedded(error)) {
     return false;
   }
   kx::host::SetServerConnection(connection_);
@@ -60,6 +82,19 @@ bool HostApplication::OpenDatabase(std::string& error) {
   std::shared_ptr<kx::data::RecordSet> sets;
   if (kx::host::XmlToRecordSet(probe.result, sets) && sets && sets->RowCount() > 0)
     first_account_set_ = sets->Value(0, "l_ztbh").AsInt(0);
+  return true;
+}
+
+bool HostApplication::OpenEmbedded(std::string& error) {
+  if (!options_.postgres && !PreparePrivateDatabase(options_.database, error)) return false;
+  std::string reason;
+  connection_ = kx::host::InProcessServerConnection::Open(options_.database, options_.user, reason);
+  if (!connection_) {
+    // A connection string may hold a password: it is never repeated back.
+    error = options_.postgres ? "无法连接 PostgreSQL 数据库：" + reason
+                              : "无法打开数据库 " + options_.database + "：" + reason;
+    return false;
+  }
   return true;
 }
 

@@ -24,7 +24,7 @@ class TFrame;
 }  // namespace tk
 
 namespace kx::host {
-class InProcessServerConnection;
+class ServerConnection;
 }
 
 namespace kx::desktop {
@@ -58,12 +58,14 @@ class HostApplication {
 
  private:
   bool OpenDatabase(std::string& error);
+  bool ConnectToServer(std::string& error);
+  bool OpenEmbedded(std::string& error);
   bool ShowMainWindow(std::string& error);
   void FreeWindows();
 
   HostOptions options_;
   std::unique_ptr<QtPlatform> platform_;
-  std::shared_ptr<kx::host::InProcessServerConnection> connection_;
+  std::shared_ptr<kx::host::ServerConnection> connection_;
   DisplayBlockWriter block_;
   std::unique_ptr<PluginLibrary> plugin_;
   tk::TForm* navigator_ = nullptr;

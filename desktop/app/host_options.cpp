@@ -39,7 +39,8 @@ std::string DefaultDataHome() {
 }
 
 const char* HostUsage() {
-  return "用法: kxhost [--db <SQLite 文件>] [--pg <PostgreSQL 连接串>] [--user <用户>]\n"
+  return "用法: kxhost [--db <SQLite 文件>] [--pg <PostgreSQL 连接串>]\n"
+         "              [--server <https://主机:端口> [--ca <证书文件>]] [--user <用户>]\n"
          "              [--ini <ini 文件>] [--screenshots <目录>]\n";
 }
 
@@ -47,7 +48,7 @@ ParsedOptions ParseHostOptions(const std::vector<std::string>& args, const std::
                                const std::string& data_home) {
   ParsedOptions parsed;
   HostOptions& o = parsed.options;
-  std::optional<std::string> db, pg, user, ini, shots;
+  std::optional<std::string> db, pg, server, ca, user, ini, shots;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::optional<std::string>& into) {
@@ -59,6 +60,8 @@ ParsedOptions ParseHostOptions(const std::vector<std::string>& args, const std::
     };
     if (a == "--db") value(db);
     else if (a == "--pg") value(pg);
+    else if (a == "--server") value(server);
+    else if (a == "--ca") value(ca);
     else if (a == "--user") value(user);
     else if (a == "--ini") value(ini);
     else if (a == "--screenshots") value(shots);
@@ -66,8 +69,8 @@ ParsedOptions ParseHostOptions(const std::vector<std::string>& args, const std::
     else parsed.error = "不认识的选项: " + a;
     if (!parsed.error.empty()) return parsed;
   }
-  if (db && pg) {
-    parsed.error = "--db 与 --pg 只能选一个";
+  if ((db ? 1 : 0) + (pg ? 1 : 0) + (server ? 1 : 0) > 1) {
+    parsed.error = "--db、--pg 与 --server 只能选一个";
     return parsed;
   }
   o.ini = ini.value_or(default_ini);
@@ -76,7 +79,15 @@ ParsedOptions ParseHostOptions(const std::vector<std::string>& args, const std::
     parsed.error = "设置文件 " + o.ini + " 不能使用：" + file.Fault();
     return parsed;
   }
-  if (pg) {
+  const std::optional<std::string> remembered = file.Get(kSection, "Server");
+  if (server || (!db && !pg && remembered && !remembered->empty())) {
+    o.server = server ? *server : *remembered;
+    if (ca) o.server_ca = *ca;
+    else if (auto setting = file.Get(kSection, "ServerCertificate")) o.server_ca = *setting;
+  } else if (ca) {
+    parsed.error = "--ca 只用于 --server";
+    return parsed;
+  } else if (pg) {
     o.database = *pg;
     o.postgres = true;
   } else if (db) {

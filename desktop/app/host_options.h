@@ -2,11 +2,14 @@
 // What kxhost is started with: the command line over the settings of its ini file over the
 // defaults.
 //
-//   kxhost [--db <file>] [--pg <connection>] [--user <name>] [--ini <file>]
-//          [--screenshots <folder>]
+//   kxhost [--db <file>] [--pg <connection>] [--server <https://host:port> [--ca <file>]]
+//          [--user <name>] [--ini <file>] [--screenshots <folder>]
 //
 // Settings, section [Host] of the ini file (next to the program unless --ini names one):
 //   Database=<SQLite file>   PostgreSQL=<connection string>   User=<session user>
+//   Server=<https://host:port of a team server>   ServerCertificate=<certificate to trust>
+// A team server asks for a password at start; its address, certificate and the user name
+// are remembered in the ini file once a login succeeds (the password never is).
 //   AccountSet=<number>      the account set the lists start with (the user's first when 0)
 // and section [Colors] with Row, EvenRow, SelectedRow, UnverifiedText as 0xBBGGRR numbers.
 #include <optional>
@@ -21,6 +24,9 @@ struct HostOptions {
   // A SQLite file or a PostgreSQL connection string, as the server opens it.
   std::string database;
   bool postgres = false;
+  // Set: the business methods go to this team server instead (database is then unused).
+  std::string server;
+  std::string server_ca;
   std::string user = "admin";
   long long account_set = 0;
   std::string ini;

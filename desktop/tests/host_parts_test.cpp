@@ -72,6 +72,23 @@ TEST(HostOptionsTest, CommandLineOverIniOverDefaults) {
   }
 }
 
+TEST(HostOptionsTest, ARememberedTeamServerIsUsedUnlessADatabaseIsNamed) {
+  TempIni ini("[Host]\nUser=operator\nServer=https://kx.example:8443\n"
+              "ServerCertificate=/etc/kx/kx.crt\n");
+  ParsedOptions parsed = ParseHostOptions({"--ini", ini.Path()}, "/nowhere.ini", "/data");
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.options.server, "https://kx.example:8443");
+  EXPECT_EQ(parsed.options.server_ca, "/etc/kx/kx.crt");
+  EXPECT_EQ(parsed.options.user, "operator");
+  parsed = ParseHostOptions({"--ini", ini.Path(), "--server", "https://other:9443", "--ca", "o.crt"},
+                            "/nowhere.ini", "/data");
+  EXPECT_EQ(parsed.options.server, "https://other:9443");
+  EXPECT_EQ(parsed.options.server_ca, "o.crt");
+  parsed = ParseHostOptions({"--ini", ini.Path(), "--db", "/tmp/a.sqlite"}, "/nowhere.ini", "/data");
+  EXPECT_EQ(parsed.options.server, "");
+  EXPECT_EQ(parsed.options.database, "/tmp/a.sqlite");
+}
+
 TEST(HostOptionsTest, WithoutSettingsTheDemoDatabaseLivesInTheDataFolderForAdmin) {
   const ParsedOptions parsed = ParseHostOptions({}, "/nowhere/kxhost.ini", "/data/kxhost");
   ASSERT_EQ(parsed.error, "");
@@ -89,7 +106,9 @@ TEST(HostOptionsTest, ABadCommandLineIsRefusedWithAReason) {
   const Case cases[] = {
       {{"--db"}, "选项 --db 缺少取值"},
       {{"--user", ""}, "选项 --user 缺少取值"},
-      {{"--db", "a", "--pg", "b"}, "--db 与 --pg 只能选一个"},
+      {{"--db", "a", "--pg", "b"}, "--db、--pg 与 --server 只能选一个"},
+      {{"--server", "https://kx:8443", "--db", "b"}, "--db、--pg 与 --server 只能选一个"},
+      {{"--ca", "kx.crt"}, "--ca 只用于 --server"},
       {{"--verbose"}, "不认识的选项: --verbose"},
   };
   for (const Case& c : cases) {

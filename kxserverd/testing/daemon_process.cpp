@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,6 +118,8 @@ std::unique_ptr<DaemonProcess> DaemonProcess::Start(const DaemonOptions& options
   const std::string settings = d->settings_file();
   d->pid_ = ::fork();
   if (d->pid_ == 0) {
+    // A test that dies leaves no daemon behind.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     ::dup2(out[1], STDOUT_FILENO);
     ::close(out[0]);
     ::close(out[1]);
