@@ -40,6 +40,9 @@ class DaemonProcess {
   // An independent session on the daemon's database, for looking at tables and for the
   // administration the user tool does.
   std::unique_ptr<kx::server::Db> OpenDb() const;
+  // The database as kx::server::Server::Open takes it, and the PostgreSQL schema ("" on SQLite).
+  const std::string& Target() const { return target_; }
+  const std::string& Schema() const { return schema_; }
 
  private:
   DaemonProcess() = default;

@@ -1,0 +1,453 @@
+// kxserverd_load: many desktops booking on the same contracts through one kxserverd, then a
+// check of the books, and the latency of a trivial call and of a 10,000-row list in process
+// beside over the network.
+//
+//   kxserverd_load [--seconds N] [--sessions N] [--pool N] [--latency-runs N]
+//
+// Runs on the PostgreSQL of KX_TEST_PG when it is set (a schema of its own), else on a SQLite
+// file. Each session logs in (admin, or operator for every fourth) and books, in random turn,
+// additional principal (ZJ) and buy-backs (HK) on the demo contracts, interest records on
+// random days of them, a trivial call, and writes it has no right to. Afterwards: every
+// booking answered with success is in the books exactly once, nothing else is, each audit
+// row belongs to one of them, no balance is below zero on any day, and each contract's
+// balance as the contract list tells it equals the sum of its flows. Exits 1 when any check
+// fails.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <compare>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data/paramdoc.h"
+#include "data/recordset.h"
+#include "host/remote/remote_connection.h"
+#include "host/xml.h"
+#include "kxserverd/testing/daemon_process.h"
+#include "server/db.h"
+#include "server/server.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using kx::server::ColumnKind;
+using kx::server::Db;
+using kx::server::DbRow;
+
+struct Contract {
+  long long bh, ztbh, sclb, ywlb;
+  std::vector<std::string> days;  // business days within its term
+};
+
+struct Flow {
+  long long lsbh, bh;
+  std::string type;
+  long long cents;
+};
+
+struct Interest {
+  long long bh;
+  std::string day;
+  long long cents;
+  auto operator<=>(const Interest&) const = default;
+};
+
+// Latencies in microseconds, by kind of call.
+struct Timings {
+  std::map<std::string, std::vector<long long>> by_kind;
+  void Add(const std::string& kind, long long micros) { by_kind[kind].push_back(micros); }
+  void Merge(const Timings& o) {
+    for (const auto& [k, v] : o.by_kind) by_kind[k].insert(by_kind[k].end(), v.begin(), v.end());
+  }
+};
+
+std::string Percentiles(std::vector<long long> v) {
+  if (v.empty()) return "-";
+  std::sort(v.begin(), v.end());
+  auto at = [&](double q) { return v[std::min(v.size() - 1, static_cast<size_t>(q * v.size()))]; };
+  char out[160];
+  std::snprintf(out, sizeof out, "n=%zu p50=%.2fms p90=%.2fms p99=%.2fms max=%.2fms", v.size(),
+                at(0.50) / 1000.0, at(0.90) / 1000.0, at(0.99) / 1000.0, v.back() / 1000.0);
+  return out;
+}
+
+std::string Money(long long cents) {
+  char out[32];
+  std::snprintf(out, sizeof out, "%lld.%02lld", cents / 100, cents % 100);
+  return out;
+}
+
+long long Cents(const std::string& text) {
+  // "123.4" or "123.45" or "-1.5"
+  const bool negative = !text.empty() && text[0] == '-';
+  const std::string t = negative ? text.substr(1) : text;
+  const std::size_t dot = t.find('.');
+  long long whole = std::atoll(t.substr(0, dot).c_str());
+  long long frac = 0;
+  if (dot != std::string::npos) {
+    std::string f = t.substr(dot + 1) + "00";
+    frac = std::atoll(f.substr(0, 2).c_str());
+  }
+  return (negative ? -1 : 1) * (whole * 100 + frac);
+}
+
+std::string Doc(const char* root, std::initializer_list<std::pair<const char*, std::string>> attrs) {
+  kx::data::ParamDoc doc(root);
+  for (const auto& [name, value] : attrs) doc.Set(name, value);
+  return doc.ToXml().xml;
+}
+
+std::string FlowDoc(const Contract& c, const std::string& type, const std::string& day,
+                    long long cents) {
+  return Doc("param", {{"ItemID", "0"},
+                       {"ztbh", std::to_string(c.ztbh)},
+                       {"HTXXID", std::to_string(c.bh)},
+                       {"ywlb", std::to_string(c.ywlb)},
+                       {"ywrq", day},
+                       {"vc_type", type},
+                       {"csje", Money(cents)},
+                       {"sclb", std::to_string(c.sclb)},
+                       {"fy", "0"},
+                       {"yj", "0"},
+                       {"bfzh", ""},
+                       {"zlx", "0"}});
+}
+
+std::string InterestDoc(const Contract& c, const std::string& day, long long cents) {
+  return Doc("Param", {{"l_bh", std::to_string(c.bh)},
+                       {"l_ztbh", std::to_string(c.ztbh)},
+                       {"d_date", day},
+                       {"en_lx", Money(cents)},
+                       {"ywlb", std::to_string(c.ywlb)}});
+}
+
+struct SessionResult {
+  std::vector<Flow> flows;
+  std::vector<Interest> interest;
+  long long calls = 0, refused = 0, failures = 0;
+  Timings timings;
+};
+
+std::shared_ptr<kx::host::RemoteServerConnection> Connect(
+    const kx::serverd::testing::DaemonProcess& daemon, const std::string& user) {
+  std::string error;
+  const std::string password = daemon.Password(user);
+  auto connection = kx::host::RemoteServerConnection::Connect(
+      {daemon.url(), daemon.ca_file()}, user,
+      [&](const std::string&, const std::string& reason) -> std::optional<kx::host::Credentials> {
+        if (!reason.empty()) return std::nullopt;
+        return kx::host::Credentials{user, password};
+      },
+      error);
+  if (!connection) std::fprintf(stderr, "login of %s failed: %s\n", user.c_str(), error.c_str());
+  return connection;
+}
+
+void RunSession(const kx::serverd::testing::DaemonProcess& daemon, const std::string& user,
+                const std::vector<Contract>& contracts, Clock::time_point until, unsigned seed,
+                SessionResult& out) {
+  auto connection = Connect(daemon, user);
+  if (!connection) {
+    ++out.failures;
+    return;
+  }
+  std::mt19937 random(seed);
+  std::vector<const Contract*> mine, forbidden;
+  for (const Contract& c : contracts) {
+    (user == "admin" || c.ztbh == 1001 ? mine : forbidden).push_back(&c);
+  }
+  auto pick = [&](const std::vector<const Contract*>& from) {
+    return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(random)];
+  };
+  auto day_of = [&](const Contract& c) {
+    return c.days[std::uniform_int_distribution<size_t>(0, c.days.size() - 1)(random)];
+  };
+  while (Clock::now() < until) {
+    const int roll = std::uniform_int_distribution<int>(0, 99)(random);
+    std::string kind, method, doc;
+    const Contract& c = *pick(mine);
+    long long cents = 0;
+    std::string day = day_of(c);
+    if (roll < 35) {
+      kind = "ZJ";
+      cents = std::uniform_int_distribution<long long>(100000, 10000000)(random);
+      method = "Add_ZQZYHG_HgLS";
+      doc = FlowDoc(c, "ZJ", day, cents);
+    } else if (roll < 60) {
+      kind = "HK";
+      cents = std::uniform_int_distribution<long long>(100000, 300000000)(random);
+      method = "Add_ZQZYHG_HgLS";
+      doc = FlowDoc(c, "HK", day, cents);
+    } else if (roll < 80) {
+      kind = "interest";
+      cents = std::uniform_int_distribution<long long>(1, 1000000)(random);
+      method = "GetZqzyhglx_Insert";
+      doc = InterestDoc(c, day, cents);
+    } else if (roll < 95 || forbidden.empty()) {
+      kind = "trivial";
+      method = "Host_DatabaseDate";
+    } else {
+      kind = "forbidden";
+      const Contract& f = *pick(forbidden);
+      method = "Add_ZQZYHG_HgLS";
+      doc = FlowDoc(f, "ZJ", day_of(f), 100000);
+    }
+    const Clock::time_point start = Clock::now();
+    const kx::host::CallAnswer answer = connection->Call(method, doc);
+    out.timings.Add(kind, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+    ++out.calls;
+    if (answer.status <= kx::host::kNoConnection) {
+      ++out.failures;
+      std::fprintf(stderr, "%s: %s\n", method.c_str(), answer.error.c_str());
+      continue;
+    }
+    if (answer.status < 0) {
+      ++out.refused;
+      if (kind == "forbidden" || kind == "HK" || kind == "interest") continue;
+      ++out.failures;  // ZJ and the trivial call have no reason to be refused
+      std::fprintf(stderr, "%s refused: %s\n", kind.c_str(), answer.error.c_str());
+      continue;
+    }
+    if (kind == "forbidden") {
+      ++out.failures;
+      std::fprintf(stderr, "a write without the right was accepted\n");
+    } else if (kind == "ZJ" || kind == "HK") {
+      out.flows.push_back({answer.status, c.bh, kind, cents});
+    } else if (kind == "interest") {
+      out.interest.push_back({c.bh, day, cents});
+    }
+  }
+}
+
+// Median of `runs` calls of `call`, in microseconds, after a few to warm up.
+template <typename F>
+std::vector<long long> Time(int runs, F call) {
+  for (int i = 0; i < 3; ++i) call();
+  std::vector<long long> v;
+  for (int i = 0; i < runs; ++i) {
+    const Clock::time_point start = Clock::now();
+    call();
+    v.push_back(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+  }
+  return v;
+}
+
+int Check(bool ok, const std::string& what) {
+  std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
+  return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int seconds = 60, sessions = 20, pool = 8, latency_runs = 200;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string a = argv[i];
+    const int v = std::atoi(argv[i + 1]);
+    if (a == "--seconds") seconds = v;
+    else if (a == "--sessions") sessions = v;
+    else if (a == "--pool") pool = v;
+    else if (a == "--latency-runs") latency_runs = v;
+    else {
+      std::fprintf(stderr, "unknown option %s\n", a.c_str());
+      return 2;
+    }
+  }
+  kx::serverd::testing::DaemonOptions options;
+  const char* pg = std::getenv("KX_TEST_PG");
+  options.postgres = pg && *pg;
+  options.pool = pool;
+  std::string error;
+  auto daemon = kx::serverd::testing::DaemonProcess::Start(options, error);
+  if (!daemon) {
+    std::fprintf(stderr, "kxserverd_load: %s\n", error.c_str());
+    return 1;
+  }
+  std::unique_ptr<Db> db = daemon->OpenDb();
+  std::printf("kxserverd over %s, %d sessions, pool %d, %d s\n",
+              options.postgres ? "PostgreSQL" : "SQLite", sessions, pool, seconds);
+
+  // The demo contracts of 1001 and 1002 and the business days of their terms.
+  std::vector<Contract> contracts;
+  for (const DbRow& r : db->Query(
+           "SELECT l_bh, l_ztbh, l_sclb, l_ywlb, d_sdate, COALESCE(d_tqghr, d_edate) FROM "
+           "repo_contracts WHERE l_ztbh IN (1001, 1002) ORDER BY l_bh",
+           {}, {ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kInt,
+                ColumnKind::kDate, ColumnKind::kDate})) {
+    Contract c{r.Int(0), r.Int(1), r.Int(2), r.Int(3), {}};
+    for (const DbRow& d : db->Query("SELECT d_date FROM calendar_days WHERE l_jyrlx = 1 AND "
+                                    "d_date > ? AND d_date <= ? ORDER BY d_date",
+                                    {r.Text(4), r.Text(5)}, {ColumnKind::kDate})) {
+      c.days.push_back(d.Text(0));
+    }
+    if (!c.days.empty()) contracts.push_back(std::move(c));
+  }
+  const long long last_flow = db->QueryInt("SELECT COALESCE(MAX(l_lsbh), 0) FROM repo_flows").value_or(0);
+  const long long last_audit = db->QueryInt("SELECT COALESCE(MAX(l_id), 0) FROM audit_log").value_or(0);
+  std::set<Interest> interest_before;
+  for (const DbRow& r : db->Query("SELECT l_bh, d_date, en_lx FROM repo_interest", {},
+                                  {ColumnKind::kInt, ColumnKind::kDate, ColumnKind::kInt})) {
+    interest_before.insert({r.Int(0), r.Text(1), r.Int(2)});
+  }
+
+  std::vector<SessionResult> results(sessions);
+  std::vector<std::thread> threads;
+  const Clock::time_point start = Clock::now();
+  const Clock::time_point until = start + std::chrono::seconds(seconds);
+  for (int i = 0; i < sessions; ++i) {
+    threads.emplace_back([&, i] {
+      RunSession(*daemon, i % 4 == 3 ? "operator" : "admin", contracts, until, 1000 + i, results[i]);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+
+  SessionResult all;
+  for (const SessionResult& r : results) {
+    all.flows.insert(all.flows.end(), r.flows.begin(), r.flows.end());
+    all.interest.insert(all.interest.end(), r.interest.begin(), r.interest.end());
+    all.calls += r.calls;
+    all.refused += r.refused;
+    all.failures += r.failures;
+    all.timings.Merge(r.timings);
+  }
+  std::printf("%lld calls in %.1f s: %.0f calls/s; %lld refused as the rules say, %zu flows and "
+              "%zu interest records booked\n",
+              all.calls, elapsed, all.calls / elapsed, all.refused, all.flows.size(),
+              all.interest.size());
+  for (const auto& [kind, v] : all.timings.by_kind) {
+    std::printf("  %-9s %s\n", kind.c_str(), Percentiles(v).c_str());
+  }
+
+  int failed = Check(all.failures == 0, "every session logged in and no call failed unexpectedly");
+  // Flows: exactly the successful bookings, each once.
+  std::map<long long, Flow> booked;
+  bool unique = true;
+  for (const Flow& f : all.flows) unique = booked.emplace(f.lsbh, f).second && unique;
+  failed += Check(unique, "no flow number was answered twice");
+  std::map<long long, Flow> stored;
+  for (const DbRow& r : db->Query("SELECT l_lsbh, l_bh, vc_type, en_bjbd FROM repo_flows WHERE l_lsbh > ?",
+                                  {last_flow}, {ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kText, ColumnKind::kInt})) {
+    stored[r.Int(0)] = {r.Int(0), r.Int(1), r.Text(2), r.Int(3)};
+  }
+  bool same = stored.size() == booked.size();
+  for (const auto& [n, f] : booked) {
+    auto it = stored.find(n);
+    same = same && it != stored.end() && it->second.bh == f.bh && it->second.type == f.type &&
+           it->second.cents == f.cents;
+  }
+  failed += Check(same, "the new flows are exactly the bookings answered with success (" +
+                            std::to_string(stored.size()) + " stored)");
+  // Interest: the records before plus the successful inserts, nothing else.
+  std::set<Interest> interest_after, expected = interest_before;
+  for (const Interest& i : all.interest) expected.insert(i);
+  for (const DbRow& r : db->Query("SELECT l_bh, d_date, en_lx FROM repo_interest", {},
+                                  {ColumnKind::kInt, ColumnKind::kDate, ColumnKind::kInt})) {
+    interest_after.insert({r.Int(0), r.Text(1), r.Int(2)});
+  }
+  failed += Check(interest_after == expected &&
+                      expected.size() == interest_before.size() + all.interest.size(),
+                  "the interest records are those before plus each successful insert once");
+  // The audit trail: one INSERT per booking, named by its method, and nothing from refusals.
+  const long long audited_flows =
+      db->QueryInt("SELECT COUNT(*) FROM audit_log WHERE l_id > ? AND vc_table = 'repo_flows' AND "
+                   "vc_op = 'INSERT' AND vc_method = 'Add_ZQZYHG_HgLS'", {last_audit}).value_or(-1);
+  const long long audited_interest =
+      db->QueryInt("SELECT COUNT(*) FROM audit_log WHERE l_id > ? AND vc_table = 'repo_interest' AND "
+                   "vc_op = 'INSERT' AND vc_method = 'GetZqzyhglx_Insert'", {last_audit}).value_or(-1);
+  const long long audited_all =
+      db->QueryInt("SELECT COUNT(*) FROM audit_log WHERE l_id > ?", {last_audit}).value_or(-1);
+  failed += Check(audited_flows == static_cast<long long>(all.flows.size()) &&
+                      audited_interest == static_cast<long long>(all.interest.size()) &&
+                      audited_all == audited_flows + audited_interest,
+                  "the audit trail holds each booking once and nothing of the refused calls");
+  // Balances: never below zero on any day, and the contract list's balance is the flows' sum.
+  bool never_overdrawn = true;
+  std::map<long long, long long> sums;
+  for (const Contract& c : contracts) {
+    long long balance = 0;
+    for (const DbRow& r : db->Query("SELECT vc_type, en_bjbd, d_date FROM repo_flows WHERE l_bh = ? "
+                                    "ORDER BY d_date, CASE vc_type WHEN 'HK' THEN 1 ELSE 0 END",
+                                    {c.bh}, {ColumnKind::kText, ColumnKind::kInt, ColumnKind::kDate})) {
+      const std::string type = r.Text(0);
+      if (type == "MR" || type == "ZJ") balance += r.Int(1);
+      if (type == "HK") balance -= r.Int(1);
+      never_overdrawn = never_overdrawn && balance >= 0;
+    }
+    sums[c.bh] = balance;
+  }
+  failed += Check(never_overdrawn, "no contract's principal balance is below zero on any day");
+  auto admin = Connect(*daemon, "admin");
+  bool balances = admin != nullptr;
+  if (admin) {
+    const kx::host::CallAnswer list = admin->Call(
+        "GetTrade_ZQZYHgxx_List_Gjcx",
+        Doc("Param", {{"QueryFlag", "1"}, {"FundID", "1001,1002"}, {"sclb", "0"}, {"hgfx", "0"},
+                      {"rqflag", "0"}, {"sdate", "2000-01-01"}, {"edate", "2099-12-31"},
+                      {"d_date", "2099-12-31"}}));
+    std::shared_ptr<kx::data::RecordSet> rows;
+    balances = list.status >= 0 && kx::host::XmlToRecordSet(list.result, rows) && rows;
+    int seen = 0;
+    for (int r = 0; balances && r < rows->RowCount(); ++r) {
+      const long long bh = rows->Value(r, "l_bh").AsInt();
+      if (!sums.count(bh)) continue;
+      ++seen;
+      balances = Cents(rows->Value(r, "en_ye").AsText()) == sums[bh];
+    }
+    balances = balances && seen == static_cast<int>(sums.size());
+    // The expected balance from the bookings alone.
+    std::map<long long, long long> moved;
+    for (const Flow& f : all.flows) moved[f.bh] += f.type == "ZJ" ? f.cents : -f.cents;
+    for (const Contract& c : contracts) {
+      const long long before =
+          db->QueryInt("SELECT COALESCE(SUM(CASE vc_type WHEN 'HK' THEN -en_bjbd WHEN 'JX' THEN 0 "
+                       "ELSE en_bjbd END), 0) FROM repo_flows WHERE l_bh = ? AND l_lsbh <= ?",
+                       {c.bh, last_flow}).value_or(0);
+      balances = balances && before + moved[c.bh] == sums[c.bh];
+    }
+  }
+  failed += Check(balances, "each contract's balance in the contract list equals the sum of its "
+                            "flows and the bookings answered");
+
+  // Latency of one desktop alone: in process beside over the network.
+  if (latency_runs > 0 && admin) {
+    const Contract& c = contracts.front();
+    const std::string day = "2026-01-05";
+    {
+      kx::server::DbTransaction fill(*db, true);
+      for (int i = 0; i < 10000; ++i) {
+        db->Exec("INSERT INTO repo_flows (l_bh, l_ztbh, vc_type, d_date, en_bjbd, vc_llr) "
+                 "VALUES (?, ?, 'JX', ?, 0, 'load')", {c.bh, c.ztbh, std::string(day)});
+      }
+      fill.Commit();
+    }
+    const std::string list_doc = Doc("Param", {{"QueryFlag", "0"}, {"FundID", std::to_string(c.ztbh)},
+                                               {"sclb", "0"}, {"hgfx", "0"}, {"d_date", day}});
+    kx::server::OpenOptions open;
+    open.pg_schema = daemon->Schema();
+    auto local = kx::server::Server::Open(daemon->Target(), open, error);
+    const kx::server::Answer probe = local->Call("admin", "GetTrade_ZQZYHgls_List", list_doc);
+    std::shared_ptr<kx::data::RecordSet> rows;
+    kx::host::XmlToRecordSet(probe.result, rows);
+    std::printf("latency of one desktop alone (%d runs; the list has %d rows, %zu bytes):\n",
+                latency_runs, rows ? rows->RowCount() : -1, probe.result.size());
+    const int list_runs = std::max(5, latency_runs / 10);
+    std::printf("  trivial, in process    %s\n",
+                Percentiles(Time(latency_runs, [&] { local->Call("admin", "Host_DatabaseDate", ""); })).c_str());
+    std::printf("  trivial, over network  %s\n",
+                Percentiles(Time(latency_runs, [&] { admin->Call("Host_DatabaseDate", ""); })).c_str());
+    std::printf("  list, in process       %s\n",
+                Percentiles(Time(list_runs, [&] { local->Call("admin", "GetTrade_ZQZYHgls_List", list_doc); })).c_str());
+    std::printf("  list, over network     %s\n",
+                Percentiles(Time(list_runs, [&] { admin->Call("GetTrade_ZQZYHgls_List", list_doc); })).c_str());
+  }
+  std::printf(failed ? "FAILED\n" : "all checks passed\n");
+  return failed ? 1 : 0;
+}
