@@ -410,6 +410,58 @@ TEST_F(HostTest, AnInterestRecordIsRefusedTwiceOnADayAndEditedInItsEditor) {
   EXPECT_EQ(ColumnTexts(List(kInterest), "应计利息")[0], "1,000.00");
 }
 
+TEST_F(HostTest, APersonAddsAFlowThenEditsAndViewsIt) {
+  ChooseCategory(2);
+  const int before = List(kFlows).rowCount();
+  std::vector<std::string> boxes;
+  app->Platform().SetWindowHook([&](QWidget& window) {
+    if (auto* box = qobject_cast<QMessageBox*>(&window)) {
+      boxes.push_back(box->text().toStdString());
+      QTest::keyClick(box, Qt::Key_Escape);
+      return;
+    }
+    tk::TForm& editor = FormOfWindow(window);
+    auto choose = [&](const char* name, const char* label) {
+      QWidget* box = WidgetIn(editor, name);
+      auto* combo = qobject_cast<QComboBox*>(box);
+      if (combo == nullptr && box != nullptr) combo = box->findChild<QComboBox*>();
+      ASSERT_NE(combo, nullptr) << name;
+      const int index = label ? combo->findText(QString::fromUtf8(label)) : 0;
+      ASSERT_GE(index, 0) << name;
+      combo->setCurrentIndex(index);
+      emit combo->activated(index);
+      Settle();
+    };
+    choose("cbbHtxh", nullptr);
+    choose("cbbType", "追加本金");
+    QTest::mouseClick(WidgetIn(editor, "edtCsjyje"), Qt::LeftButton);
+    QTest::keyClicks(WidgetIn(editor, "edtCsjyje"), "250000");
+    QTest::mouseClick(WidgetIn(editor, "BBtnOK"), Qt::LeftButton);
+    if (editor.Modal() && editor.ModalResult() == tk::mrNone) editor.ClickCloseBox();
+  });
+  ASSERT_TRUE(Click("btnAdd"));
+  app->Platform().SetWindowHook(nullptr);
+  EXPECT_EQ(boxes, std::vector<std::string>{});
+  ASSERT_EQ(List(kFlows).rowCount(), before + 1);
+  const int at = ListView(kFlows)->currentIndex().row();
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(ColumnTexts(List(kFlows), "业务类别")[static_cast<size_t>(at)], "追加本金");
+  EXPECT_EQ(ColumnTexts(List(kFlows), "本金变动")[static_cast<size_t>(at)], "250,000.00");
+
+  // "编辑" and "查看" open the editor on that flow, the second read-only with only "关闭".
+  std::vector<std::string> cancels;
+  app->Platform().SetWindowHook([&](QWidget& window) {
+    tk::TForm& editor = FormOfWindow(window);
+    cancels.push_back(dynamic_cast<tk::TControl*>(editor.FindComponent("BBtnCancel"))->Caption());
+    editor.ClickCloseBox();
+  });
+  ASSERT_TRUE(Click("btnEdit"));
+  ASSERT_TRUE(Click("BtnOpen"));
+  app->Platform().SetWindowHook(nullptr);
+  ASSERT_EQ(cancels.size(), 2u);
+  EXPECT_EQ(cancels[1], "关闭");
+}
+
 TEST_F(HostTest, TheColumnsComeBackAsThePersonLeftThemAfterARestart) {
   QTableView* view = ListView(kContracts);
   ASSERT_NE(view, nullptr);
