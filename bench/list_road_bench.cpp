@@ -1,35 +1,39 @@
-// The contract list's whole road in one process over SQLite: 100,000 contracts answered by the
-// reference server's list method (rowset XML written as the rows come), handed through the
-// in-process connection and the host's business call, and read into a record set. Run each
-// benchmark on its own (--benchmark_filter) for a peak that is its own: base_rss_MiB is the
-// peak before the first call, peak_rss_MiB the peak after the last. The kernel updates peaks
-// lazily, so a short-lived peak may be missed: heaptrack gives the heap's exact one.
+// The contract list's road in one process over 100,000 outstanding contracts with their flows
+// and rates, on SQLite (a file) and on PostgreSQL when KX_BENCH_PG holds a connection string:
+//   - ListAnswer: the server's list method alone (rows read, balance and rate found, rowset XML
+//     written);
+//   - StoredColumns: the baseline, the contracts' stored columns of the same rows in the same
+//     order through the server's database layer, without balance, rate or XML;
+//   - BareParse: the other baseline, the answer's XML read into a record set alone;
+//   - ListRoad: the business call through the in-process connection and the answer read into a
+//     record set;
+//   - ListRefresh: the contract list frame shown on a form and refreshed, as the user's refresh
+//     does it. refresh_peak_MiB is what the process holds at the refresh's peak above what it
+//     held with the list shown before it (the kernel's peak, reset before each refresh);
+//     peak_per_answer divides it by the answer's size.
+// Run with --benchmark_repetitions=3 for medians, one benchmark at a time (--benchmark_filter)
+// for a peak that is its own.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
+#include "bench/bench_books.h"
 #include "data/paramdoc.h"
 #include "host/business.h"
 #include "host/inprocess/inprocess_connection.h"
 #include "host/xml.h"
-#include "server/db.h"
-#include "server/server.h"
+#include "plugin/contracts/kxTrade_ZQZYHGJY_Hgxx.h"
+#include "toolkit/forms.h"
 
 namespace {
 
-constexpr int kContracts = 100000;
+using kx::bench::Books;
 
-double PeakRssMiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+constexpr int kContracts = 100000;
 
 // A line of /proc/self/status in KiB ("VmRSS:", "VmHWM:"), -1 when unreadable.
 long StatusKiB(const char* key) {
@@ -44,104 +48,153 @@ long StatusKiB(const char* key) {
 // Starts the process's peak resident size again from what it holds now.
 void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-struct Books {
-  std::string file;
-  std::shared_ptr<kx::server::Server> server;
-  ~Books() {
-    server.reset();
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-      std::error_code ec;
-      std::filesystem::remove(file + suffix, ec);
-    }
-  }
-};
-
-// A fresh database with the reference data and kContracts outstanding contracts of 1001.
-Books& TheBooks() {
-  static Books books = [] {
-    Books b;
-    b.file = (std::filesystem::temp_directory_path() /
-              ("kx_list_road_bench_" + std::to_string(::getpid()) + ".db"))
-                 .string();
-    kx::server::OpenOptions options;
-    options.demo_data = kx::server::DemoData::kReference;
-    std::string error;
-    std::unique_ptr<kx::server::Server> server = kx::server::Server::Open(b.file, options, error);
-    std::unique_ptr<kx::server::Db> db = kx::server::Db::Open(b.file, "", error);
-    if (!server || !db) {
-      std::fprintf(stderr, "list_road_bench: cannot open %s: %s\n", b.file.c_str(), error.c_str());
-      std::exit(1);
-    }
-    kx::server::DbTransaction tr(*db, true);
-    for (long long i = 0; i < kContracts; ++i) {
-      db->Exec("INSERT INTO repo_contracts (l_bh, l_ztbh, l_sclb, l_ywlb, vc_mxkm, vc_cjbh, "
-               "vc_xmbh, d_sdate, d_edate, vc_xwdm, vc_gddm, vc_qsbh, vc_hgdm, vc_llr) VALUES "
-               "(?, 1001, 1, 1351, '2202.01.01', ?, ?, '2025-03-03', '2025-12-31', '23801', "
-               "'B882001001', 'QS001', '204007', 'admin')",
-               {i + 1, "CJ" + std::to_string(i), "HT" + std::to_string(i)});
-    }
-    tr.Commit();
-    b.server = std::move(server);
-    return b;
-  }();
-  return books;
+Books* TheBooks(const std::string& backend) {
+  static std::map<std::string, std::unique_ptr<Books>> all;
+  if (auto it = all.find(backend); it != all.end()) return it->second.get();
+  auto b = kx::bench::MakeBooks(backend, kContracts, "list");
+  if (!b) return nullptr;
+  return (all[backend] = std::move(b)).get();
 }
 
-std::string ListDocument() {
-  kx::data::ParamDoc doc("Param");
-  doc.Set("QueryFlag", "0");
-  doc.Set("FundID", "1001");
-  doc.Set("d_date", "2025-06-30");
-  return doc.ToXml().xml;
-}
+const char* const kListDocument = "<Param QueryFlag=\"0\" FundID=\"1001\" d_date=\"2025-06-30\"/>";
 
-// The server's answer alone: rows read, rowset XML written.
-void BM_ListAnswer(benchmark::State& state) {
-  Books& b = TheBooks();
-  const std::string doc = ListDocument();
-  state.counters["base_rss_MiB"] = PeakRssMiB();
+void BM_ListAnswer(benchmark::State& state, const std::string& backend) {
+  Books* b = TheBooks(backend);
+  if (!b) return state.SkipWithError("back end not available");
   std::size_t bytes = 0;
   for (auto _ : state) {
-    kx::server::Answer a = b.server->Call("admin", "GetTrade_ZQZYHgxx_List_PT", doc);
+    kx::server::Answer a = b->server->Call("admin", "GetTrade_ZQZYHgxx_List_PT", kListDocument);
     if (a.status < 0) return state.SkipWithError(a.error.c_str());
     bytes = a.result.size();
     benchmark::DoNotOptimize(a.result.data());
   }
   state.counters["xml_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
-  state.counters["peak_rss_MiB"] = PeakRssMiB();
   state.SetItemsProcessed(state.iterations() * kContracts);
 }
-BENCHMARK(BM_ListAnswer)->Unit(benchmark::kMillisecond);
 
-// The whole road: the business call through the in-process connection and the answer read
-// into the record set a data set is given. parse_peak_MiB is what reading the answer adds at
-// its peak to what the process held with the answer's text in hand.
-void BM_ListRoad(benchmark::State& state) {
-  Books& b = TheBooks();
+void BM_StoredColumns(benchmark::State& state, const std::string& backend) {
+  Books* b = TheBooks(backend);
+  if (!b) return state.SkipWithError("back end not available");
+  using kx::server::ColumnKind;
+  const std::vector<ColumnKind> kinds = {
+      ColumnKind::kInt,  ColumnKind::kInt,  ColumnKind::kInt,  ColumnKind::kText,
+      ColumnKind::kText, ColumnKind::kInt,  ColumnKind::kDate, ColumnKind::kDate,
+      ColumnKind::kDate, ColumnKind::kText, ColumnKind::kText, ColumnKind::kText,
+      ColumnKind::kText, ColumnKind::kInt,  ColumnKind::kText, ColumnKind::kInt,
+      ColumnKind::kText};
+  long long rows = 0;
+  for (auto _ : state) {
+    rows = 0;
+    kx::server::DbTransaction tr(*b->db, false);
+    b->db->ForEach(
+        "SELECT c.l_bh, c.l_ztbh, c.l_sclb, c.vc_cjbh, c.vc_xmbh, c.l_ywlb, c.d_sdate, c.d_edate, "
+        "c.d_tqghr, c.vc_mxkm, c.vc_xwdm, c.vc_gddm, c.vc_qsbh, c.l_sfjrjg, c.vc_hgdm, c.l_clbz, "
+        "c.vc_llr FROM repo_contracts c WHERE c.l_ztbh IN (?) AND c.d_sdate <= ? AND "
+        "(COALESCE(c.d_tqghr, c.d_edate) IS NULL OR COALESCE(c.d_tqghr, c.d_edate) >= ?) "
+        "ORDER BY c.l_ztbh, c.d_sdate, c.l_bh",
+        {1001LL, std::string("2025-06-30"), std::string("2025-06-30")}, kinds,
+        [&](const kx::server::DbRow& r) {
+          benchmark::DoNotOptimize(r.size());
+          ++rows;
+        });
+    tr.Commit();
+  }
+  if (rows != kContracts) return state.SkipWithError("row count differs");
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+
+void BM_BareParse(benchmark::State& state, const std::string& backend) {
+  Books* b = TheBooks(backend);
+  if (!b) return state.SkipWithError("back end not available");
+  const kx::server::Answer a = b->server->Call("admin", "GetTrade_ZQZYHgxx_List_PT", kListDocument);
+  if (a.status < 0) return state.SkipWithError(a.error.c_str());
+  for (auto _ : state) {
+    std::shared_ptr<kx::data::RecordSet> rows;
+    std::string error;
+    if (!kx::host::XmlToRecordSet(a.result, rows, &error)) return state.SkipWithError(error.c_str());
+    if (rows->RowCount() != kContracts) return state.SkipWithError("rows are missing");
+    benchmark::DoNotOptimize(rows);
+  }
+  state.SetItemsProcessed(state.iterations() * kContracts);
+}
+
+void BM_ListRoad(benchmark::State& state, const std::string& backend) {
+  Books* b = TheBooks(backend);
+  if (!b) return state.SkipWithError("back end not available");
   kx::host::SetServerConnection(
-      std::make_shared<kx::host::InProcessServerConnection>(b.server, "admin"));
-  const std::string doc = ListDocument();
-  state.counters["base_rss_MiB"] = PeakRssMiB();
-  long parsePeakKiB = 0;
+      std::make_shared<kx::host::InProcessServerConnection>(b->server, "admin"));
   for (auto _ : state) {
     std::string xml, error;
-    const int status = kx::host::BussinessMethod("GetTrade_ZQZYHgxx_List_PT", doc, xml, error);
+    const int status = kx::host::BussinessMethod("GetTrade_ZQZYHgxx_List_PT", kListDocument, xml, error);
     if (status < 0) return state.SkipWithError(error.c_str());
-    ResetPeakRss();
-    const long before = StatusKiB("VmRSS:");
     std::shared_ptr<kx::data::RecordSet> rows;
     if (!kx::host::XmlToRecordSet(xml, rows, &error)) return state.SkipWithError(error.c_str());
-    parsePeakKiB = StatusKiB("VmHWM:") - before;
     if (rows->RowCount() != kContracts) return state.SkipWithError("rows are missing");
     benchmark::DoNotOptimize(rows);
   }
   kx::host::SetServerConnection(nullptr);
-  state.counters["parse_peak_MiB"] = static_cast<double>(parsePeakKiB) / 1024.0;
-  state.counters["peak_rss_MiB"] = PeakRssMiB();
   state.SetItemsProcessed(state.iterations() * kContracts);
 }
-BENCHMARK(BM_ListRoad)->Unit(benchmark::kMillisecond);
+
+bool ListParams(intptr_t, kxTextSink write, void* sink) {
+  kx::plugin::WriteQueryParams(write, sink, kListDocument);
+  return true;
+}
+
+void BM_ListRefresh(benchmark::State& state, const std::string& backend) {
+  Books* b = TheBooks(backend);
+  if (!b) return state.SkipWithError("back end not available");
+  const std::size_t answer_bytes =
+      b->server->Call("admin", "GetTrade_ZQZYHgxx_List_PT", kListDocument).result.size();
+  kx::host::SetServerConnection(
+      std::make_shared<kx::host::InProcessServerConnection>(b->server, "admin"));
+  {
+    tk::TForm form(nullptr);
+    form.SetBounds(0, 0, 1000, 600);
+    auto* list =
+        new kx::plugin::TFramTrade_ZQZYHGJY_Hgxx(&form, kx::plugin::QueryParams(&ListParams, 0));
+    list->SetParent(&form);
+    list->SetAlign(tk::alClient);
+    form.Show();
+    list->RefreshList();  // the list shown: the steady state each refresh starts from
+    long peakKiB = 0, steadyKiB = 0;
+    for (auto _ : state) {
+      steadyKiB = StatusKiB("VmRSS:");
+      ResetPeakRss();
+      list->RefreshList();
+      peakKiB = std::max(peakKiB, StatusKiB("VmHWM:") - steadyKiB);
+      if (list->DBGridEh1->RowCount() < kContracts) {
+        return state.SkipWithError("rows are missing");
+      }
+    }
+    const double answer_mib = static_cast<double>(answer_bytes) / (1024.0 * 1024.0);
+    state.counters["xml_MiB"] = answer_mib;
+    state.counters["steady_MiB"] = static_cast<double>(steadyKiB) / 1024.0;
+    state.counters["refresh_peak_MiB"] = static_cast<double>(peakKiB) / 1024.0;
+    state.counters["peak_per_answer"] = static_cast<double>(peakKiB) / 1024.0 / answer_mib;
+  }
+  kx::host::SetServerConnection(nullptr);
+  state.SetItemsProcessed(state.iterations() * kContracts);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  for (const std::string backend : {"sqlite", "postgres"}) {
+    if (!kx::bench::BackendAvailable(backend)) continue;
+    for (const auto& [name, fn] :
+         std::initializer_list<std::pair<const char*, void (*)(benchmark::State&, const std::string&)>>{
+             {"ListAnswer", BM_ListAnswer},
+             {"StoredColumns", BM_StoredColumns},
+             {"BareParse", BM_BareParse},
+             {"ListRoad", BM_ListRoad},
+             {"ListRefresh", BM_ListRefresh}}) {
+      benchmark::RegisterBenchmark((std::string(name) + "/" + backend).c_str(), fn, backend)
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
