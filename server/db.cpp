@@ -5,12 +5,19 @@
 #include <soci/sqlite3/soci-sqlite3.h>
 
 #include <cctype>
+#include <unordered_map>
 
 namespace kx::server {
 
 namespace {
 
-constexpr std::size_t kFetchBatch = 512;
+// Rows fetched at a time: a list streams in batches, a lookup reads what it can get.
+constexpr std::size_t kListBatch = 512;
+constexpr std::size_t kFewRows = 8;
+constexpr std::size_t kOneRow = 1;
+// Kept statements per session. The server's SQL texts are a few hundred at the most (lists with
+// a varying number of account sets add some); past this the session starts over.
+constexpr std::size_t kKeptStatementLimit = 512;
 
 bool LooksLikePostgres(const std::string& target) {
   if (target.rfind("postgresql://", 0) == 0 || target.rfind("postgres://", 0) == 0) return true;
@@ -51,35 +58,105 @@ std::string NumberPlaceholders(const std::string& sql) {
   return out;
 }
 
-// Holds the bound values at stable addresses for the life of a statement.
-struct Bindings {
-  std::vector<long long> ints;
-  std::vector<std::string> texts;
-  std::vector<soci::indicator> indicators;
+char ValueKind(const SqlValue& value) {
+  return value.IsInt() ? 'i' : value.IsText() ? 't' : 'n';
+}
 
-  void BindAll(soci::statement& st, const SqlParams& params) {
-    ints.reserve(params.size());
-    texts.reserve(params.size());
-    indicators.reserve(params.size());
-    for (const SqlValue& value : params) {
-      if (value.IsInt()) {
-        ints.push_back(value.Int());
-        indicators.push_back(soci::i_ok);
-        st.exchange(soci::use(ints.back(), indicators.back()));
-      } else if (value.IsText()) {
-        texts.push_back(value.Text());
-        indicators.push_back(soci::i_ok);
-        st.exchange(soci::use(texts.back(), indicators.back()));
-      } else {
-        texts.emplace_back();
-        indicators.push_back(soci::i_null);
-        st.exchange(soci::use(texts.back(), indicators.back()));
-      }
+// Makes freeing a PostgreSQL statement leave its prepared form on the server alone, so that
+// freeing never talks to a server that may be unreachable or inside a failed transaction.
+void ForgetServerSide(Backend backend, soci::statement& st) {
+  if (backend != Backend::kPostgres) return;
+  if (auto* pg = static_cast<soci::postgresql_statement_backend*>(st.get_backend())) {
+    pg->statementName_.clear();
+  }
+}
+
+}  // namespace
+
+// One prepared statement with the values it binds and the buffers it fetches into, all at
+// addresses that stay put for the statement's life, so that it can run again and again.
+struct Db::Statement {
+  explicit Statement(soci::session& session) : st(session) {}
+
+  soci::statement st;
+  std::string value_kinds;  // 'i', 't' or 'n' (null) per bound value
+  std::vector<ColumnKind> kinds;
+  std::size_t batch = 0;
+  bool busy = false;  // running; a statement run from inside its own rows gets another copy
+
+  std::vector<long long> use_ints;
+  std::vector<std::string> use_texts;
+  std::vector<soci::indicator> use_nulls;
+  std::vector<std::size_t> use_slot;  // index into use_ints or use_texts, per bound value
+
+  std::vector<std::vector<long long>> ints;  // per column, `batch` long
+  std::vector<std::vector<std::string>> texts;
+  std::vector<std::vector<soci::indicator>> nulls;
+
+  bool Fits(const SqlParams& params, const std::vector<ColumnKind>& want, std::size_t rows) const {
+    if (busy || batch != rows || kinds != want || value_kinds.size() != params.size()) return false;
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      if (value_kinds[i] != ValueKind(params[i])) return false;
     }
+    return true;
   }
 };
 
-}  // namespace
+// The session's kept statements by SQL text.
+class Db::StatementCache {
+ public:
+  explicit StatementCache(Backend backend) : backend_(backend) {}
+  ~StatementCache() { Clear(); }
+
+  Statement* Find(const std::string& sql, const SqlParams& params,
+                  const std::vector<ColumnKind>& kinds, std::size_t batch) {
+    auto it = by_sql_.find(sql);
+    if (it == by_sql_.end()) return nullptr;
+    for (auto& s : it->second) {
+      if (s->Fits(params, kinds, batch)) return s.get();
+    }
+    return nullptr;
+  }
+
+  Statement& Keep(const std::string& sql, std::unique_ptr<Statement> statement) {
+    ++count_;
+    return *by_sql_[sql].emplace_back(std::move(statement));
+  }
+
+  // Forgets a statement that failed while running on SQLite, so that nothing half-stepped is
+  // reused. A PostgreSQL statement holds nothing between runs and is kept.
+  void Drop(Statement& statement) {
+    if (backend_ == Backend::kPostgres) return;
+    for (auto it = by_sql_.begin(); it != by_sql_.end(); ++it) {
+      auto& list = it->second;
+      for (auto s = list.begin(); s != list.end(); ++s) {
+        if (s->get() != &statement) continue;
+        list.erase(s);
+        --count_;
+        if (list.empty()) by_sql_.erase(it);
+        return;
+      }
+    }
+  }
+
+  bool Full() const { return count_ >= kKeptStatementLimit; }
+  std::size_t size() const { return count_; }
+
+  // Frees every kept statement. On PostgreSQL their prepared forms are the caller's to free
+  // (DEALLOCATE ALL while connected; nothing once the connection is gone).
+  void Clear() {
+    for (auto& [sql, list] : by_sql_) {
+      for (auto& s : list) ForgetServerSide(backend_, s->st);
+    }
+    by_sql_.clear();
+    count_ = 0;
+  }
+
+ private:
+  Backend backend_;
+  std::unordered_map<std::string, std::vector<std::unique_ptr<Statement>>> by_sql_;
+  std::size_t count_ = 0;
+};
 
 long long DbRow::Int(std::size_t i, long long fallback) const {
   const SqlValue& v = values_.at(i);
@@ -93,9 +170,15 @@ std::string DbRow::Text(std::size_t i) const {
 }
 
 Db::Db(Backend backend, std::unique_ptr<soci::session> session)
-    : backend_(backend), session_(std::move(session)) {}
+    : backend_(backend),
+      session_(std::move(session)),
+      statements_(std::make_unique<StatementCache>(backend)) {}
 
-Db::~Db() = default;
+// The kept statements go first: they refer to the session. On PostgreSQL the server frees
+// their prepared forms when the connection closes.
+Db::~Db() { statements_.reset(); }
+
+std::size_t Db::KeptStatements() const { return statements_->size(); }
 
 std::unique_ptr<Db> Db::Open(const std::string& target, const std::string& pg_schema,
                              std::string& error) {
@@ -151,114 +234,202 @@ void Db::PrepareSession() {
 }
 
 void Db::EnsureConnected() {
-  if (session_->is_connected()) return;
+  // SOCI's own check sends the server an empty command, a round trip on every call; libpq's
+  // status turns bad by itself once a statement met a dropped connection.
+  if (backend_ != Backend::kPostgres) return;
+  auto* pg = static_cast<soci::postgresql_session_backend*>(session_->get_backend());
+  if (pg && PQstatus(pg->conn_) == CONNECTION_OK) return;
   in_transaction_ = false;
+  // The statements were prepared on the lost connection, and reconnecting replaces the
+  // session's back end that they refer to.
+  statements_->Clear();
   session_->reconnect();
   PrepareSession();
 }
 
+long long Db::Run(const std::string& sql, const SqlParams& params,
+                  const std::vector<ColumnKind>& kinds, std::size_t batch,
+                  const std::function<void(const DbRow&)>* row) {
+  Statement* s = statements_->Find(sql, params, kinds, batch);
+  if (!s) {
+    // Freed between transactions only: on PostgreSQL that takes a round trip, and inside a
+    // transaction that already failed the server would refuse it.
+    if (statements_->Full() && !in_transaction_) {
+      statements_->Clear();
+      if (backend_ == Backend::kPostgres) *session_ << "DEALLOCATE ALL";
+    }
+    auto fresh = std::make_unique<Statement>(*session_);
+    fresh->kinds = kinds;
+    fresh->batch = batch;
+    std::size_t int_count = 0;
+    for (const SqlValue& value : params) {
+      fresh->value_kinds += ValueKind(value);
+      fresh->use_slot.push_back(value.IsInt() ? int_count++ : fresh->use_texts.size());
+      if (!value.IsInt()) fresh->use_texts.emplace_back();
+    }
+    fresh->use_ints.resize(int_count);
+    fresh->use_nulls.resize(params.size(), soci::i_ok);
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      if (params[i].IsInt()) {
+        fresh->st.exchange(soci::use(fresh->use_ints[fresh->use_slot[i]], fresh->use_nulls[i]));
+      } else {
+        fresh->st.exchange(soci::use(fresh->use_texts[fresh->use_slot[i]], fresh->use_nulls[i]));
+      }
+    }
+    fresh->ints.resize(kinds.size());
+    fresh->texts.resize(kinds.size());
+    fresh->nulls.resize(kinds.size());
+    // One row at a time is read into single values: SOCI's SQLite back end fills buffers of one
+    // row only when the statement binds no values.
+    for (std::size_t c = 0; c < kinds.size(); ++c) {
+      fresh->nulls[c].resize(batch);
+      const bool num = kinds[c] == ColumnKind::kInt;
+      if (num) {
+        fresh->ints[c].resize(batch);
+      } else {
+        fresh->texts[c].resize(batch);
+      }
+      if (batch == kOneRow && num) {
+        fresh->st.exchange(soci::into(fresh->ints[c][0], fresh->nulls[c][0]));
+      } else if (batch == kOneRow) {
+        fresh->st.exchange(soci::into(fresh->texts[c][0], fresh->nulls[c][0]));
+      } else if (num) {
+        fresh->st.exchange(soci::into(fresh->ints[c], fresh->nulls[c]));
+      } else {
+        fresh->st.exchange(soci::into(fresh->texts[c], fresh->nulls[c]));
+      }
+    }
+    try {
+      fresh->st.alloc();
+      fresh->st.prepare(NumberPlaceholders(sql));
+      fresh->st.define_and_bind();
+    } catch (...) {
+      ForgetServerSide(backend_, fresh->st);
+      throw;
+    }
+    s = &statements_->Keep(sql, std::move(fresh));
+  }
+
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    const SqlValue& value = params[i];
+    if (value.IsInt()) {
+      s->use_ints[s->use_slot[i]] = value.Int();
+    } else if (value.IsText()) {
+      s->use_texts[s->use_slot[i]] = value.Text();
+    }
+    s->use_nulls[i] = value.IsNull() ? soci::i_null : soci::i_ok;
+  }
+  // SOCI shrinks the buffers to the rows of the last batch; each run starts from a whole one.
+  for (std::size_t c = 0; c < kinds.size() && batch != kOneRow; ++c) {
+    s->nulls[c].resize(batch);
+    if (kinds[c] == ColumnKind::kInt) {
+      s->ints[c].resize(batch);
+    } else {
+      s->texts[c].resize(batch);
+    }
+  }
+
+  struct Running {
+    Statement& s;
+    StatementCache& cache;
+    bool done = false;
+    ~Running() {
+      s.busy = false;
+      if (!done) cache.Drop(s);
+    }
+  } running{*s, *statements_};
+  s->busy = true;
+
+  bool got = s->st.execute(true);
+  long long changed = 0;
+  if (kinds.empty()) {
+    changed = s->st.get_affected_rows();
+  } else {
+    DbRow current;
+    current.values().resize(kinds.size());
+    while (got) {
+      const std::size_t count = batch == kOneRow ? 1 : s->nulls[0].size();
+      for (std::size_t r = 0; r < count; ++r) {
+        for (std::size_t c = 0; c < kinds.size(); ++c) {
+          SqlValue& slot = current.values()[c];
+          if (s->nulls[c][r] == soci::i_null) {
+            slot.SetNull();
+          } else if (kinds[c] == ColumnKind::kInt) {
+            slot.SetInt(s->ints[c][r]);
+          } else {
+            slot.SetText(s->texts[c][r]);
+          }
+        }
+        (*row)(current);
+      }
+      got = s->st.fetch();
+    }
+  }
+  running.done = true;
+  return changed;
+}
+
 long long Db::Exec(const std::string& sql, const SqlParams& params) {
-  Bindings bindings;
-  soci::statement st(*session_);
-  bindings.BindAll(st, params);
-  st.alloc();
-  st.prepare(NumberPlaceholders(sql));
-  st.define_and_bind();
-  st.execute(true);
-  return st.get_affected_rows();
+  return Run(sql, params, {}, kOneRow, nullptr);
 }
 
 void Db::ForEach(const std::string& sql, const SqlParams& params,
                  const std::vector<ColumnKind>& kinds,
                  const std::function<void(const DbRow&)>& row) {
   if (kinds.empty()) throw DbError("query without result columns");
-  Bindings bindings;
-  soci::statement st(*session_);
-  bindings.BindAll(st, params);
-
-  // One vector per column; SOCI fills them a batch at a time.
-  std::vector<std::vector<long long>> ints(kinds.size());
-  std::vector<std::vector<std::string>> texts(kinds.size());
-  std::vector<std::vector<soci::indicator>> nulls(kinds.size());
-  for (std::size_t c = 0; c < kinds.size(); ++c) {
-    nulls[c].resize(kFetchBatch);
-    if (kinds[c] == ColumnKind::kInt) {
-      ints[c].resize(kFetchBatch);
-      st.exchange(soci::into(ints[c], nulls[c]));
-    } else {
-      texts[c].resize(kFetchBatch);
-      st.exchange(soci::into(texts[c], nulls[c]));
-    }
-  }
-  st.alloc();
-  st.prepare(NumberPlaceholders(sql));
-  st.define_and_bind();
-
-  DbRow current;
-  current.values().resize(kinds.size());
-  bool got = st.execute(true);
-  while (got) {
-    const std::size_t count = nulls[0].size();
-    for (std::size_t r = 0; r < count; ++r) {
-      for (std::size_t c = 0; c < kinds.size(); ++c) {
-        auto& slot = current.values()[c];
-        if (nulls[c][r] == soci::i_null) {
-          slot = SqlValue();
-        } else if (kinds[c] == ColumnKind::kInt) {
-          slot = SqlValue(ints[c][r]);
-        } else {
-          slot = SqlValue(texts[c][r]);
-        }
-      }
-      row(current);
-    }
-    got = st.fetch();
-  }
+  Run(sql, params, kinds, kListBatch, &row);
 }
 
 std::vector<DbRow> Db::Query(const std::string& sql, const SqlParams& params,
                              const std::vector<ColumnKind>& kinds) {
+  if (kinds.empty()) throw DbError("query without result columns");
   std::vector<DbRow> rows;
-  ForEach(sql, params, kinds, [&](const DbRow& r) { rows.push_back(r); });
+  const std::function<void(const DbRow&)> keep = [&](const DbRow& r) { rows.push_back(r); };
+  Run(sql, params, kinds, kFewRows, &keep);
   return rows;
 }
 
 std::optional<long long> Db::QueryInt(const std::string& sql, const SqlParams& params) {
   std::optional<long long> out;
   bool first = true;
-  ForEach(sql, params, {ColumnKind::kInt}, [&](const DbRow& r) {
+  const std::function<void(const DbRow&)> take = [&](const DbRow& r) {
     if (first && !r.IsNull(0)) out = r.Int(0);
     first = false;
-  });
+  };
+  Run(sql, params, {ColumnKind::kInt}, kOneRow, &take);
   return out;
 }
 
 std::optional<std::string> Db::QueryText(const std::string& sql, const SqlParams& params) {
   std::optional<std::string> out;
   bool first = true;
-  ForEach(sql, params, {ColumnKind::kText}, [&](const DbRow& r) {
+  const std::function<void(const DbRow&)> take = [&](const DbRow& r) {
     if (first && !r.IsNull(0)) out = r.Text(0);
     first = false;
-  });
+  };
+  Run(sql, params, {ColumnKind::kText}, kOneRow, &take);
   return out;
 }
 
 void Db::Begin(bool write) {
   if (in_transaction_) throw DbError("nested transaction");
-  if (backend_ == Backend::kSqlite && write) {
-    *session_ << "BEGIN IMMEDIATE";
-  } else {
-    *session_ << "BEGIN";
-    // PostgreSQL's write lock: the handlers check and then write (a buy-back against the
-    // balance, a free interest day, the next contract number), which is only sound while no
-    // other session writes in between. Reads stay parallel; the lock ends with the transaction.
-    if (write) *session_ << "SELECT pg_advisory_xact_lock(hashtext(current_schema()))";
-  }
+  Exec(backend_ == Backend::kSqlite && write ? "BEGIN IMMEDIATE" : "BEGIN");
   in_transaction_ = true;
+  // PostgreSQL's write lock: the handlers check and then write (a buy-back against the
+  // balance, a free interest day, the next contract number), which is only sound while no
+  // other session writes in between. Reads stay parallel; the lock ends with the transaction.
+  if (write && backend_ == Backend::kPostgres) {
+    try {
+      Exec("SELECT pg_advisory_xact_lock(hashtext(current_schema()))");
+    } catch (...) {
+      Rollback();
+      throw;
+    }
+  }
 }
 
 void Db::Commit() {
-  *session_ << "COMMIT";
+  Exec("COMMIT");
   in_transaction_ = false;
 }
 
@@ -266,7 +437,7 @@ void Db::Rollback() noexcept {
   if (!in_transaction_) return;
   in_transaction_ = false;
   try {
-    *session_ << "ROLLBACK";
+    Exec("ROLLBACK");
   } catch (...) {
     // The connection is gone or the transaction already ended; nothing left to undo.
   }

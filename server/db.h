@@ -33,6 +33,18 @@ class SqlValue {
   SqlValue(std::in_place_type_t<long long>, long long value) : SqlValue(value) {}
   SqlValue(std::in_place_type_t<std::string>, std::string value) : SqlValue(std::move(value)) {}
 
+  // Assignments that keep the text's buffer, so that reading row after row into one value
+  // allocates only when a text outgrows the longest seen so far.
+  void SetNull() { kind_ = Kind::kNull; }
+  void SetInt(long long value) {
+    kind_ = Kind::kInt;
+    int_ = value;
+  }
+  void SetText(const std::string& value) {
+    kind_ = Kind::kText;
+    text_.assign(value);
+  }
+
   bool IsNull() const { return kind_ == Kind::kNull; }
   bool IsInt() const { return kind_ == Kind::kInt; }
   bool IsText() const { return kind_ == Kind::kText; }
@@ -71,6 +83,12 @@ class DbRow {
 // Owns the session. Statements are written with '?' placeholders and a parameter list; no value
 // is ever placed in SQL text. Every method throws DbError (or soci's error) on failure; the
 // server turns that into a failed answer and rolls back.
+//
+// Statements are prepared once per session and kept, keyed by their SQL text (and the kinds of
+// the values bound and read), so a call that runs the same statements again only binds, steps
+// and reads: on PostgreSQL that is one round trip a statement. Each kept statement has its own
+// fetch buffers, sized to what the statement is for: one row for QueryInt and QueryText, a few
+// for Query, a batch for ForEach.
 class Db {
  public:
   // target: SQLite file, ":memory:", or a PostgreSQL connection string ("postgresql://..." or
@@ -87,10 +105,12 @@ class Db {
   long long Exec(const std::string& sql, const SqlParams& params = {});
 
   // Runs a query and calls `row` for every result row, fetching in batches so that long lists
-  // never sit in memory twice. `kinds` gives one entry per selected column.
+  // never sit in memory twice. `kinds` gives one entry per selected column. `row` may run other
+  // statements, the same one included.
   void ForEach(const std::string& sql, const SqlParams& params,
                const std::vector<ColumnKind>& kinds, const std::function<void(const DbRow&)>& row);
 
+  // The rows of a query that yields a few (a lookup by key, a short list).
   std::vector<DbRow> Query(const std::string& sql, const SqlParams& params,
                            const std::vector<ColumnKind>& kinds);
   // First column of the first row, or nullopt when there is no row or the value is null.
@@ -104,23 +124,36 @@ class Db {
   void Commit();
   void Rollback() noexcept;
 
-  // Opens the connection again when the server dropped it (a restarted PostgreSQL); throws when
-  // it cannot. A no-op while connected.
+  // Opens the connection again when an earlier statement found that the server dropped it (a
+  // restarted PostgreSQL); throws when it cannot. Asks the server nothing: the call that meets a
+  // dropped connection fails, the next one reconnects.
   void EnsureConnected();
 
   // SQLite files: switches the file to write-ahead logging, which lets readers go on while a
   // call writes. A change to the file, so it waits until the file is known to be ours.
   void UseWriteAheadLog();
 
+  // How many prepared statements the session keeps (for tests).
+  std::size_t KeptStatements() const;
+
   // Replaces {SERIAL}, {DATE}, {TIMESTAMP} in DDL with the back end's types.
   std::string Ddl(const std::string& text) const;
 
  private:
+  struct Statement;
+  class StatementCache;
+
   Db(Backend backend, std::unique_ptr<soci::session> session);
   void PrepareSession();
+  // Runs a statement that reads `kinds` (none for a change) `batch` rows at a time and calls
+  // `row` for each; returns the rows changed.
+  long long Run(const std::string& sql, const SqlParams& params,
+                const std::vector<ColumnKind>& kinds, std::size_t batch,
+                const std::function<void(const DbRow&)>* row);
 
   Backend backend_;
   std::unique_ptr<soci::session> session_;
+  std::unique_ptr<StatementCache> statements_;
   std::string pg_schema_;
   bool memory_ = false;
   bool in_transaction_ = false;
