@@ -51,6 +51,48 @@ TEST_P(DbTest, FetchesLongResultsInBatchesWithoutLosingRows) {
   EXPECT_EQ(sum, 3 * 1299 * 1300 / 2);
 }
 
+// Kept statements are run again with new values: lookups of one row, a few rows and long
+// lists, a null where a number was bound before, a statement run again from inside its own
+// rows, and a statement that failed.
+TEST_P(DbTest, KeptStatementsRunAgainWithNewValues) {
+  for (long long i = 1; i <= 20; ++i) {
+    db_->Exec("INSERT INTO t (k, s) VALUES (?, ?)", {i, "s" + std::to_string(i)});
+  }
+  const std::size_t kept = db_->KeptStatements();
+  for (long long i = 1; i <= 20; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(db_->QueryText("SELECT s FROM t WHERE k = ?", {i}), "s" + std::to_string(i));
+    EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM t WHERE k <= ?", {i}), i);
+    EXPECT_EQ(db_->Query("SELECT k FROM t WHERE k > ? ORDER BY k", {i}, {ColumnKind::kInt}).size(),
+              static_cast<std::size_t>(20 - i));
+  }
+  EXPECT_EQ(db_->KeptStatements(), kept + 3);
+  EXPECT_EQ(db_->QueryText("SELECT s FROM t WHERE k = ?", {99LL}), std::nullopt);
+  EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM t WHERE k IS NOT DISTINCT FROM ?", {SqlValue()}), 0);
+  EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM t WHERE k IS NOT DISTINCT FROM ?", {5LL}), 1);
+
+  std::string pairs;
+  const std::string inner = "SELECT k FROM t WHERE k < ? ORDER BY k";
+  db_->ForEach(inner, {3LL}, {ColumnKind::kInt}, [&](const DbRow& outer) {
+    db_->ForEach(inner, {outer.Int(0)}, {ColumnKind::kInt}, [&](const DbRow& r) {
+      pairs += std::to_string(outer.Int(0)) + ">" + r.Text(0) + ";";
+    });
+  });
+  EXPECT_EQ(pairs, "2>1;");
+
+  EXPECT_THROW(db_->Exec("INSERT INTO nowhere (k) VALUES (?)", {1LL}), std::exception);
+  EXPECT_THROW(db_->ForEach("SELECT k FROM t WHERE k < ?", {5LL}, {ColumnKind::kInt},
+                            [](const DbRow&) { throw std::runtime_error("stop"); }),
+               std::runtime_error);
+  EXPECT_EQ(db_->Query("SELECT k FROM t WHERE k < ?", {5LL}, {ColumnKind::kInt}).size(), 4u);
+  {
+    DbTransaction tr(*db_, true);
+    db_->Exec("DELETE FROM t WHERE k > ?", {10LL});
+    tr.Commit();
+  }
+  EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM t WHERE k <= ?", {20LL}), 10);
+}
+
 TEST_P(DbTest, RollsBackWhatATransactionLeftUncommitted) {
   {
     DbTransaction tr(*db_, true);
