@@ -202,8 +202,8 @@ std::unique_ptr<Db> Db::Open(const std::string& target, const std::string& pg_sc
     // Quoted, so that a path with blanks stays one value.
     std::unique_ptr<Db> db(new Db(
         Backend::kSqlite, std::make_unique<soci::session>(soci::sqlite3, "db=\"" + target + "\"")));
-    db->PrepareSession();
     db->memory_ = target == ":memory:";
+    db->PrepareSession();
     return db;
   } catch (const std::exception& e) {
     error = std::string("无法打开数据库：") + e.what();
@@ -215,12 +215,31 @@ void Db::UseWriteAheadLog() {
   if (backend_ != Backend::kSqlite || memory_) return;
   std::string mode;
   *session_ << "PRAGMA journal_mode = WAL", soci::into(mode);
+  // In WAL mode NORMAL writes every commit to the log before COMMIT returns, so a committed
+  // booking survives the process being killed; only a power cut or an operating-system crash
+  // may take back the last commits, and the file stays consistent either way. FULL adds a sync
+  // of the log per commit, which guards only against a power cut and was the import's whole
+  // cost. A file in the rollback journal keeps FULL, where NORMAL could corrupt it on a power
+  // cut.
+  if (mode == "wal") *session_ << "PRAGMA synchronous = NORMAL";
 }
 
 void Db::PrepareSession() {
   if (backend_ == Backend::kSqlite) {
     *session_ << "PRAGMA foreign_keys = ON";
     *session_ << "PRAGMA busy_timeout = 10000";
+    // A file already in WAL mode (see UseWriteAheadLog) syncs less: NORMAL.
+    if (!memory_) {
+      std::string mode;
+      *session_ << "PRAGMA journal_mode", soci::into(mode);
+      if (mode == "wal") *session_ << "PRAGMA synchronous = NORMAL";
+    }
+    // The lists read whole tables: 32 MiB of page cache (SQLite's default is 2 MiB) and reads
+    // through a memory map of up to 256 MiB instead of copying each page from the kernel;
+    // sorts stay in memory.
+    *session_ << "PRAGMA cache_size = -32768";
+    *session_ << "PRAGMA mmap_size = 268435456";
+    *session_ << "PRAGMA temp_store = MEMORY";
     return;
   }
   *session_ << "SET client_encoding TO 'UTF8'";
