@@ -58,6 +58,21 @@ std::string NumberPlaceholders(const std::string& sql) {
   return out;
 }
 
+// SELECT or WITH, letter case and leading blanks aside.
+bool IsQuery(const std::string& sql) {
+  const std::size_t at = sql.find_first_not_of(" \t\r\n(");
+  if (at == std::string::npos) return false;
+  auto starts = [&](const char* word) {
+    const std::size_t n = std::char_traits<char>::length(word);
+    if (sql.size() - at < n) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (std::toupper(static_cast<unsigned char>(sql[at + i])) != word[i]) return false;
+    }
+    return true;
+  };
+  return starts("SELECT") || starts("WITH");
+}
+
 char ValueKind(const SqlValue& value) {
   return value.IsInt() ? 'i' : value.IsText() ? 't' : 'n';
 }
@@ -245,6 +260,9 @@ void Db::PrepareSession() {
   *session_ << "SET client_encoding TO 'UTF8'";
   *session_ << "SET DateStyle TO ISO, YMD";
   *session_ << "SET client_min_messages TO WARNING";
+  std::string isolation;
+  *session_ << "SHOW default_transaction_isolation", soci::into(isolation);
+  pg_read_committed_ = isolation == "read committed";
   if (!pg_schema_.empty()) {
     // Identifiers cannot be bound; Open checked that the name is a plain identifier.
     *session_ << ("CREATE SCHEMA IF NOT EXISTS " + pg_schema_);
@@ -269,6 +287,9 @@ void Db::EnsureConnected() {
 long long Db::Run(const std::string& sql, const SqlParams& params,
                   const std::vector<ColumnKind>& kinds, std::size_t batch,
                   const std::function<void(const DbRow&)>* row) {
+  // A reading transaction may not change rows: outside a block on PostgreSQL nothing would take
+  // the change back if the call then failed.
+  if (reading_ && !IsQuery(sql)) throw DbError("a reading transaction may only read: " + sql);
   Statement* s = statements_->Find(sql, params, kinds, batch);
   if (!s) {
     // Freed between transactions only: on PostgreSQL that takes a round trip, and inside a
@@ -432,8 +453,14 @@ std::optional<std::string> Db::QueryText(const std::string& sql, const SqlParams
 
 void Db::Begin(bool write) {
   if (in_transaction_) throw DbError("nested transaction");
-  Exec(backend_ == Backend::kSqlite && write ? "BEGIN IMMEDIATE" : "BEGIN");
+  // Under READ COMMITTED every PostgreSQL statement takes a snapshot of its own, so a block
+  // around reads makes them no more consistent and costs two round trips: reads run on their
+  // own. SQLite keeps one snapshot from a reading transaction's first read to its end.
+  const bool block = write || backend_ == Backend::kSqlite || !pg_read_committed_;
+  if (block) Exec(backend_ == Backend::kSqlite && write ? "BEGIN IMMEDIATE" : "BEGIN");
   in_transaction_ = true;
+  in_block_ = block;
+  reading_ = !write;
   // PostgreSQL's write lock: the handlers check and then write (a buy-back against the
   // balance, a free interest day, the next contract number), which is only sound while no
   // other session writes in between. Reads stay parallel; the lock ends with the transaction.
@@ -448,13 +475,16 @@ void Db::Begin(bool write) {
 }
 
 void Db::Commit() {
-  Exec("COMMIT");
-  in_transaction_ = false;
+  reading_ = false;
+  if (in_block_) Exec("COMMIT");
+  in_transaction_ = in_block_ = false;
 }
 
 void Db::Rollback() noexcept {
   if (!in_transaction_) return;
-  in_transaction_ = false;
+  const bool block = in_block_;
+  in_transaction_ = in_block_ = reading_ = false;
+  if (!block) return;
   try {
     Exec("ROLLBACK");
   } catch (...) {

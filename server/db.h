@@ -119,7 +119,10 @@ class Db {
 
   // Transactions: writes take the database's write lock at once (SQLite BEGIN IMMEDIATE, so two
   // sessions never deadlock upgrading a read lock; on PostgreSQL a transaction advisory lock
-  // per schema), so writers run one at a time and readers in parallel.
+  // per schema), so writers run one at a time and readers in parallel. A reading transaction
+  // (write false) refuses any statement but SELECT and WITH; on PostgreSQL under READ
+  // COMMITTED it sends no BEGIN and COMMIT, whose block would give its statements no common
+  // snapshot anyway.
   void Begin(bool write);
   void Commit();
   void Rollback() noexcept;
@@ -156,7 +159,10 @@ class Db {
   std::unique_ptr<StatementCache> statements_;
   std::string pg_schema_;
   bool memory_ = false;
+  bool pg_read_committed_ = false;  // the PostgreSQL session's default isolation
   bool in_transaction_ = false;
+  bool in_block_ = false;  // BEGIN was sent (a reading transaction on PostgreSQL sends none)
+  bool reading_ = false;   // a reading transaction: statements may only read
 };
 
 // A database failure that is not soci's own (for example a malformed statement call).

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "server/server.h"
@@ -21,11 +22,29 @@ namespace kx::server {
 
 class Db;
 
+// The session user's rights bits per account set (bit 1 add/edit, bit 2 delete), read once when
+// the call begins, inside its transaction.
+class AccountRights {
+ public:
+  void Add(long long ztbh, long long grant) { grants_.emplace_back(ztbh, grant); }
+  // The bits on an account set, or -1 when the user may not see it at all.
+  long long Grant(long long ztbh) const {
+    for (const auto& [set, grant] : grants_) {
+      if (set == ztbh) return grant;
+    }
+    return -1;
+  }
+
+ private:
+  std::vector<std::pair<long long, long long>> grants_;
+};
+
 struct Context {
   const std::string& user;  // the session user; the server checked that it exists
   Db& db;                   // inside the call's transaction
   const kx::data::ParamDoc& params;
   const std::string& xml;  // the document as received, for methods that send a whole rowset
+  const AccountRights& rights;  // the session user's, as the call's transaction began
 };
 
 using Handler = std::function<Answer(Context&)>;

@@ -181,14 +181,14 @@ bool ParseAccountSets(const std::string& text, std::vector<long long>& out) {
 }
 
 std::string CheckCanSee(Context& ctx, long long ztbh) {
-  if (AccountGrant(ctx.db, ctx.user, ztbh) < 0) {
+  if (ctx.rights.Grant(ztbh) < 0) {
     return "您没有账套" + std::to_string(ztbh) + "的操作权限";
   }
   return {};
 }
 
 std::string CheckGrant(Context& ctx, long long ztbh, long long bit) {
-  const long long grant = AccountGrant(ctx.db, ctx.user, ztbh);
+  const long long grant = ctx.rights.Grant(ztbh);
   if (grant < 0) return "您没有账套" + std::to_string(ztbh) + "的操作权限";
   if ((grant & bit) == 0) {
     return "您没有账套" + std::to_string(ztbh) +

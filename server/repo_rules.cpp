@@ -26,13 +26,6 @@ bool IsBusinessDay(Db& db, const std::string& iso_date, long long calendar_kind)
              .value_or(0) > 0;
 }
 
-long long AccountGrant(Db& db, const std::string& user, long long ztbh) {
-  return db
-      .QueryInt("SELECT l_grant FROM user_account_rights WHERE vc_user = ? AND l_ztbh = ?",
-                {user, ztbh})
-      .value_or(-1);
-}
-
 std::optional<ContractRef> FindContract(Db& db, long long l_bh) {
   auto rows = db.Query(
       "SELECT l_bh, l_ztbh, l_sclb, l_ywlb, d_sdate FROM repo_contracts WHERE l_bh = ?", {l_bh},

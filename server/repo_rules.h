@@ -25,10 +25,6 @@ long long TradeAmount(bool fee_rule, long long ywlb, long long principal, long l
 // Whether a yyyy-mm-dd date is a business day of the calendar kind (1 = exchange).
 bool IsBusinessDay(Db& db, const std::string& iso_date, long long calendar_kind = 1);
 
-// The session user's rights bits on an account set (bit 1 add/edit, bit 2 delete), or -1 when
-// the user may not see the account set at all.
-long long AccountGrant(Db& db, const std::string& user, long long ztbh);
-
 inline constexpr long long kGrantEdit = 1;
 inline constexpr long long kGrantDelete = 2;
 

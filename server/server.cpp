@@ -100,19 +100,28 @@ Answer Server::Dispatch(const std::string& user, const long long* session_epoch,
   try {
     db_->EnsureConnected();
     DbTransaction transaction(*db_, entry->access == Access::kWrite);
-    // The session user is checked inside the call's transaction, so a user removed meanwhile
-    // cannot slip through.
+    // The session user and the user's rights are read inside the call's transaction, so a user
+    // removed, stopped or a right taken away meanwhile cannot slip through; one statement gives
+    // all of it.
     const std::vector<DbRow> found =
         user.empty() ? std::vector<DbRow>{}
-                     : db_->Query("SELECT l_disabled, l_session_epoch FROM users WHERE vc_user = ?",
-                                  {user}, {ColumnKind::kInt, ColumnKind::kInt});
+                     : db_->Query("SELECT u.l_disabled, u.l_session_epoch, r.l_ztbh, r.l_grant "
+                                  "FROM users u LEFT JOIN user_account_rights r ON "
+                                  "r.vc_user = u.vc_user WHERE u.vc_user = ?",
+                                  {user},
+                                  {ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kInt,
+                                   ColumnKind::kInt});
     if (found.empty()) return Answer{-1, {}, "用户不存在，拒绝访问：" + user};
     const bool disabled = found[0].Int(0) != 0;
     if (session_epoch && (disabled || *session_epoch != found[0].Int(1))) {
       return Answer{kSessionEnded, {}, "会话已结束，请重新登录"};
     }
     if (disabled) return Answer{-1, {}, "用户已停用，拒绝访问：" + user};
-    Context context{user, *db_, params, paramsXml};
+    AccountRights rights;
+    for (const DbRow& row : found) {
+      if (!row.IsNull(2)) rights.Add(row.Int(2), row.Int(3));
+    }
+    Context context{user, *db_, params, paramsXml, rights};
     Answer answer = entry->handler(context);
     // A refused call changes nothing: the transaction rolls back on its way out.
     if (answer.status >= 0) {

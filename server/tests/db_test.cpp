@@ -93,6 +93,19 @@ TEST_P(DbTest, KeptStatementsRunAgainWithNewValues) {
   EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM t WHERE k <= ?", {20LL}), 10);
 }
 
+TEST_P(DbTest, AReadingTransactionRefusesChanges) {
+  {
+    DbTransaction tr(*db_, false);
+    EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM t"), 0);
+    EXPECT_EQ(db_->QueryInt(" with n AS (SELECT 2 AS k) SELECT k FROM n"), 2);
+    EXPECT_THROW(db_->Exec("INSERT INTO t (k) VALUES (?)", {1LL}), DbError);
+    EXPECT_THROW(db_->QueryInt("INSERT INTO t (k) VALUES (?) RETURNING k", {1LL}), DbError);
+    tr.Commit();
+  }
+  db_->Exec("INSERT INTO t (k) VALUES (?)", {1LL});
+  EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM t"), 1);
+}
+
 TEST_P(DbTest, RollsBackWhatATransactionLeftUncommitted) {
   {
     DbTransaction tr(*db_, true);
