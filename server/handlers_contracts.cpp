@@ -23,14 +23,43 @@ const std::vector<OutColumn>& ListColumns() {
   return columns;
 }
 
-// The principal balance counts the initial trade and additional principal in and the
-// buy-back out; interest settlements move no principal.
-constexpr const char* kBalanceSql =
-    "(SELECT COALESCE(SUM(CASE f.vc_type WHEN 'HK' THEN -f.en_bjbd WHEN 'JX' THEN 0 "
-    "ELSE f.en_bjbd END), 0) FROM repo_flows f WHERE f.l_bh = c.l_bh AND f.d_date <= ?)";
-constexpr const char* kRateSql =
-    "(SELECT r.en_ll FROM repo_rates r WHERE r.l_bh = c.l_bh AND r.d_date <= ? "
-    "ORDER BY r.d_date DESC LIMIT 1)";
+// The principal balance on the business date counts the initial trade and additional
+// principal in and the buy-back out; interest settlements move no principal. The rate is the
+// one of the latest adjustment on or before the day; a contract without one has none.
+constexpr const char* kBalanceCase =
+    "SUM(CASE f.vc_type WHEN 'HK' THEN -f.en_bjbd WHEN 'JX' THEN 0 ELSE f.en_bjbd END)";
+
+// The rate and balance columns and the joins they need. They take the day twice before the
+// list's own filter, on PostgreSQL each day followed by the filter's values again for `chosen`
+// (the keys of the listed contracts). PostgreSQL finds both in one grouped pass over the listed contracts' flows
+// and rates and hashes them in. SQLite would materialise and index those passes first (twice the
+// list's time, measured); seeking each contract's flows and its latest rate in their indexes is
+// its fastest plan.
+struct BalanceAndRate {
+  std::string columns;
+  std::string joins;
+  bool filter_after_day = false;
+};
+
+BalanceAndRate BalanceAndRateSql(Backend backend, const std::string& where) {
+  if (backend == Backend::kPostgres) {
+    const std::string chosen = "SELECT c.l_bh FROM repo_contracts c" + where;
+    return {"rt.en_ll, COALESCE(b.en_ye, 0)",
+            std::string(" LEFT JOIN (SELECT f.l_bh, ") + kBalanceCase +
+                " AS en_ye FROM repo_flows f WHERE f.d_date <= ? AND f.l_bh IN (" + chosen +
+                ") GROUP BY f.l_bh) b ON b.l_bh = c.l_bh"
+                " LEFT JOIN (SELECT r.l_bh, MAX(r.d_date) AS d_date FROM repo_rates r WHERE "
+                "r.d_date <= ? AND r.l_bh IN (" +
+                chosen +
+                ") GROUP BY r.l_bh) lr ON lr.l_bh = c.l_bh LEFT JOIN repo_rates rt ON "
+                "rt.l_bh = lr.l_bh AND rt.d_date = lr.d_date",
+            true};
+  }
+  return {std::string("(SELECT r.en_ll FROM repo_rates r WHERE r.l_bh = c.l_bh AND r.d_date <= ? "
+                      "ORDER BY r.d_date DESC LIMIT 1), (SELECT COALESCE(") +
+              kBalanceCase + ", 0) FROM repo_flows f WHERE f.l_bh = c.l_bh AND f.d_date <= ?)",
+          "", false};
+}
 
 // The filters every list shares: account sets (only those the user may see), market and
 // direction ("0" for all). Appends to the WHERE clause and the parameters.
@@ -95,15 +124,20 @@ Answer ListContracts(Context& ctx, bool advanced) {
   }
   if (nothing_chosen) return Ok(ValuesRowset(ListColumns(), {}));
 
-  SqlParams params = {day, day};
+  const BalanceAndRate extra = BalanceAndRateSql(ctx.db.backend(), where);
+  SqlParams params;
+  for (int i = 0; i < 2; ++i) {
+    params.push_back(day);
+    if (extra.filter_after_day) params.insert(params.end(), filter.begin(), filter.end());
+  }
   params.insert(params.end(), filter.begin(), filter.end());
   const std::string sql =
-      std::string("SELECT c.l_bh, c.l_ztbh, c.l_sclb, c.vc_cjbh, c.vc_xmbh, c.l_ywlb, c.d_sdate, "
-                  "c.d_edate, c.d_tqghr, ") +
-      kRateSql + ", " + kBalanceSql +
+      "SELECT c.l_bh, c.l_ztbh, c.l_sclb, c.vc_cjbh, c.vc_xmbh, c.l_ywlb, c.d_sdate, c.d_edate, "
+      "c.d_tqghr, " +
+      extra.columns +
       ", c.vc_mxkm, c.vc_xwdm, c.vc_gddm, c.vc_qsbh, c.l_sfjrjg, c.vc_hgdm, c.l_clbz, c.vc_llr "
       "FROM repo_contracts c" +
-      where + " ORDER BY c.l_ztbh, c.d_sdate, c.l_bh";
+      extra.joins + where + " ORDER BY c.l_ztbh, c.d_sdate, c.l_bh";
   return Ok(QueryRowset(ctx.db, sql, params, ListColumns()));
 }
 

@@ -98,6 +98,55 @@ TEST_P(ContractListTest, BalanceAndRateAreThoseOfTheBusinessDate) {
   EXPECT_EQ(rs.Value(0, "en_ye").AsDecimal().ToString(), "0");
 }
 
+// Every row of every day of the fixture's span, in the list's order, against the balance and
+// rate worked out here from each contract's own flows and rates.
+TEST_P(ContractListTest, BalanceAndRateOfEveryRowFollowTheFlowsAndRates) {
+  db_->Exec("INSERT INTO repo_flows (l_bh, l_ztbh, vc_type, d_date, en_bjbd, vc_llr) VALUES "
+            "(?, 1001, 'HK', '2026-03-05', 30000000, 'admin'), "
+            "(?, 1001, 'ZJ', '2026-03-05', 1234, 'admin'), "
+            "(?, 2001, 'HK', '2026-03-09', 500, 'admin')",
+            {a_, b_, c_});
+  db_->Exec("INSERT INTO repo_rates (l_bh, d_date, l_ztbh, en_ll, l_jxnts, vc_llr) VALUES "
+            "(?, '2026-03-06', 2001, 3100000, 360, 'admin'), "
+            "(?, '2026-03-09', 2001, 3200000, 360, 'admin')",
+            {c_, c_});
+  for (int d = 1; d <= 11; ++d) {
+    const std::string day = "2026-03-" + std::string(d < 10 ? "0" : "") + std::to_string(d);
+    SCOPED_TRACE(day);
+    std::string expected, got;
+    db_->ForEach(
+        "SELECT l_bh FROM repo_contracts WHERE d_sdate <= ? AND (COALESCE(d_tqghr, d_edate) IS "
+        "NULL OR COALESCE(d_tqghr, d_edate) >= ?) ORDER BY l_ztbh, d_sdate, l_bh",
+        {day, day}, {ColumnKind::kInt}, [&](const DbRow& r) {
+          long long balance = 0;
+          db_->ForEach("SELECT vc_type, en_bjbd FROM repo_flows WHERE l_bh = ? AND d_date <= ?",
+                       {r.Int(0), day}, {ColumnKind::kText, ColumnKind::kInt},
+                       [&](const DbRow& f) {
+                         if (f.Text(0) == "HK") balance -= f.Int(1);
+                         if (f.Text(0) == "MR" || f.Text(0) == "ZJ") balance += f.Int(1);
+                       });
+          std::string rate = "null";
+          db_->ForEach("SELECT d_date, en_ll FROM repo_rates WHERE l_bh = ? AND d_date <= ?",
+                       {r.Int(0), day}, {ColumnKind::kDate, ColumnKind::kInt},
+                       [&, latest = std::string()](const DbRow& f) mutable {
+                         if (f.Text(0) < latest) return;
+                         latest = f.Text(0);
+                         rate = kx::data::Decimal::FromMantissa(f.Int(1), 6).ToString();
+                       });
+          expected += r.Text(0) + ":" + rate + ":" +
+                      kx::data::Decimal::FromMantissa(balance, 2).ToString() + ";";
+        });
+    const kx::data::RecordSet rs = Outstanding(day);
+    for (int row = 0; row < rs.RowCount(); ++row) {
+      const kx::data::Variant& rate = rs.Value(row, "en_nll");
+      got += rs.Value(row, "L_BH").AsText() + ":" +
+             (rate.IsNull() ? "null" : rate.AsDecimal().ToString()) + ":" +
+             rs.Value(row, "en_ye").AsDecimal().ToString() + ";";
+    }
+    EXPECT_EQ(got, expected);
+  }
+}
+
 TEST_P(ContractListTest, FiltersByAccountSetsMarketDirectionAndWhatTheUserMaySee) {
   EXPECT_EQ(Column(Outstanding("2026-03-04", "1001"), "vc_xmbh"), "A|B");
   EXPECT_EQ(Column(Outstanding("2026-03-04", "1001,2001", "1"), "vc_xmbh"), "A|C");
