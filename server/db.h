@@ -49,9 +49,14 @@ class SqlValue {
   bool IsInt() const { return kind_ == Kind::kInt; }
   bool IsText() const { return kind_ == Kind::kText; }
   long long Int() const { return int_; }
-  const std::string& Text() const { return text_; }
+  // "" unless a text (a value set to null keeps its buffer, not its text).
+  const std::string& Text() const { return kind_ == Kind::kText ? text_ : EmptyText(); }
 
  private:
+  static const std::string& EmptyText() {
+    static const std::string empty;
+    return empty;
+  }
   enum class Kind { kNull, kInt, kText };
   Kind kind_ = Kind::kNull;
   long long int_ = 0;

@@ -32,6 +32,9 @@ TEST_P(DbTest, KeepsSixtyFourBitIntegersAndTextExactly) {
   EXPECT_EQ(rows[1].Int(0), -5000000000LL);
   EXPECT_TRUE(rows[1].IsNull(1));
   EXPECT_TRUE(rows[1].IsNull(2));
+  // A null read after a text in the same column is no text at all.
+  EXPECT_EQ(rows[1].Text(1), "");
+  EXPECT_EQ(rows[1].Text(2), "");
   // Sums stay integers too (PostgreSQL's SUM of BIGINT is NUMERIC).
   EXPECT_EQ(db_->QueryInt("SELECT SUM(k) FROM t"), big - 5000000000LL);
 }
