@@ -51,6 +51,31 @@ TEST_F(NavigationTest, TheTreeIsEmptyUntilTheHostRebuildsItAndShowingChoosesTheF
     EXPECT_EQ(Contracts()->DBGridEh1->RowCount(), 2);
 }
 
+TEST_F(NavigationTest, ARebuiltTreeKeepsTheListsAlreadyMade) {
+    Open();
+    TBaseListFrame* contracts = Contracts();
+    ASSERT_NE(contracts, nullptr);
+    static_cast<INavigatorWindow*>(window)->RebuildNavigator();
+    EXPECT_EQ(window->tvYwlb->Selected(), nullptr);
+    Choose(ywlbHgxx);
+    EXPECT_EQ(Contracts(), contracts);
+    EXPECT_EQ(Node(ywlbHgxx)->Frame, contracts);
+    int frames = 0;
+    for (int i = 0; i < window->ComponentCount(); ++i)
+        frames += dynamic_cast<TBaseListFrame*>(window->Components(i)) != nullptr ? 1 : 0;
+    EXPECT_EQ(frames, 1);
+    // A second window has its own first category.
+    std::unique_ptr<tk::TComponent> other(
+        static_cast<tk::TComponent*>(Show_Trade_HGJY_ZQZY("", 0, nullptr)));
+    auto* second = dynamic_cast<TFrmTrade_ZQZYHGJY*>(other.get());
+    ASSERT_NE(second, nullptr);
+    second->RebuildNavigator();
+    second->Show();
+    tk::Application().ProcessMessages();
+    EXPECT_EQ(second->tvYwlb->Selected(), second->tvYwlb->Items().Root(0));
+    EXPECT_EQ(window->tvYwlb->Selected(), Node(ywlbHgxx));
+}
+
 TEST_F(NavigationTest, TheListsQueryWithTheFilterBarsDocument) {
     Open();
     const kx::data::ParamDoc doc = LastQuery(kContractsPlain);
