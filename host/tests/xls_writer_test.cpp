@@ -3,14 +3,13 @@
 #include "host/xls_writer.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
-#include <cstdio>
 #include <filesystem>
 
 #include "host/kxcommon.h"
 #include "host/libproc.h"
+#include "host/testing/command.h"
+#include "host/testing/file_size_limit.h"
 #include "host/testing/temp_folder.h"
 
 namespace kx::host {
@@ -23,13 +22,7 @@ std::string Xlrd(const std::string& file, const std::string& script) {
   TempFolder folder;
   const std::string program = folder.Write("read.py",
       "import sys, xlrd\nbook = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n" + script);
-  std::string out;
-  FILE* pipe = ::popen(("/usr/bin/python3 '" + program + "' '" + file + "' 2>&1").c_str(), "r");
-  if (!pipe) return "cannot run python3";
-  char buf[4096];
-  while (const std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
-  ::pclose(pipe);
-  return out;
+  return testing::CommandOutput("/usr/bin/python3 '" + program + "' '" + file + "'");
 }
 
 std::vector<std::vector<std::string>> ReadBack(const std::string& file) {
@@ -121,25 +114,6 @@ TEST(XlsWriter, RefusesWhatBiff8CannotHold) {
   }
 }
 
-// Lowers the file size limit for its life, so that a write fails half way.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{bytes, old_.rlim_max};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    ::signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  rlimit old_{};
-  sighandler_t old_handler_ = SIG_DFL;
-};
-
 TEST(WriteFileReplacing, ReplacesOnlyOnceTheNewFileIsComplete) {
   TempFolder folder;
   const std::string file = folder.Write("t.xls", "old contents");
@@ -148,7 +122,7 @@ TEST(WriteFileReplacing, ReplacesOnlyOnceTheNewFileIsComplete) {
 
   std::string why;
   {
-    FileSizeLimit limit(100);
+    testing::FileSizeLimit limit(100);
     EXPECT_FALSE(WriteFileReplacing(file, std::string(4096, 'x'), &why));
   }
   EXPECT_EQ(why.rfind("无法写入文件：", 0), 0u) << why;
