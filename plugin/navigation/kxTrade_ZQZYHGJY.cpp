@@ -10,6 +10,7 @@
 #include "host/xml.h"
 #include "host/business.h"
 #include "plugin/framework/Base_ListFrame.h"
+#include "plugin/flows/kxZqzyhgInterface.h"
 #include "plugin/framework/column_layout.h"
 #include "plugin/framework/kxPosKeyPress.h"
 #include "plugin/navigation/kxzqzyhgQuery.h"
@@ -22,9 +23,6 @@
 #include "toolkit/stdctrls.h"
 
 namespace kx::plugin {
-
-// The flows' import instructions; until the flows folder provides them the link says so.
-void ShowImportInstructions() __attribute__((weak));
 
 namespace {
 
@@ -390,10 +388,6 @@ void TFrmTrade_ZQZYHGJY::MIMultiClick(tk::TObject*) {
 void TFrmTrade_ZQZYHGJY::lblImportInstructionClick(tk::TObject*) {
     TYwlbNode* node = ChosenNode();
     if (node == nullptr || node->Category != ywlbHgls) return;
-    if (ShowImportInstructions == nullptr) {
-        kx::host::kxMsgBox("导入说明尚未提供，请以后再试。", "导入说明", kMbInformation);
-        return;
-    }
     ShowImportInstructions();
 }
 

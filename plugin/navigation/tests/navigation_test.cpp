@@ -326,11 +326,15 @@ TEST_F(NavigationTest, TheToolBarTakesTheChosenListsActions) {
     EXPECT_EQ(Queries(kContractsPlain), before + 1);
 }
 
-TEST_F(NavigationTest, TheImportInstructionLinkSaysWhenTheyAreNotThere) {
+TEST_F(NavigationTest, TheImportInstructionLinkOpensTheInstructions) {
     Open();
     Choose(ywlbHgls);
-    platform->ExpectMessage("导入说明尚未提供，请以后再试。", "导入说明", 0x40);
+    platform->ExpectModal("TZqzyhgInterfaceForm", [](tk::TForm& form) {
+        EXPECT_EQ(form.Caption(), "导入说明");
+        form.SetModalResult(tk::mrCancel);
+    });
     ASSERT_TRUE(window->lblImportInstruction->Click());
+    platform->Verify();
 }
 
 }  // namespace
