@@ -98,4 +98,9 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
   }
 }
 
+QString FittedCellText(const QString& text, const QFontMetrics& metrics, int width) {
+  if (metrics.horizontalAdvance(text) <= width) return text;
+  return metrics.elidedText(text, Qt::ElideRight, width);
+}
+
 }  // namespace kx::desktop

@@ -4,6 +4,7 @@
 // needs it, so 100,000 rows cost what the visible ones cost. View columns are the grid's
 // visible columns in collection order.
 #include <QAbstractTableModel>
+#include <QFontMetrics>
 #include <optional>
 #include <vector>
 
@@ -43,5 +44,10 @@ class GridModel : public QAbstractTableModel {
   mutable int cached_column_ = -1;
   mutable tk::TCellParamsEh cached_;
 };
+
+// The text a one-line cell draws in `width` pixels: the text itself when it fits, otherwise
+// its beginning and "…". Cutting a right-aligned amount at the left would show 1,000,000.00
+// in a narrow column as "0,000,000.00", another number; the full text stays in the tooltip.
+QString FittedCellText(const QString& text, const QFontMetrics& metrics, int width);
 
 }  // namespace kx::desktop

@@ -49,7 +49,9 @@ class GridDelegate : public QStyledItemDelegate {
       int flags = static_cast<int>(ToQAlignment(p.Alignment) | Qt::AlignVCenter);
       flags |= p.WordWrap ? Qt::TextWordWrap : Qt::TextSingleLine;
       painter->setClipRect(cell);
-      painter->drawText(area, flags, ToQ(p.Text));
+      const QString text = ToQ(p.Text);
+      painter->drawText(area, flags,
+                        p.WordWrap ? text : FittedCellText(text, painter->fontMetrics(), area.width()));
     }
     const tk::TDBGridEh& grid = model_.Grid();
     painter->setClipping(false);

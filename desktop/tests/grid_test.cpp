@@ -243,6 +243,27 @@ TEST_F(GridForm, NewRowsFromTheDataSetReachTheView) {
   EXPECT_EQ(Model()->index(8, 1).data().toString().toStdString(), "HG1009");
 }
 
+TEST(GridCellText, AnAmountTooWideForItsColumnKeepsItsFirstDigitsAndShowsItIsCut) {
+  const QFontMetrics metrics(QFont("Noto Sans CJK SC", 9));
+  const QString amount = "1,000,000.00";
+  const int full = metrics.horizontalAdvance(amount);
+  struct Case {
+    const char* name;
+    int width;
+  } cases[] = {{"wide enough", full}, {"a little short", full - 4}, {"half", full / 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString shown = FittedCellText(amount, metrics, c.width);
+    EXPECT_LE(metrics.horizontalAdvance(shown), c.width);
+    if (c.width >= full) {
+      EXPECT_EQ(shown, amount);
+    } else {
+      EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+      EXPECT_TRUE(amount.startsWith(shown.chopped(1))) << shown.toStdString();
+    }
+  }
+}
+
 class LargeGrid : public GridForm {
  protected:
   LargeGrid() : GridForm(100000) {}
