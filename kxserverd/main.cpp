@@ -6,7 +6,9 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -79,18 +81,24 @@ int main(int argc, char** argv) {
               settings.address.c_str(), port);
   std::fflush(stdout);
 
+  // Stopping ends the process once the calls in progress are answered: the network library
+  // would otherwise wait for every idle kept-alive connection to time out.
+  std::atomic<bool> failed{false};
   std::thread stopper([&] {
     int signal_number = 0;
     sigwait(&stop_signals, &signal_number);
-    log.Write("stopping", {{"signal", std::to_string(signal_number)}});
+    if (!failed) log.Write("stopping", {{"signal", std::to_string(signal_number)}});
     face.Stop();
+    if (!service.WaitIdle(std::chrono::seconds(30))) log.Write("stopping", {{"calls", "cut off"}});
+    log.Write("stopped", {});
+    std::fflush(nullptr);
+    std::_Exit(failed ? 1 : 0);
   });
-  const bool served = face.Run();
-  if (!served) {
-    // Wake the waiting thread so it can be joined.
+  if (!face.Run()) {
+    failed = true;
+    log.Write("stopped", {{"error", "serving failed"}});
     pthread_kill(stopper.native_handle(), SIGTERM);
   }
   stopper.join();
-  log.Write("stopped", {});
-  return served ? 0 : 1;
+  return failed ? 1 : 0;
 }

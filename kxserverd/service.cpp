@@ -147,6 +147,20 @@ CallResult Service::Call(const std::string& token, const std::string& method,
     return out;
   }
   std::lock_guard<std::mutex> turn(session->turn);
+  struct Running {
+    Service& service;
+    explicit Running(Service& s) : service(s) {
+      std::lock_guard<std::mutex> lock(service.running_mutex_);
+      ++service.running_;
+    }
+    ~Running() {
+      {
+        std::lock_guard<std::mutex> lock(service.running_mutex_);
+        --service.running_;
+      }
+      service.idle_.notify_all();
+    }
+  } running(*this);
   const Clock::time_point start = Clock::now();
   kx::server::Answer answer;
   {
@@ -179,6 +193,11 @@ void Service::Logout(const std::string& token, const std::string& address) {
   if (!session) return;
   Drop(TokenDigest(token));
   log_.Write("logout", {{"user", session->user}, {"address", address}});
+}
+
+bool Service::WaitIdle(std::chrono::seconds limit) {
+  std::unique_lock<std::mutex> lock(running_mutex_);
+  return idle_.wait_for(lock, limit, [&] { return running_ == 0; });
 }
 
 std::size_t Service::SessionCount() {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -62,6 +63,10 @@ class Service {
   // Sessions currently open (expired ones are counted until they are next looked at).
   std::size_t SessionCount();
 
+  // Waits until no call is running, at most `limit`; false when calls were still running.
+  // Stopping the daemon waits so, so no call is cut off half way.
+  bool WaitIdle(std::chrono::seconds limit);
+
  private:
   struct Session {
     std::string user;
@@ -82,6 +87,9 @@ class Service {
   LoginThrottle throttle_;
   std::mutex sessions_mutex_;
   std::map<std::string, std::shared_ptr<Session>> sessions_;  // by token digest
+  std::mutex running_mutex_;
+  std::condition_variable idle_;
+  int running_ = 0;
 };
 
 }  // namespace kx::serverd

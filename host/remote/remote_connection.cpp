@@ -1,6 +1,10 @@
 #include "host/remote/remote_connection.h"
 
 #include <httplib.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <ctime>
 
 #include "kxserverd/protocol.h"
 
@@ -15,6 +19,37 @@ void Wipe(std::string& secret) {
   for (std::size_t i = 0; i < secret.size(); ++i) bytes[i] = 0;
   secret.clear();
 }
+
+// A server that went away makes the next write raise SIGPIPE, which would end the host. The
+// signal is held back on this thread while a request is sent, and one it raised is taken
+// away again, so the request just fails; the process's own handling of SIGPIPE is left alone.
+class NoBrokenPipeSignal {
+ public:
+  NoBrokenPipeSignal() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipe_, &saved_);
+  }
+  ~NoBrokenPipeSignal() {
+    sigset_t pending;
+    sigpending(&pending);
+    if (!was_pending_ && sigismember(&pending, SIGPIPE) == 1) {
+      const timespec now{0, 0};
+      sigtimedwait(&pipe_, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+  }
+  NoBrokenPipeSignal(const NoBrokenPipeSignal&) = delete;
+  NoBrokenPipeSignal& operator=(const NoBrokenPipeSignal&) = delete;
+
+ private:
+  sigset_t pipe_{};
+  sigset_t saved_{};
+  bool was_pending_ = false;
+};
 
 std::string TransportError(const httplib::Result& result) {
   return "无法连接服务器：" + httplib::to_string(result.error());
@@ -68,6 +103,7 @@ bool RemoteServerConnection::LogIn(const std::string& first_reason, std::string&
     }
     httplib::Params form{{"user", given->user}, {"password", given->password}};
     Wipe(given->password);
+    NoBrokenPipeSignal quiet;
     httplib::Result result = http_->Post(p::kLoginPath, form);
     for (auto& [name, value] : form) Wipe(value);
     if (!result) {
@@ -98,6 +134,7 @@ CallAnswer RemoteServerConnection::Call(const std::string& method, const std::st
   for (int attempt = 0;; ++attempt) {
     if (token_.empty()) return {kConnectionFailed, {}, "未登录服务器"};
     const httplib::Headers headers{{"Authorization", "Bearer " + token_}};
+    NoBrokenPipeSignal quiet;
     httplib::Result result = http_->Post(path, headers, params, p::kXmlType);
     if (!result) return {kConnectionFailed, {}, TransportError(result)};
     if (result->status == 401 && attempt == 0) {
@@ -130,6 +167,7 @@ std::string RemoteServerConnection::UserName() const {
 void RemoteServerConnection::Logout() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (token_.empty() || !http_) return;
+  NoBrokenPipeSignal quiet;
   http_->Post(p::kLogoutPath, httplib::Headers{{"Authorization", "Bearer " + token_}}, "",
               p::kTextType);
   Wipe(token_);

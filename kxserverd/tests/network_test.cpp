@@ -169,6 +169,19 @@ TEST_P(NetworkTest, ACertificateThatIsNotTrustedIsNotTalkedTo) {
   EXPECT_EQ(daemon_->Log().find(" login"), std::string::npos);
 }
 
+TEST_P(NetworkTest, AServerThatWentAwayFailsTheCallAndTheDesktopLivesOn) {
+  auto connection = Connect({{"admin", daemon_->Password("admin")}});
+  ASSERT_NE(connection, nullptr);
+  ASSERT_EQ(connection->Call("Host_DatabaseDate", "").status, 0);
+  db_.reset();
+  daemon_.reset();
+  // The kept connection is gone: writing to it must not end this process.
+  const kx::host::CallAnswer lost = connection->Call("Host_DatabaseDate", "");
+  EXPECT_EQ(lost.status, kx::host::kConnectionFailed);
+  EXPECT_EQ(lost.error.rfind("无法连接服务器：", 0), 0u) << lost.error;
+  connection->Logout();
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, NetworkTest, ::testing::Values("sqlite", "postgres"),
                          [](const auto& info) { return info.param; });
 

@@ -1,5 +1,5 @@
-// The contract screens against the reference server on a SQLite file, in process and through
-// a kxserverd on this machine (over SQLite, and over PostgreSQL when KX_TEST_PG is set): a
+// The contract screens against the reference server, in process and through a kxserverd on
+// this machine, each over SQLite and over PostgreSQL (when KX_TEST_PG is set): a
 // contract with rates and pledged bonds and a segmented one are entered through the screens,
 // found in the list and edited; an abandoned new contract leaves no rates or segments; a
 // deleted contract takes its flows with it.
@@ -10,14 +10,8 @@
 
 #include "data/paramdoc.h"
 #include "data/recordset.h"
-#include "host/inprocess/inprocess_connection.h"
-#ifdef KX_HAVE_SERVERD
-#include "host/remote/remote_connection.h"
-#include "kxserverd/testing/daemon_process.h"
-#endif
 #include "host/kxutils.h"
 #include "host/testing/scripted_server.h"
-#include "host/testing/temp_folder.h"
 #include "host/xml.h"
 #include "plugin/contracts/kxTrade_ZQZYHGJY_Hgxx.h"
 #include "plugin/contracts/kxTrade_ZQZYHGJY_Hgxx_Edit.h"
@@ -29,6 +23,7 @@
 #include "plugin/contracts/kxZqzyhgLLSet.h"
 #include "plugin/contracts/tests/contract_entry.h"
 #include "plugin/contracts/tests/sidetables_fixture.h"
+#include "plugin/framework/tests/reference_backend.h"
 #include "toolkit/forms.h"
 #include "toolkit/platform.h"
 #include "toolkit/testing/scripted_platform.h"
@@ -64,32 +59,9 @@ bool ListParams(intptr_t user_data, kxTextSink write, void* sink) {
 class ContractEndToEndTest : public ::testing::TestWithParam<std::string> {
   protected:
     void SetUp() override {
-        std::string error;
-        if (GetParam() == "in_process") {
-            connection =
-                kx::host::InProcessServerConnection::Open(folder.File("kx.db"), "admin", error);
-        } else {
-#ifdef KX_HAVE_SERVERD
-            kx::serverd::testing::DaemonOptions options;
-            options.postgres = GetParam() == "kxserverd_postgres";
-            daemon = kx::serverd::testing::DaemonProcess::Start(options, error);
-            if (!daemon && error == "no PostgreSQL") GTEST_SKIP() << "KX_TEST_PG is not set";
-            ASSERT_NE(daemon, nullptr) << error;
-            const std::string password = daemon->Password("admin");
-            connection = kx::host::RemoteServerConnection::Connect(
-                {daemon->url(), daemon->ca_file()}, "admin",
-                [password](const std::string&, const std::string& reason)
-                    -> std::optional<kx::host::Credentials> {
-                    if (!reason.empty()) return std::nullopt;
-                    return kx::host::Credentials{"admin", password};
-                },
-                error);
-#else
-            GTEST_SKIP() << "built without kxserverd";
-#endif
-        }
-        ASSERT_NE(connection, nullptr) << error;
-        guard = std::make_unique<kx::host::testing::ScopedServerConnection>(connection);
+        ASSERT_NO_FATAL_FAILURE(backend.Open(GetParam(), "kxc_"));
+        if (IsSkipped()) return;
+        connection = backend.connection;
         ASSERT_TRUE(CheckTradingDay("2025-06-16"));
         ASSERT_TRUE(CheckTradingDay("2025-07-16"));
 
@@ -107,7 +79,8 @@ class ContractEndToEndTest : public ::testing::TestWithParam<std::string> {
     }
     void TearDown() override {
         form.reset();
-        guard.reset();
+        connection.reset();
+        backend.Close();
     }
 
     // What the server answers now, as rows; fails the test when it refuses.
@@ -164,12 +137,8 @@ class ContractEndToEndTest : public ::testing::TestWithParam<std::string> {
         ed.tbFDLX->Click();
     }
 
-    kx::host::testing::TempFolder folder;
-#ifdef KX_HAVE_SERVERD
-    std::unique_ptr<kx::serverd::testing::DaemonProcess> daemon;
-#endif
+    testing::ReferenceBackend backend;
     std::shared_ptr<kx::host::ServerConnection> connection;
-    std::unique_ptr<kx::host::testing::ScopedServerConnection> guard;
     tk::testing::ScriptedPlatformScope platform;
     ListFilter filter;
     std::unique_ptr<tk::TForm> form;
@@ -293,8 +262,9 @@ TEST_P(ContractEndToEndTest, ContractsLiveThroughTheScreensFromEntryToDeletion) 
     EXPECT_LT(gone.status, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, ContractEndToEndTest,
-                         ::testing::Values("in_process", "kxserverd_sqlite", "kxserverd_postgres"),
+INSTANTIATE_TEST_SUITE_P(Backends, ContractEndToEndTest,
+                         ::testing::Values("sqlite", "postgres", "kxserverd_sqlite",
+                                           "kxserverd_postgres"),
                          [](const auto& info) { return info.param; });
 
 }  // namespace

@@ -102,7 +102,7 @@ class FlowEndToEndTest : public ::testing::TestWithParam<std::string> {
     std::string Balance() { return CellText(*contracts, 1, "en_ye"); }
 
     ReferenceBackend backend;
-    std::shared_ptr<kx::host::InProcessServerConnection> connection;
+    std::shared_ptr<kx::host::ServerConnection> connection;
     tk::testing::ScriptedPlatformScope platform;
     Filter filter;
     std::unique_ptr<tk::TForm> form;
@@ -190,7 +190,9 @@ TEST_P(FlowEndToEndTest, FlowsLiveThroughTheScreensAndMoveTheContractsBalance) {
               0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, FlowEndToEndTest, ::testing::Values("sqlite", "postgres"),
+INSTANTIATE_TEST_SUITE_P(Backends, FlowEndToEndTest,
+                         ::testing::Values("sqlite", "postgres", "kxserverd_sqlite",
+                                           "kxserverd_postgres"),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                              return info.param;
                          });

@@ -1,7 +1,9 @@
 #pragma once
-// The reference server in process for the screens' end-to-end tests: a SQLite file of its own,
-// or ("postgres") a schema of its own in the PostgreSQL server KX_TEST_PG names, dropped again
-// afterwards. A test of the PostgreSQL case is skipped when KX_TEST_PG is not set.
+// The reference server for the screens' end-to-end tests: in process on a SQLite file of its
+// own, or ("postgres") a schema of its own in the PostgreSQL server KX_TEST_PG names, dropped
+// again afterwards; or ("kxserverd_sqlite", "kxserverd_postgres") the same behind a kxserverd
+// process reached over HTTPS as admin. A test of a PostgreSQL case is skipped when KX_TEST_PG
+// is not set.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +13,10 @@
 #include <string>
 
 #include "host/inprocess/inprocess_connection.h"
+#ifdef KX_HAVE_SERVERD
+#include "host/remote/remote_connection.h"
+#include "kxserverd/testing/daemon_process.h"
+#endif
 #include "host/testing/scripted_server.h"
 #include "host/testing/temp_folder.h"
 #include "server/db.h"
@@ -26,6 +32,10 @@ class ReferenceBackend {
     // it the host's connection; the schema name starts with `prefix`. Call with
     // ASSERT_NO_FATAL_FAILURE and return when the test was skipped.
     void Open(const std::string& backend, const char* prefix) {
+        if (backend.rfind("kxserverd_", 0) == 0) {
+            ASSERT_NO_FATAL_FAILURE(OpenDaemon(backend == "kxserverd_postgres"));
+            return;
+        }
         kx::server::OpenOptions options;
         options.demo_data = kx::server::DemoData::kReference;
         std::string target = folder_.File("kx.db");
@@ -49,6 +59,9 @@ class ReferenceBackend {
     void Close() {
         guard_.reset();
         connection.reset();
+#ifdef KX_HAVE_SERVERD
+        daemon_.reset();
+#endif
         if (schema_.empty()) return;
         std::string error;
         if (auto db = kx::server::Db::Open(pg_target_, "", error))
@@ -56,9 +69,37 @@ class ReferenceBackend {
         schema_.clear();
     }
 
-    std::shared_ptr<kx::host::InProcessServerConnection> connection;
+    std::shared_ptr<kx::host::ServerConnection> connection;
 
   private:
+    void OpenDaemon([[maybe_unused]] bool postgres) {
+#ifdef KX_HAVE_SERVERD
+        kx::serverd::testing::DaemonOptions options;
+        options.postgres = postgres;
+        options.demo = kx::server::DemoData::kReference;
+        std::string error;
+        daemon_ = kx::serverd::testing::DaemonProcess::Start(options, error);
+        if (!daemon_ && error == "no PostgreSQL") GTEST_SKIP() << "KX_TEST_PG is not set";
+        ASSERT_NE(daemon_, nullptr) << error;
+        const std::string password = daemon_->Password("admin");
+        connection = kx::host::RemoteServerConnection::Connect(
+            {daemon_->url(), daemon_->ca_file()}, "admin",
+            [password](const std::string&, const std::string& reason)
+                -> std::optional<kx::host::Credentials> {
+                if (!reason.empty()) return std::nullopt;
+                return kx::host::Credentials{"admin", password};
+            },
+            error);
+        ASSERT_NE(connection, nullptr) << error;
+        guard_ = std::make_unique<kx::host::testing::ScopedServerConnection>(connection);
+#else
+        GTEST_SKIP() << "built without kxserverd";
+#endif
+    }
+
+#ifdef KX_HAVE_SERVERD
+    std::unique_ptr<kx::serverd::testing::DaemonProcess> daemon_;
+#endif
     kx::host::testing::TempFolder folder_;
     std::string schema_, pg_target_;
     std::unique_ptr<kx::host::testing::ScopedServerConnection> guard_;

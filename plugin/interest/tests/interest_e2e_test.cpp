@@ -92,7 +92,7 @@ class InterestEndToEndTest : public ::testing::TestWithParam<std::string> {
     }
 
     ReferenceBackend backend;
-    std::shared_ptr<kx::host::InProcessServerConnection> connection;
+    std::shared_ptr<kx::host::ServerConnection> connection;
     tk::testing::ScriptedPlatformScope platform;
     Filter filter;
     std::unique_ptr<tk::TForm> form;
@@ -160,7 +160,9 @@ TEST_P(InterestEndToEndTest, RecordsLiveThroughTheScreensFromEntryToDeletion) {
     EXPECT_EQ(list->DBGridEh1->RowCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, InterestEndToEndTest, ::testing::Values("sqlite", "postgres"),
+INSTANTIATE_TEST_SUITE_P(Backends, InterestEndToEndTest,
+                         ::testing::Values("sqlite", "postgres", "kxserverd_sqlite",
+                                           "kxserverd_postgres"),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                              return info.param;
                          });
