@@ -9,8 +9,8 @@
 #include "host/kxutils.h"
 #include "host/xml.h"
 #include "host/business.h"
-#include "plugin/framework/Base_ListFrame.h"
 #include "plugin/flows/kxZqzyhgInterface.h"
+#include "plugin/framework/Base_ListFrame.h"
 #include "plugin/framework/column_layout.h"
 #include "plugin/framework/kxPosKeyPress.h"
 #include "plugin/navigation/kxzqzyhgQuery.h"
@@ -125,9 +125,6 @@ TFrmTrade_ZQZYHGJY::TFrmTrade_ZQZYHGJY(tk::TComponent* AOwner) : tk::TForm(AOwne
     MIMulti->OnClick = [this](tk::TObject* sender) { MIMultiClick(sender); };
     lblImportInstruction->OnClick = [this](tk::TObject* sender) {
         lblImportInstructionClick(sender);
-    };
-    actImport->OnExecute = [](tk::TObject*) {
-        kx::host::kxMsgBox("回购结息导入尚未提供，请以后再试。", "导入", kMbInformation);
     };
     DoCreate();
 }
@@ -300,10 +297,7 @@ void TFrmTrade_ZQZYHGJY::BindButtons(TBaseListFrame& frame, const std::string& t
     btnExcel->SetAction(excel != nullptr ? excel : actExportExcel);
     tk::TAction* print = PublishedAction(frame, "acPrint");
     btnPrint->SetAction(print != nullptr ? print : actReportPrint);
-    // An import the frame offers without a handler yet is no import: the window's own action
-    // tells the user so instead of a button that never enables.
-    tk::TAction* import = PublishedAction(frame, "acImport");
-    btnImport->SetAction(import != nullptr && import->OnExecute ? import : actImport);
+    if (tk::TAction* import = PublishedAction(frame, "acImport")) btnImport->SetAction(import);
 }
 
 void TFrmTrade_ZQZYHGJY::RefillCodes() {

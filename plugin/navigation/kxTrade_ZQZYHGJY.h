@@ -121,8 +121,6 @@ class TFrmTrade_ZQZYHGJY : public tk::TForm, public INavigatorWindow {
     tk::TActionList* ActionList1 = nullptr;
     kx::host::TRepPrintAction* actReportPrint = nullptr;
     kx::host::TRepExportAction* actExportExcel = nullptr;
-    // Stands in for the frame's import where the frame has none.
-    tk::TAction* actImport = nullptr;
 
     // State.
     const std::string& QueryFlag() const { return query_flag_; }

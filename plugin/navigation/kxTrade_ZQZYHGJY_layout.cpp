@@ -241,14 +241,6 @@ void TFrmTrade_ZQZYHGJY::CreateActions() {
     actExportExcel->SetOptions(kx::host::eoWriteTitle | kx::host::eoAskFileName);
     actExportExcel->OnUpdate = [this](tk::TObject*) { UpdateOutput(actExportExcel); };
     btnExcel->SetAction(actExportExcel);
-
-    actImport = new tk::TAction(this, ActionList1);
-    actImport->SetName("actImport");
-    actImport->SetCaption("导入");
-    actImport->SetHint("导入");
-    actImport->SetImageIndex(kImportImage);
-    actImport->OnUpdate = [this](tk::TObject*) { UpdateImport(actImport); };
-    btnImport->SetAction(actImport);
 }
 
 void TFrmTrade_ZQZYHGJY::ArrangeFilterBar(int category) {

@@ -76,10 +76,8 @@ void TFrmTrade_ZQZYHGJY::UpdateOutput(tk::TAction* action) {
 
 void TFrmTrade_ZQZYHGJY::UpdateImport(tk::TAction* action) {
     const TYwlbNode* node = ChosenNode();
-    const bool own = action->Owner() == this;
-    const bool usable =
-        own ? true : ActionOfChosenFrame(action) && static_cast<bool>(action->OnExecute);
-    action->SetEnabled(usable && node != nullptr && node->Category == ywlbHgls &&
+    action->SetEnabled(ActionOfChosenFrame(action) && static_cast<bool>(action->OnExecute) &&
+                       node != nullptr && node->Category == ywlbHgls &&
                        (cbztbh->BookGrant() & kx::host::kGrantEdit) != 0);
 }
 

@@ -126,6 +126,25 @@ TEST_F(RightsTest, DeleteThroughTheToolBarAsksAndDeletesTheCurrentRow) {
     EXPECT_EQ(DeletedItems().size(), 1u);
 }
 
+TEST_F(RightsTest, ImportNeedsTheFlowsAndTheRightToAdd) {
+    Open();
+    Choose(ywlbHgls);
+    auto* import = dynamic_cast<tk::TAction*>(
+        window->FrameOf(ywlbHgls)->GetComponentProperty("acImport"));
+    ASSERT_NE(import, nullptr);
+    EXPECT_EQ(window->btnImport->Action(), import);
+    EXPECT_EQ(import->ImageIndex(), window->btnImport->ImageIndex());
+    window->cbztbh->SetValue("1002");
+    EXPECT_TRUE(Enabled(import));
+    window->cbztbh->SetValue("1003");
+    EXPECT_FALSE(Enabled(import));
+    window->cbztbh->SetValue("1001");
+    EXPECT_TRUE(Enabled(import));
+    Choose(ywlbHgxx);
+    EXPECT_FALSE(Enabled(import));
+    EXPECT_FALSE(window->btnImport->Visible());
+}
+
 TEST_F(RightsTest, ActionsOfAListBehindTheChosenOneStayDisabled) {
     Open();
     TBaseListFrame* frame = Contracts();
