@@ -232,6 +232,20 @@ TEST_F(HostTest, TheTreeSwitchesBetweenTheThreeListsAndTheirToolBars) {
   }
 }
 
+TEST_F(HostTest, TheFlowsLinkOpensTheImportInstructions) {
+  ChooseCategory(2);
+  EXPECT_TRUE(WidgetIn(Window(), "btnImport")->isEnabled());
+  std::string caption;
+  app->Platform().SetWindowHook([&](QWidget& window) {
+    caption = window.windowTitle().toStdString();
+    FormOfWindow(window).ClickCloseBox();
+  });
+  QTest::mouseClick(WidgetIn(Window(), "lblImportInstruction"), Qt::LeftButton);
+  Settle();
+  app->Platform().SetWindowHook(nullptr);
+  EXPECT_EQ(caption, "导入说明");
+}
+
 TEST_F(HostTest, TheFilterBarQueriesAndTheContractNumberNarrowsTheList) {
   ChooseCode("cbsclb", "深圳");
   const std::vector<std::string> markets = ColumnTexts(List(kContracts), "交易市场");
