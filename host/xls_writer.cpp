@@ -304,7 +304,10 @@ std::string WorkbookStream(const XlsBook& book) {
   return stream;
 }
 
-constexpr uint32_t kFreeSector = 0xFFFFFFFF, kEndOfChain = 0xFFFFFFFE, kFatSector = 0xFFFFFFFD;
+constexpr uint32_t kFreeSector = 0xFFFFFFFF, kEndOfChain = 0xFFFFFFFE, kFatSector = 0xFFFFFFFD,
+                   kDifatSector = 0xFFFFFFFC;
+// The header lists the first 109 FAT sectors; a DIFAT sector lists 127 more.
+constexpr std::size_t kHeaderFatSectors = 109, kDifatEntries = 127;
 constexpr std::size_t kSectorSize = 512;
 
 std::string DirectoryEntry(const std::u16string& name, uint8_t type, uint32_t child,
@@ -337,7 +340,8 @@ void Chain(std::vector<uint32_t>& table, std::size_t first, std::size_t count) {
 // A version 3 compound file with 512-byte sectors holding one stream "Workbook". A stream
 // under 4096 bytes lives in the mini stream (64-byte sectors inside the root entry's own
 // stream), as every reader of the format expects. Sectors in order: the stream's data (the
-// workbook, or the mini stream holding it), one directory sector, the mini FAT if any, the FAT.
+// workbook, or the mini stream holding it), one directory sector, the mini FAT if any, the
+// DIFAT sectors that list the FAT sectors past the header's 109, the FAT.
 std::string CompoundFile(const std::string& workbook) {
   const bool mini = workbook.size() < kMiniStreamCutoff;
   const std::size_t mini_sectors = mini ? SectorsFor(workbook.size(), kMiniSectorSize) : 0;
@@ -346,10 +350,16 @@ std::string CompoundFile(const std::string& workbook) {
   const std::size_t dir_sector = data_sectors;
   const std::size_t mini_fat_sectors = SectorsFor(mini_sectors * 4, kSectorSize);
   const std::size_t mini_fat_start = dir_sector + 1;
-  const std::size_t fat_start = mini_fat_start + mini_fat_sectors;
-  std::size_t fat_sectors = 1;
-  while (fat_sectors * 128 < fat_start + fat_sectors) ++fat_sectors;
-  if (fat_sectors > 109) throw std::invalid_argument("workbook too large for one FAT header");
+  const std::size_t difat_start = mini_fat_start + mini_fat_sectors;
+  std::size_t fat_sectors = 1, difat_sectors = 0;
+  for (;;) {
+    difat_sectors = fat_sectors > kHeaderFatSectors
+                        ? SectorsFor(fat_sectors - kHeaderFatSectors, kDifatEntries)
+                        : 0;
+    if (fat_sectors * 128 >= difat_start + difat_sectors + fat_sectors) break;
+    ++fat_sectors;
+  }
+  const std::size_t fat_start = difat_start + difat_sectors;
 
   std::string header;
   header += std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
@@ -367,9 +377,9 @@ std::string CompoundFile(const std::string& workbook) {
   Put32(header, static_cast<uint32_t>(kMiniStreamCutoff));
   Put32(header, mini ? static_cast<uint32_t>(mini_fat_start) : kEndOfChain);
   Put32(header, static_cast<uint32_t>(mini_fat_sectors));
-  Put32(header, kEndOfChain);  // no DIFAT sectors beyond the header
-  Put32(header, 0);
-  for (std::size_t i = 0; i < 109; ++i)
+  Put32(header, difat_sectors ? static_cast<uint32_t>(difat_start) : kEndOfChain);
+  Put32(header, static_cast<uint32_t>(difat_sectors));
+  for (std::size_t i = 0; i < kHeaderFatSectors; ++i)
     Put32(header, i < fat_sectors ? static_cast<uint32_t>(fat_start + i) : kFreeSector);
 
   std::string file = header;
@@ -391,10 +401,20 @@ std::string CompoundFile(const std::string& workbook) {
     for (uint32_t v : mini_fat) Put32(file, v);
   }
 
+  // Each DIFAT sector: 127 further FAT sector numbers, then the next DIFAT sector's.
+  for (std::size_t d = 0; d < difat_sectors; ++d) {
+    for (std::size_t i = 0; i < kDifatEntries; ++i) {
+      const std::size_t fat_index = kHeaderFatSectors + d * kDifatEntries + i;
+      Put32(file, fat_index < fat_sectors ? static_cast<uint32_t>(fat_start + fat_index) : kFreeSector);
+    }
+    Put32(file, d + 1 < difat_sectors ? static_cast<uint32_t>(difat_start + d + 1) : kEndOfChain);
+  }
+
   std::vector<uint32_t> fat(fat_sectors * 128, kFreeSector);
   Chain(fat, 0, data_sectors);
   fat[dir_sector] = kEndOfChain;
   Chain(fat, mini_fat_start, mini_fat_sectors);
+  for (std::size_t i = 0; i < difat_sectors; ++i) fat[difat_start + i] = kDifatSector;
   for (std::size_t i = 0; i < fat_sectors; ++i) fat[fat_start + i] = kFatSector;
   for (uint32_t v : fat) Put32(file, v);
   return file;

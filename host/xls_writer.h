@@ -57,8 +57,7 @@ struct XlsBook {
 uint16_t XlsColumnWidthUnits(double characters);
 
 // The whole file. Throws std::invalid_argument for what BIFF8 cannot hold (no sheet, more
-// than 65536 rows or 256 columns, a sheet name empty, over 31 characters or repeated, a file
-// needing more than 109 FAT sectors).
+// than 65536 rows or 256 columns, a sheet name empty, over 31 characters or repeated).
 std::string BuildXls(const XlsBook& book);
 
 // Writes BuildXls(book) to path; false with the reason (a text for a person) in `why` when

@@ -68,6 +68,24 @@ TEST(XlsWriter, SmallAndLargeBooksReadBack) {
   }
 }
 
+// A full sheet of an import (65535 rows of 9 cells) is larger than the 109 FAT sectors the
+// compound file's header lists, so further ones are listed in DIFAT sectors.
+TEST(XlsWriter, AFullSheetReadsBack) {
+  XlsBook book;
+  XlsSheet& sheet = book.AddSheet("Sheet1");
+  for (int r = 0; r < 65535; ++r)
+    for (int c = 0; c < 9; ++c) sheet.Set(r, c, XlsText{std::to_string(r * 9 + c)});
+  TempFolder folder;
+  const std::string file = folder.File("full.xls");
+  ASSERT_TRUE(WriteXls(book, file));
+  ASSERT_GT(std::filesystem::file_size(file), 109u * 128 * 512);
+  const auto cells = ReadBack(file);
+  ASSERT_EQ(cells.size(), 65535u);
+  EXPECT_EQ(cells.back().back(), std::to_string(65535 * 9 - 1));
+  EXPECT_EQ(Xlrd(file, "s = book.sheet_by_index(0)\nprint(s.nrows, s.cell_value(65534, 8))\n"),
+            "65535 " + std::to_string(65535 * 9 - 1) + "\n");
+}
+
 // Column widths and the text format "@" as another reader sees them; cells in a text column
 // carry the text format too.
 TEST(XlsWriter, ColumnLooks) {
