@@ -51,6 +51,17 @@ class NoBrokenPipeSignal {
   bool was_pending_ = false;
 };
 
+// http://127.x.x.x, http://localhost or http://[::1], with or without a port and path.
+bool IsLoopbackUrl(const std::string& url) {
+  std::string host = url.substr(url.find("//") + 2);
+  host = host.substr(0, host.find('/'));
+  if (host.rfind("[::1]", 0) == 0) return host.size() == 5 || host[5] == ':';
+  host = host.substr(0, host.find(':'));
+  return host == "localhost" ||
+         (host.rfind("127.", 0) == 0 &&
+          host.find_first_not_of("0123456789.") == std::string::npos);
+}
+
 std::string TransportError(const httplib::Result& result) {
   return "无法连接服务器：" + httplib::to_string(result.error());
 }
@@ -69,6 +80,11 @@ std::shared_ptr<RemoteServerConnection> RemoteServerConnection::Connect(
   const bool https = options.url.rfind("https://", 0) == 0;
   if (!https && options.url.rfind("http://", 0) != 0) {
     error = "服务器地址须以 https:// 开头：" + options.url;
+    return nullptr;
+  }
+  // Without TLS the password would cross the network readable by anyone on the way.
+  if (!https && !IsLoopbackUrl(options.url)) {
+    error = "不加密的 http:// 只能连接本机的服务器，请使用 https://：" + options.url;
     return nullptr;
   }
   std::shared_ptr<RemoteServerConnection> connection(

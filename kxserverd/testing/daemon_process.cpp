@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -156,6 +157,20 @@ DaemonProcess::~DaemonProcess() {
   }
   std::error_code ec;
   std::filesystem::remove_all(folder_, ec);
+}
+
+std::string DaemonProcess::RunUserTool(const std::string& arguments, int& status) const {
+  const std::string command = std::string("'") + KX_SERVERD_USERS_PATH + "' '" + settings_file() +
+                              "' " + arguments + " </dev/null 2>&1";
+  std::string out;
+  status = -1;
+  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    const int raw = ::pclose(pipe);
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+  return out;
 }
 
 std::string DaemonProcess::Log() const {

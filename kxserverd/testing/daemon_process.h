@@ -35,6 +35,9 @@ class DaemonProcess {
   std::string log_file() const { return folder_ + "/kxserverd.log"; }
   std::string settings_file() const { return folder_ + "/kxserverd.conf"; }
   std::string Password(const std::string& user) const { return passwords_.at(user); }
+  // Runs kxserverd-users on the daemon's settings with `arguments` (each quoted for the shell
+  // by the caller when needed); gives its standard output and sets `status` to its exit code.
+  std::string RunUserTool(const std::string& arguments, int& status) const;
   // The log as written so far.
   std::string Log() const;
   // An independent session on the daemon's database, for looking at tables and for the

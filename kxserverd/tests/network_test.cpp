@@ -185,5 +185,36 @@ TEST_P(NetworkTest, AServerThatWentAwayFailsTheCallAndTheDesktopLivesOn) {
 INSTANTIATE_TEST_SUITE_P(Backends, NetworkTest, ::testing::Values("sqlite", "postgres"),
                          [](const auto& info) { return info.param; });
 
+TEST(PlainHttpTest, IsSpokenOnlyWithAServerOnThisMachine) {
+  int asked = 0;
+  auto prompt = [&](const std::string&, const std::string&) -> std::optional<Credentials> {
+    ++asked;
+    return std::nullopt;
+  };
+  for (const char* url : {"http://10.0.0.1:8443", "http://kx.example.lan", "http://127.0.0.1.example.com:80/",
+                          "ftp://127.0.0.1"}) {
+    SCOPED_TRACE(url);
+    std::string error;
+    EXPECT_EQ(RemoteServerConnection::Connect({url, ""}, "admin", prompt, error), nullptr);
+    EXPECT_NE(error, "");
+  }
+  EXPECT_EQ(asked, 0);  // refused before any password was asked for
+
+  DaemonOptions options;
+  options.tls = false;
+  std::string error;
+  auto daemon = DaemonProcess::Start(options, error);
+  ASSERT_NE(daemon, nullptr) << error;
+  ASSERT_EQ(daemon->url().rfind("http://127.0.0.1:", 0), 0u) << daemon->url();
+  auto connection = RemoteServerConnection::Connect(
+      {daemon->url(), ""}, "admin",
+      [&](const std::string&, const std::string&) -> std::optional<Credentials> {
+        return Credentials{"admin", daemon->Password("admin")};
+      },
+      error);
+  ASSERT_NE(connection, nullptr) << error;
+  EXPECT_EQ(connection->Call("Host_DatabaseDate", "").status, 0);
+}
+
 }  // namespace
 }  // namespace kx::serverd::testing
