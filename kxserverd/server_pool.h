@@ -39,6 +39,8 @@ class ServerPool {
   // Waits for a free server.
   Lease Borrow();
   int size() const { return static_cast<int>(servers_.size()); }
+  // Whether a method changes rows; the same on every server of the pool.
+  bool IsWriteMethod(const std::string& method) const { return servers_[0]->IsWriteMethod(method); }
 
  private:
   void GiveBack(kx::server::Server* server);

@@ -164,6 +164,8 @@ CallResult Service::Call(const std::string& token, const std::string& method,
   const Clock::time_point start = Clock::now();
   kx::server::Answer answer;
   {
+    std::unique_lock<std::mutex> write_turn(write_turn_, std::defer_lock);
+    if (pool_->IsWriteMethod(method)) write_turn.lock();
     ServerPool::Lease server = pool_->Borrow();
     answer = server->CallForSession(session->user, session->epoch, method, params);
   }

@@ -7,7 +7,7 @@
 // for the session's user on a database session of the pool, and ends the session when the
 // server says the user was disabled or the password set meanwhile (the epoch moved). Calls of
 // one session run one at a time, in the order they take the session's turn; calls of
-// different sessions run in parallel. Thread-safe.
+// different sessions run in parallel, reads beside at most one write. Thread-safe.
 #pragma once
 
 #include <chrono>
@@ -87,6 +87,10 @@ class Service {
   LoginThrottle throttle_;
   std::mutex sessions_mutex_;
   std::map<std::string, std::shared_ptr<Session>> sessions_;  // by token digest
+  // Writers take turns here before they borrow a database session: they would take turns at
+  // the database's write lock anyway, and waiting here leaves the pool's other sessions free
+  // for the reads of other desktops.
+  std::mutex write_turn_;
   std::mutex running_mutex_;
   std::condition_variable idle_;
   int running_ = 0;

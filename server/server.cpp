@@ -58,6 +58,11 @@ std::unique_ptr<Server> Server::Open(const std::string& target, const OpenOption
   return std::unique_ptr<Server>(new Server(std::move(db), std::move(registry)));
 }
 
+bool Server::IsWriteMethod(const std::string& method) const {
+  const Registry::Entry* entry = registry_->Find(method);
+  return entry && entry->access == Access::kWrite;
+}
+
 bool Server::IsPostgres() const { return db_->backend() == Backend::kPostgres; }
 
 Answer Server::Call(const std::string& user, const std::string& method,

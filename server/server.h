@@ -63,6 +63,9 @@ class Server {
   Answer CallForSession(const std::string& user, long long session_epoch,
                         const std::string& method, const std::string& paramsXml);
 
+  // True when `method` is known and changes rows (it takes the database's write lock).
+  bool IsWriteMethod(const std::string& method) const;
+
   // True when the database behind this server is PostgreSQL.
   bool IsPostgres() const;
 
