@@ -70,11 +70,13 @@ LoginResult Service::Login(const std::string& user, std::string password,
     }
   }
   bool ok = false;
+  hashing_.acquire();
   if (record && !record->hash.empty()) {
     ok = VerifyPassword(record->hash, password);
   } else {
     VerifyNothing(password);
   }
+  hashing_.release();
   if (!ok) {
     const int by_user = throttle_.Fail(user_key, now);
     const int by_address = throttle_.Fail(address_key, now);

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <semaphore>
 #include <string>
 
 #include "kxserverd/call_log.h"
@@ -85,6 +86,9 @@ class Service {
   CallLog& log_;
   std::function<Clock::time_point()> clock_;
   LoginThrottle throttle_;
+  // Each password check takes 64 MiB for a moment; a burst of logins (a team arriving in the
+  // morning, or someone flooding the login) waits here instead of taking the machine's memory.
+  std::counting_semaphore<4> hashing_{4};
   std::mutex sessions_mutex_;
   std::map<std::string, std::shared_ptr<Session>> sessions_;  // by token digest
   // Writers take turns here before they borrow a database session: they would take turns at
