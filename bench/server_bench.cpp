@@ -203,30 +203,36 @@ void BM_BareSelect(benchmark::State& state, const std::string& backend) {
   state.SetItemsProcessed(state.iterations() * rows);
 }
 
-// 10,000 bookings per iteration, spread over the import contracts and business days.
+// 10,000 bookings per iteration, spread over the import contracts and business days. Each
+// iteration books other amounts: a settlement already in the books is not booked again.
 void BM_ImportBookings(benchmark::State& state, const std::string& backend) {
   Books* b = Open(backend);
   if (!b) return state.SkipWithError("back end not available");
+  int round = 0;
   std::vector<std::string> docs;
   docs.reserve(kBookings);
-  for (int i = 0; i < kBookings; ++i) {
-    kx::data::ParamDoc doc("param");
-    const std::string day = b->days[1 + static_cast<std::size_t>(i) % (b->days.size() - 1)];
-    doc.Set("l_bh", std::to_string(b->import_contracts[i % kImportContracts]));
-    doc.Set("l_ztbh", "2001");
-    doc.Set("d_date", day.substr(0, 4) + day.substr(5, 2) + day.substr(8, 2));
-    doc.Set("en_bj", "0");
-    doc.Set("en_lx", std::to_string(1000 + i) + ".25");
-    doc.Set("ywlb", "JX");
-    doc.Set("d_jxrq", day);
-    doc.Set("lywlb", "1351");
-    doc.Set("bfzh", i % 2 ? "440101088800002001" : "");
-    docs.push_back(doc.ToXml().xml);
-  }
   for (auto _ : state) {
+    state.PauseTiming();
+    docs.clear();
+    for (int i = 0; i < kBookings; ++i) {
+      kx::data::ParamDoc doc("param");
+      const std::string day = b->days[1 + static_cast<std::size_t>(i) % (b->days.size() - 1)];
+      doc.Set("l_bh", std::to_string(b->import_contracts[i % kImportContracts]));
+      doc.Set("l_ztbh", "2001");
+      doc.Set("d_date", day.substr(0, 4) + day.substr(5, 2) + day.substr(8, 2));
+      doc.Set("en_bj", "0");
+      doc.Set("en_lx", std::to_string(1000 + i + round * kBookings) + ".25");
+      doc.Set("ywlb", "JX");
+      doc.Set("d_jxrq", day);
+      doc.Set("lywlb", "1351");
+      doc.Set("bfzh", i % 2 ? "440101088800002001" : "");
+      docs.push_back(doc.ToXml().xml);
+    }
+    ++round;
+    state.ResumeTiming();
     for (const std::string& doc : docs) {
       kx::server::Answer a = b->server->Call("admin", "Imp_Hgjxls_Zqzyhg", doc);
-      if (a.status < 0) return state.SkipWithError(a.error.c_str());
+      if (a.status != 0) return state.SkipWithError(a.status < 0 ? a.error.c_str() : "already booked");
     }
   }
   state.counters["bookings"] = kBookings;
