@@ -63,7 +63,8 @@ void TFrmTrade_ZQZYHGJY_Hgxx_Edit::ChooseAmortisation(std::string_view code) {
 
 void TFrmTrade_ZQZYHGJY_Hgxx_Edit::LoadContract() {
     const std::string document = BuildParams("<Params/>", {{"ItemID", contract_no_}});
-    const ServiceAnswer bonds = CallService(method::Vivivod_GetZyqList, document);
+    const ServiceAnswer bonds =
+        CallService(method::Vivivod_GetZyqList, document, FailureBox::Silent(), AnswerText::kKeep);
     pledged_bonds_read_ = !bonds.Failed();
     if (bonds.Failed()) {
         // Told also without the server's text: the user must know why the list stays closed.

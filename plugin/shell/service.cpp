@@ -38,7 +38,7 @@ const kx::data::Variant& ServiceAnswer::First(int column) const {
 }
 
 ServiceAnswer CallService(std::string_view method, const std::string& document,
-                          const FailureBox& failure) {
+                          const FailureBox& failure, AnswerText text) {
   ServiceAnswer answer;
   try {
     answer.status =
@@ -64,6 +64,7 @@ ServiceAnswer CallService(std::string_view method, const std::string& document,
   } catch (...) {
     answer.rows.reset();
   }
+  if (text == AnswerText::kFree) std::string().swap(answer.xml);
   return answer;
 }
 

@@ -47,6 +47,8 @@ inline constexpr unsigned kMbOkCancelQuestion = 0x121;  // Cancel is the default
 // The answer of one call. A negative status is a failure: there are no rows and `xml` is empty.
 // Otherwise `rows` is the record set of the answer, or null when the answer held none (which
 // callers treat as no rows, never as an error). For a few methods the status is the answer.
+// `xml` holds the answer's text only when the caller asked to keep it (AnswerText::kKeep):
+// otherwise it is freed as soon as the rows are read, so a long list is not held twice.
 struct ServiceAnswer {
   int status = 0;
   std::string error;
@@ -62,8 +64,10 @@ struct ServiceAnswer {
 
 // Calls `method` with `document`. A failure is shown with kxMsgBox as `failure` says. Never
 // throws: anything thrown on the way counts as a failed call.
+enum class AnswerText { kFree, kKeep };
 ServiceAnswer CallService(std::string_view method, const std::string& document,
-                          const FailureBox& failure = FailureBox::Silent());
+                          const FailureBox& failure = FailureBox::Silent(),
+                          AnswerText text = AnswerText::kFree);
 
 // One attribute for the builder; a value may be a text, an integer, a date or any variant,
 // which the host's builder writes in its own text form.

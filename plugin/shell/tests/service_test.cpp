@@ -99,6 +99,13 @@ TEST(ServiceTest, AnswerBecomesARecordSet) {
   EXPECT_EQ(answer.First("l_bh").AsInt(), 7);
   EXPECT_EQ(answer.First(1).AsText(), "HT-7");
   EXPECT_EQ(answer.rows->Value(1, "VC_XMBH").AsText(), "HT\"9");
+  // The text is freed once its rows are read, unless the caller keeps it to send it back.
+  EXPECT_EQ(answer.xml, "");
+  session.server->Expect("Vivivod_GetZyqList").Rows(TwoContracts());
+  const ServiceAnswer kept = CallService(method::Vivivod_GetZyqList, "<Param/>",
+                                         FailureBox::Silent(), AnswerText::kKeep);
+  EXPECT_EQ(kept.RowCount(), 2);
+  EXPECT_EQ(kept.xml, kx::data::WriteRowset(TwoContracts()));
 }
 
 TEST(ServiceTest, AnswerWithoutARecordSetIsNoRowsAndKeepsTheStatus) {
