@@ -886,6 +886,22 @@ void AppendCellText(std::string& out, const Variant& v) {
 
 constexpr std::size_t kChunk = 64 * 1024;
 
+// A value ConvertForField would hand back unchanged: its kind is the field's type (a decimal
+// at no more places than the field keeps).
+bool IsOfFieldType(const Variant& v, const FieldDef& field) {
+  switch (field.type) {
+    case FieldType::Integer: return v.Kind() == VariantKind::Int;
+    case FieldType::Float: return v.Kind() == VariantKind::Float;
+    case FieldType::Decimal:
+      return v.Kind() == VariantKind::Decimal &&
+             (field.scale <= 0 || v.DecimalPtr()->scale() <= field.scale);
+    case FieldType::Text: return v.Kind() == VariantKind::Text;
+    case FieldType::Date: return v.Kind() == VariantKind::Date;
+    case FieldType::Boolean: return v.Kind() == VariantKind::Bool;
+  }
+  return false;
+}
+
 }  // namespace
 
 RowsetWriter::RowsetWriter(Sink sink, std::vector<FieldDef> fields)
@@ -952,11 +968,6 @@ RowsetWriter::RowsetWriter(std::string& out, std::vector<FieldDef> fields)
 
 RowsetWriter::~RowsetWriter() { Finish(); }
 
-void RowsetWriter::Put(std::string_view text) {
-  buffer_.append(text);
-  if (buffer_.size() >= kChunk) Flush();
-}
-
 void RowsetWriter::Flush() {
   if (buffer_.empty()) return;
   if (sink_) sink_(buffer_);
@@ -969,22 +980,28 @@ Status RowsetWriter::WriteRow(std::span<const Variant> values) {
     return Status::Error("a row needs " + std::to_string(fields_.size()) + " values, not " +
                          std::to_string(values.size()));
   }
-  rowText_.assign("<z:row");
+  // Written in place; a value that does not convert takes the row back out.
+  const std::size_t start = buffer_.size();
+  buffer_ += "<z:row";
   for (std::size_t i = 0; i < values.size(); ++i) {
-    if (values[i].IsNull()) continue;
-    std::optional<Variant> v = ConvertForField(values[i], fields_[i]);
-    if (!v) {
-      return Status::Error("field " + fields_[i].name + ": " + KindName(values[i].Kind()) + " '" +
-                           values[i].AsText() + "' is not " + TypeWithArticle(fields_[i].type));
+    const Variant& value = values[i];
+    if (value.IsNull()) continue;
+    buffer_ += ' ';
+    buffer_ += attrNames_[i];
+    buffer_ += "=\"";
+    if (IsOfFieldType(value, fields_[i])) {
+      AppendCellText(buffer_, value);
+    } else if (std::optional<Variant> v = ConvertForField(value, fields_[i])) {
+      AppendCellText(buffer_, *v);
+    } else {
+      buffer_.resize(start);
+      return Status::Error("field " + fields_[i].name + ": " + KindName(value.Kind()) + " '" +
+                           value.AsText() + "' is not " + TypeWithArticle(fields_[i].type));
     }
-    rowText_ += ' ';
-    rowText_ += attrNames_[i];
-    rowText_ += "=\"";
-    AppendCellText(rowText_, *v);
-    rowText_ += '"';
+    buffer_ += '"';
   }
-  rowText_ += "/>\n";
-  Put(rowText_);
+  buffer_ += "/>\n";
+  if (buffer_.size() >= kChunk) Flush();
   ++rows_;
   return Status::Ok();
 }

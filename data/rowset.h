@@ -75,14 +75,12 @@ class RowsetWriter {
   std::size_t RowsWritten() const { return rows_; }
 
  private:
-  void Put(std::string_view text);
   void Flush();
 
   Sink sink_;
   std::vector<FieldDef> fields_;
   std::vector<std::string> attrNames_;
   std::string buffer_;
-  std::string rowText_;
   std::size_t rows_ = 0;
   bool finished_ = false;
 };

@@ -174,6 +174,12 @@ const std::vector<std::vector<std::string>>& Migrations() {
           "ALTER TABLE users ADD COLUMN l_session_epoch BIGINT NOT NULL DEFAULT 0",
           kAuditSchema,
       },
+      // 3: the lists' balance and rate on a business date read from indexes alone: the flows
+      // of a contract up to the day with the amount that moves principal, and the latest rate.
+      {
+          "CREATE INDEX repo_flows_balance ON repo_flows (l_bh, d_date, vc_type, en_bjbd)",
+          "CREATE INDEX repo_rates_on_day ON repo_rates (l_bh, d_date, en_ll)",
+      },
   };
   return migrations;
 }

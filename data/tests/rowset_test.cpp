@@ -210,6 +210,8 @@ TEST(RowsetTest, StreamingWriterConvertsAndRefusesValues) {
   RowsetWriter writer(out, {{"N", FieldType::Integer}, {"D", FieldType::Date}});
   EXPECT_TRUE(writer.WriteRow({"12", "2024-01-02"}).ok);
   EXPECT_EQ(writer.WriteRow({"x", nullptr}).error, "field N: text 'x' is not an integer");
+  // A refusal after a value already written leaves no part of the row behind.
+  EXPECT_FALSE(writer.WriteRow({7, "not a date"}).ok);
   EXPECT_EQ(writer.WriteRow({1}).error, "a row needs 2 values, not 1");
   writer.Finish();
   EXPECT_EQ(writer.WriteRow({1, nullptr}).error, "the rowset is already finished");
@@ -217,6 +219,21 @@ TEST(RowsetTest, StreamingWriterConvertsAndRefusesValues) {
   ASSERT_TRUE(r.ok) << r.error;
   ASSERT_EQ(r.rs.RowCount(), 1);
   EXPECT_EQ(r.rs.Value(0, "D").AsDate(), DateTime::FromYmd(2024, 1, 2));
+
+  // Values already of the field's type go out as they are; a decimal with more places than
+  // the field keeps is rounded.
+  std::string typed;
+  RowsetWriter exact(typed, {{"E", FieldType::Decimal, 18, 2}, {"T", FieldType::Text}});
+  EXPECT_TRUE(exact.WriteRow({Decimal::FromMantissa(12345, 3), "a&b"}).ok);
+  EXPECT_TRUE(exact.WriteRow({Decimal::FromMantissa(5, 1), Variant()}).ok);
+  exact.Finish();
+  const RowsetResult t = ParseRowset(typed);
+  ASSERT_TRUE(t.ok) << t.error;
+  ASSERT_EQ(t.rs.RowCount(), 2);
+  EXPECT_EQ(t.rs.Value(0, "E").AsDecimal().ToString(), "12.35");
+  EXPECT_EQ(t.rs.Value(0, "T").AsText(), "a&b");
+  EXPECT_EQ(t.rs.Value(1, "E").AsDecimal().ToString(), "0.5");
+  EXPECT_TRUE(t.rs.Value(1, "T").IsNull());
 }
 
 TEST(RowsetTest, EmptyRecordSetRoundTrips) {
