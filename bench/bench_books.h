@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "server/audit.h"
 #include "server/db.h"
 #include "server/server.h"
 
@@ -111,8 +112,11 @@ inline std::unique_ptr<Books> MakeBooks(const std::string& backend, long long co
   db.Exec("INSERT INTO repo_rates (l_bh, d_date, l_ztbh, en_ll, l_jxnts, vc_llr) SELECT l_bh, " +
           later + ", l_ztbh, 2100000 + l_bh % 1000, 365, 'admin' FROM repo_contracts "
           "WHERE l_bh % 2 = 0");
+  // Named as the demo data is, so that the first call that books something does not name the
+  // whole layout as its own changes.
+  kx::server::NameAuditedChanges(db, "", "(bench books)");
   tr.Commit();
-  if (pg) db.Exec("ANALYZE repo_contracts, repo_flows, repo_rates");
+  if (pg) db.Exec("ANALYZE repo_contracts, repo_flows, repo_rates, audit_log");
   return b;
 }
 
