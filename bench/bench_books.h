@@ -116,7 +116,9 @@ inline std::unique_ptr<Books> MakeBooks(const std::string& backend, long long co
   // whole layout as its own changes.
   kx::server::NameAuditedChanges(db, "", "(bench books)");
   tr.Commit();
-  if (pg) db.Exec("ANALYZE repo_contracts, repo_flows, repo_rates, audit_log");
+  // As autovacuum would have left books of this size: the naming above leaves a dead entry
+  // per row in the audit trail's index of unnamed changes.
+  if (pg) db.Exec("VACUUM ANALYZE repo_contracts, repo_flows, repo_rates, audit_log");
   return b;
 }
 
