@@ -18,7 +18,9 @@ class TkxWaitForm : public tk::TForm {
     SetBorderStyle(tk::bsNone);
     SetPosition(tk::poMainFormCenter);
     SetClientWidth(320);
-    SetClientHeight(60);
+    // Room for two lines (what is being done, and which step of how many) above the progress
+    // bar a renderer draws along the bottom edge.
+    SetClientHeight(76);
     label_ = new tk::TLabel(this);
     label_->SetParent(this);
     label_->SetAutoSize(false);

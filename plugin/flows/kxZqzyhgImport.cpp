@@ -1,5 +1,6 @@
 #include "plugin/flows/kxZqzyhgImport.h"
 
+#include <algorithm>
 #include <exception>
 #include <unordered_set>
 
