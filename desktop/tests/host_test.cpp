@@ -368,7 +368,7 @@ TEST_F(HostTest, AFlowAndAnInterestRecordAreDeletedFromTheirLists) {
   }
 }
 
-TEST_F(HostTest, AnInterestRecordIsRefusedTwiceOnADayAndEditedInItsEditor) {
+TEST_F(HostTest, AnInterestRecordIsRefusedTwiceOnADayThenEditedAndViewed) {
   ChooseCategory(3);
   const kx::data::DateTime today = BusinessDate();
   auto* date = Control<tk::TDateTimePicker>("dtpDate");
@@ -422,6 +422,30 @@ TEST_F(HostTest, AnInterestRecordIsRefusedTwiceOnADayAndEditedInItsEditor) {
   app->Platform().SetWindowHook(nullptr);
   EXPECT_EQ(caption, "债券质押式协议回购利息_编辑");
   EXPECT_EQ(ColumnTexts(List(kInterest), "应计利息")[0], "1,000.00");
+
+  // "查看" opens the same record read-only, with only "关闭".
+  struct Seen {
+    std::string caption, amount, close;
+    bool ok_shown = true, amount_editable = true;
+  } seen;
+  app->Platform().SetWindowHook([&](QWidget& window) {
+    tk::TForm& editor = FormOfWindow(window);
+    seen.caption = window.windowTitle().toStdString();
+    auto* amount = qobject_cast<QLineEdit*>(WidgetIn(editor, "edtLX"));
+    ASSERT_NE(amount, nullptr);
+    seen.amount = amount->text().toStdString();
+    seen.amount_editable = !amount->isReadOnly();
+    seen.ok_shown = WidgetIn(editor, "BBtnOK")->isVisible();
+    seen.close = qobject_cast<QPushButton*>(WidgetIn(editor, "BBtnCancel"))->text().toStdString();
+    QTest::mouseClick(WidgetIn(editor, "BBtnCancel"), Qt::LeftButton);
+  });
+  ASSERT_TRUE(Click("BtnOpen"));
+  app->Platform().SetWindowHook(nullptr);
+  EXPECT_EQ(seen.caption, "债券质押式协议回购利息_查看");
+  EXPECT_EQ(seen.amount, "1,000.00");
+  EXPECT_FALSE(seen.amount_editable);
+  EXPECT_FALSE(seen.ok_shown);
+  EXPECT_EQ(seen.close, "关闭");
 }
 
 TEST_F(HostTest, APersonAddsAFlowThenEditsAndViewsIt) {
