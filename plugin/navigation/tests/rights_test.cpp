@@ -112,6 +112,37 @@ TEST_F(RightsTest, OneSelectedRowEnablesViewAndEditAndNoneEnablesNothing) {
     EXPECT_FALSE(Enabled(frame->acOpen));
 }
 
+TEST_F(RightsTest, InterestRowsAreKeyedByContractAndDayWhenOnlySomeMayBeDeleted) {
+    // Two days of contract 10 in 1001 (may delete) and one of contract 20 in 1002 (may not).
+    server().Answer(kInterest, Table({{"L_BH", FieldType::Integer},
+                                      {"D_DATE", FieldType::Date},
+                                      {"L_ZTBH", FieldType::Integer},
+                                      {"vc_xmbh", FieldType::Text},
+                                      {"en_lx", FieldType::Decimal, 18, 2}},
+                                     {{10, Day(2024, 3, 14), 1001, "HT10", 12.5},
+                                      {10, Day(2024, 3, 15), 1001, "HT10", 1.5},
+                                      {20, Day(2024, 3, 15), 1002, "HT20", 2.5}}));
+    server().On("GetGpzyhg_Delhglx", [](const ParamDoc&) { return kx::host::CallAnswer{0, {}, {}}; });
+    Open();
+    Choose(ywlbHglx);
+    TBaseListFrame* frame = window->FrameOf(ywlbHglx);
+    Tick(*frame, {3});
+    EXPECT_FALSE(Enabled(frame->acDel));
+    EXPECT_TRUE(Enabled(frame->acOpen));
+    EXPECT_TRUE(Enabled(frame->acEdit));
+    Tick(*frame, {1, 2});
+    EXPECT_TRUE(Enabled(frame->acDel));
+    EXPECT_FALSE(Enabled(frame->acOpen));
+    EXPECT_FALSE(Enabled(frame->acEdit));
+
+    platform->ExpectMessage("当前选择的记录有2条可删除，请确认是否批量删除？", "批量删除", 0x121,
+                            tk::IDOK);
+    ASSERT_TRUE(window->btnDel->Click());
+    EXPECT_EQ(server().Documents("GetGpzyhg_Delhglx"),
+              (std::vector<std::string>{"<Params id=\"10\" rq=\"2024-03-14\"/>",
+                                        "<Params id=\"10\" rq=\"2024-03-15\"/>"}));
+}
+
 TEST_F(RightsTest, DeleteThroughTheToolBarAsksAndDeletesTheCurrentRow) {
     Open();
     ASSERT_TRUE(Contracts()->DBGridEh1->ClickCell(3, 0));
