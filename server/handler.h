@@ -77,6 +77,7 @@ void RegisterSideTableHandlers(Registry& registry);   // handlers_sidetables.cpp
 void RegisterFlowHandlers(Registry& registry);        // handlers_flows.cpp
 void RegisterInterestHandlers(Registry& registry);    // handlers_interest.cpp
 void RegisterImportHandlers(Registry& registry);      // handlers_import.cpp
+void RegisterAccrualHandlers(Registry& registry);     // handlers_accrual.cpp
 void RegisterAllHandlers(Registry& registry);
 
 }  // namespace kx::server

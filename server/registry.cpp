@@ -32,6 +32,7 @@ void RegisterAllHandlers(Registry& registry) {
   RegisterFlowHandlers(registry);
   RegisterInterestHandlers(registry);
   RegisterImportHandlers(registry);
+  RegisterAccrualHandlers(registry);
 }
 
 }  // namespace kx::server
