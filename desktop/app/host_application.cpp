@@ -4,16 +4,21 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <filesystem>
 
+#include "desktop/app/accrual_dialog.h"
 #include "desktop/app/data_files.h"
 #include "desktop/app/login_dialog.h"
+#include "desktop/platform/peers.h"
 #include "desktop/platform/qt_platform.h"
 #include "host/business.h"
 #include "host/xml.h"
 #include "host/ini.h"
 #include "host/inprocess/inprocess_connection.h"
 #include "host/remote/remote_connection.h"
+#include "toolkit/actions.h"
 #include "toolkit/application.h"
 #include "toolkit/forms.h"
 
@@ -134,12 +139,34 @@ bool HostApplication::ShowMainWindow(std::string& error) {
   tk::Application().SetMainForm(navigator_);
   navigator_->SetWindowState(tk::wsNormal);
   navigator_->Show();
+  AddMenuBar();
   const long long account_set = options_.account_set > 0 ? options_.account_set : first_account_set_;
   if (account_set > 0)
     navigator_->PostMessage(KX_WM_SET_ACCOUNT_SET, KX_SET_ACCOUNT_SET_TAG,
                             static_cast<intptr_t>(account_set));
   tk::Application().ProcessMessages();
   return true;
+}
+
+void HostApplication::AddMenuBar() {
+  auto* peer = dynamic_cast<FormPeer*>(navigator_->Peer());
+  if (peer == nullptr) return;
+  auto* bar = new QMenuBar;
+  bar->setObjectName(QStringLiteral("HostMenuBar"));
+  QMenu* menu = bar->addMenu(QStringLiteral("清算"));
+  QAction* accrue = menu->addAction(QStringLiteral("清算生成利息…"));
+  accrue->setObjectName(QStringLiteral("acAccrueInterest"));
+  QObject::connect(accrue, &QAction::triggered, bar,
+                   [this] { ShowAccrualDialog([this] { RefreshInterestList(); }); });
+  peer->SetMenuBar(bar);
+}
+
+void HostApplication::RefreshInterestList() {
+  // The list shows the new records at once if it was opened; otherwise it reads them when
+  // it is first chosen.
+  tk::TFrame* frame = ListFrame("TFramTrade_ZQZYHGJY_Hglx");
+  if (auto* refresh = frame ? dynamic_cast<tk::TAction*>(frame->FindComponent("acRefresh")) : nullptr)
+    refresh->Execute();
 }
 
 tk::TFrame* HostApplication::ListFrame(std::string_view class_name) const {

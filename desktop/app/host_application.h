@@ -3,7 +3,8 @@
 // embedded database (or the PostgreSQL one) for the session user, publishes the display
 // colours in the shared display block under its window handle, loads and starts the
 // plug-in, and shows the plug-in's navigation window, made through its export, with its tree
-// built and the session's first account set posted to it as a host does.
+// built, the host's menu bar above it (the day-end interest accrual) and the session's first
+// account set posted to it as a host does.
 //
 // Ownership: the application owns the platform, the connection, the block, the plug-in
 // library and the main window. Everything the plug-in made is freed before the library is
@@ -61,6 +62,9 @@ class HostApplication {
   bool ConnectToServer(std::string& error);
   bool OpenEmbedded(std::string& error);
   bool ShowMainWindow(std::string& error);
+  // The host's own menu bar above the navigation window: "清算" with "清算生成利息…".
+  void AddMenuBar();
+  void RefreshInterestList();
   void FreeWindows();
 
   HostOptions options_;

@@ -47,6 +47,34 @@ FormPeer::FormPeer(QtPlatform& platform, tk::TForm& form) : Peer(platform, form)
 
 FormPeer::~FormPeer() {
   if (loop_) loop_->quit();
+  if (client_) ReleaseChildren(client_);
+}
+
+QWidget* FormPeer::ChildHost() const { return client_ ? client_.data() : Widget(); }
+
+int FormPeer::MenuHeight() const { return menu_bar_ ? menu_bar_->sizeHint().height() : 0; }
+
+void FormPeer::SetMenuBar(QMenuBar* bar) {
+  QWidget* window = Widget();
+  if (!client_) {
+    client_ = new QWidget(window);
+    client_->show();
+  }
+  if (menu_bar_ && menu_bar_ != bar) menu_bar_->deleteLater();
+  menu_bar_ = bar;
+  bar->setParent(window);
+  bar->show();
+  AdoptChildren();  // the controls' widgets move into the client area
+  if (progress_) progress_->setParent(client_);
+  ApplyBounds();
+  ApplyProgress();
+}
+
+void FormPeer::LayOutParts() {
+  if (!client_) return;
+  const int width = Form().ClientWidth(), menu = MenuHeight();
+  if (menu_bar_) menu_bar_->setGeometry(0, 0, width, menu);
+  client_->setGeometry(0, menu, width, Form().ClientHeight());
 }
 
 tk::TForm& FormPeer::Form() const { return static_cast<tk::TForm&>(Control()); }
@@ -68,7 +96,7 @@ void FormPeer::ApplyProgress() {
     return;
   }
   if (!progress_) {
-    progress_ = new QProgressBar(Widget());
+    progress_ = new QProgressBar(ChildHost());
     progress_->setTextVisible(false);
     progress_->setFocusPolicy(Qt::NoFocus);
   }
@@ -121,7 +149,7 @@ void FormPeer::ApplyFlags() {
 
 void FormPeer::ApplyBounds() {
   QWidget* w = Widget();
-  const QSize client(Form().ClientWidth(), Form().ClientHeight());
+  const QSize client(Form().ClientWidth(), Form().ClientHeight() + MenuHeight());
   const bool fixed = Form().BorderStyle() != tk::bsSizeable &&
                      Form().BorderStyle() != tk::bsSizeToolWin;
   if (fixed) {
@@ -131,6 +159,7 @@ void FormPeer::ApplyBounds() {
     w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     if (w->size() != client) w->resize(client);
   }
+  LayOutParts();
 }
 
 void FormPeer::Place() {
@@ -178,13 +207,15 @@ void FormPeer::CloseRequested() {
   (void)guard;
 }
 
-void FormPeer::Resized(QSize client) {
+void FormPeer::Resized(QSize window) {
+  const QSize client(window.width(), window.height() - MenuHeight());
   if (applying_) return;
   if (client.width() == Form().ClientWidth() && client.height() == Form().ClientHeight()) return;
   applying_ = true;
   Form().SetClientWidth(client.width());
   Form().SetClientHeight(client.height());
   applying_ = false;
+  LayOutParts();
 }
 
 void FormPeer::CheckModalEnd() {

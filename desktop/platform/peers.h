@@ -2,6 +2,7 @@
 // The peer kinds of the Qt platform and the factory that picks one for a control.
 #include <QEventLoop>
 #include <QPointer>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <memory>
 
@@ -32,10 +33,15 @@ class FormPeer : public Peer<> {
   ~FormPeer() override;
   tk::TForm& Form() const;
   void SetModalLoop(QEventLoop* loop) { loop_ = loop; }
+  // A menu bar of the host's above the form's client area; the window grows by its height
+  // and the form's controls keep their client coordinates. The window owns the bar.
+  void SetMenuBar(QMenuBar* bar);
+  QMenuBar* MenuBar() const { return menu_bar_; }
+  QWidget* ChildHost() const override;
 
   // From the window.
   void CloseRequested();
-  void Resized(QSize client);
+  void Resized(QSize window);
 
  protected:
   void Apply(tk::Aspect aspect) override;
@@ -51,6 +57,10 @@ class FormPeer : public Peer<> {
   void ApplyProgress();
   QPointer<QEventLoop> loop_;
   QPointer<QProgressBar> progress_;
+  QPointer<QMenuBar> menu_bar_;
+  QPointer<QWidget> client_;  // holds the controls' widgets once there is a menu bar
+  int MenuHeight() const;
+  void LayOutParts();
   bool end_check_pending_ = false;
 };
 

@@ -197,7 +197,9 @@ void QtPlatform::PopupMenu(tk::TPopupMenu& menu, int x, int y) {
   if (!press_clock_.isValid() || press_clock_.elapsed() > 1500) {
     auto* owner = dynamic_cast<tk::TControl*>(menu.PopupComponent());
     const tk::TForm* form = owner ? tk::GetParentForm(owner) : tk::Application().ActiveForm();
-    QWidget* window = WidgetOf(form);
+    // The client area, which lies below the host's menu bar when the window has one.
+    WidgetPeer* form_peer = WidgetPeer::Of(form);
+    QWidget* window = form_peer ? form_peer->ChildHost() : nullptr;
     const tk::TPoint origin = form ? form->ClientToScreen({0, 0}) : tk::TPoint{};
     at = window ? window->mapToGlobal(QPoint(x - origin.X, y - origin.Y)) : QPoint(x, y);
   }

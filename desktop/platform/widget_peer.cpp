@@ -21,9 +21,16 @@ WidgetPeer::~WidgetPeer() {
   QWidget* widget = widget_;
   if (widget == nullptr) return;
   widget->setProperty(kPeerProperty, QVariant());
+  ReleaseChildren(widget);
+  widget->hide();
+  if (widget->parentWidget()) widget->setParent(nullptr);
+  widget->deleteLater();
+}
+
+void WidgetPeer::ReleaseChildren(QWidget* host) {
   // Child controls may outlive this one (they are owned elsewhere): their widgets leave
   // first so that they are not deleted with this one.
-  const QObjectList children = ChildHost() ? ChildHost()->children() : QObjectList();
+  const QObjectList children = host ? host->children() : QObjectList();
   for (QObject* child : children) {
     auto* w = qobject_cast<QWidget*>(child);
     if (w && w->property(kPeerProperty).isValid()) {
@@ -31,9 +38,6 @@ WidgetPeer::~WidgetPeer() {
       w->setParent(nullptr);
     }
   }
-  widget->hide();
-  if (widget->parentWidget()) widget->setParent(nullptr);
-  widget->deleteLater();
 }
 
 void WidgetPeer::SetWidget(QWidget* widget) {

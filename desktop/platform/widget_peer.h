@@ -67,6 +67,8 @@ class WidgetPeer {
   virtual void ApplyParent();
   void ApplyZOrder();
   void AdoptChildren();
+  // Takes the widgets of child controls out of `host`, so that they outlive it.
+  static void ReleaseChildren(QWidget* host);
   void ApplyFocus();
   // Colours a widget's background (autofill) and text with the given palette roles.
   void Paint(QWidget& widget, QPalette::ColorRole background, QPalette::ColorRole text,

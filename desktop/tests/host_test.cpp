@@ -2,8 +2,13 @@
 // widgets of its navigation window.
 #include <QComboBox>
 #include <QHeaderView>
+#include <QDateEdit>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -16,11 +21,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "desktop/app/accrual_dialog.h"
 #include "desktop/app/host_application.h"
 #include "desktop/platform/widget_peer.h"
 #include "desktop/tests/qt_test_env.h"
 #include "host/combobook.h"
 #include "host/kxcontrols.h"
+#include "host/testing/temp_folder.h"
+#include "server/db.h"
 #include "toolkit/comctrls.h"
 #include "toolkit/db.h"
 #include "toolkit/dbgrid.h"
@@ -46,9 +54,10 @@ std::string TestIni() {
       .string();
 }
 
-HostOptions DemoOptions(const std::string& user = "admin") {
+HostOptions DemoOptions(const std::string& user = "admin",
+                        const std::string& database = ":memory:") {
   HostOptions options;
-  options.database = ":memory:";
+  options.database = database;
   options.user = user;
   options.ini = TestIni();
   return options;
@@ -84,8 +93,8 @@ QWidget* WidgetIn(tk::TComponent& owner, const char* name) {
 // The host as a person starts it, on a fresh demo database.
 class HostTest : public ::testing::Test {
  protected:
-  void Start(const std::string& user = "admin") {
-    app = std::make_unique<HostApplication>(DemoOptions(user));
+  void Start(const std::string& user = "admin", const std::string& database = ":memory:") {
+    app = std::make_unique<HostApplication>(DemoOptions(user, database));
     std::string error;
     ASSERT_TRUE(app->Start(error, BinDir() + "/libkxTradeMng_VIVIVOD.so")) << error;
     Settle();
@@ -526,6 +535,91 @@ TEST_F(HostTest, TheColumnsComeBackAsThePersonLeftThemAfterARestart) {
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(titles(*view->model()), moved);
   EXPECT_EQ(view->columnWidth(ColumnTitled(*view->model(), "账套")), 240);
+}
+
+// The host on a database file, so that the test can lay the books out from a session of its
+// own.
+class HostFileTest : public HostTest {
+ protected:
+  void SetUp() override { Start("admin", file_); }
+  std::unique_ptr<kx::server::Db> Books() {
+    std::string error;
+    auto db = kx::server::Db::Open(file_, "", error);
+    EXPECT_NE(db, nullptr) << error;
+    return db;
+  }
+  // Chooses "清算" → "清算生成利息…" in the window's menu bar, with `act` acting in the dialog.
+  void ChooseAccrual(const std::function<void(AccrualDialog&)>& act) {
+    auto* bar = QtPlatform::WidgetOf(&Window())->findChild<QMenuBar*>("HostMenuBar");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_FALSE(bar->actions().isEmpty());
+    QAction* menu_entry = bar->actions().front();
+    EXPECT_EQ(menu_entry->text().toStdString(), "清算");
+    bool seen = false;
+    app->Platform().SetWindowHook([&](QWidget& window) {
+      if (auto* dialog = dynamic_cast<AccrualDialog*>(&window)) {
+        seen = true;
+        act(*dialog);
+        dialog->reject();
+      } else {
+        ADD_FAILURE() << "unexpected window " << window.metaObject()->className();
+      }
+    });
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu_entry).center());
+    QMenu* menu = menu_entry->menu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->isVisible());
+    QAction* accrue = menu->findChild<QAction*>("acAccrueInterest");
+    ASSERT_NE(accrue, nullptr);
+    EXPECT_EQ(accrue->text().toStdString(), "清算生成利息…");
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(accrue).center());
+    app->Platform().SetWindowHook(nullptr);
+    Settle();
+    EXPECT_TRUE(seen);
+  }
+
+  kx::host::testing::TempFolder folder_;
+  const std::string file_ = folder_.File("books.sqlite");
+};
+
+TEST_F(HostFileTest, TheDayEndAccrualFromTheMenuBarShowsInTheInterestList) {
+  // The books without any accrued interest; the list of the business day is empty.
+  Books()->Exec("DELETE FROM repo_interest");
+  ChooseCategory(3);
+  ASSERT_TRUE(Click("btnrefresh"));
+  EXPECT_EQ(List(kInterest).rowCount(), 0);
+
+  std::string results;
+  ChooseAccrual([&](AccrualDialog& dialog) {
+    // Every account set the administrator may edit is offered and chosen.
+    ASSERT_EQ(dialog.AccountSets()->count(), 3);
+    dialog.FromEdit()->setDate(dialog.ToEdit()->date().addDays(-40));
+    QTest::mouseClick(dialog.RunButton(), Qt::LeftButton);
+    results = dialog.Results()->toPlainText().toStdString();
+  });
+  EXPECT_NE(results.find("1001 稳健增利债券基金：合同 "), std::string::npos) << results;
+  EXPECT_EQ(results.find("失败"), std::string::npos) << results;
+
+  // The open list was refreshed: the business day's records, each generated.
+  const std::vector<std::string> origins = ColumnTexts(List(kInterest), "处理标志");
+  ASSERT_FALSE(origins.empty());
+  for (const std::string& origin : origins) EXPECT_EQ(origin, "清算生成");
+}
+
+TEST_F(HostFileTest, TheAccrualDialogRefusesAReversedRange) {
+  std::vector<std::string> boxes;
+  ChooseAccrual([&](AccrualDialog& dialog) {
+    app->Platform().SetWindowHook([&](QWidget& window) {
+      auto* box = qobject_cast<QMessageBox*>(&window);
+      ASSERT_NE(box, nullptr);
+      boxes.push_back(box->text().toStdString());
+      box->accept();
+    });
+    dialog.FromEdit()->setDate(dialog.ToEdit()->date().addDays(1));
+    QTest::mouseClick(dialog.RunButton(), Qt::LeftButton);
+    EXPECT_TRUE(dialog.Results()->toPlainText().isEmpty());
+  });
+  EXPECT_EQ(boxes, std::vector<std::string>{"结束日期不能小于开始日期"});
 }
 
 class OperatorTest : public HostTest {
