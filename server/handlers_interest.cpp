@@ -143,8 +143,10 @@ Answer EditInterest(Context& ctx) {
   const auto contract = LoadRepoContract(ctx.db, bh);
   if (!contract) return Fail(kContractMissing);
   if (std::string e = CheckDirection(p, *contract); !e.empty()) return Fail(e);
-  ctx.db.Exec("UPDATE repo_interest SET en_lx = ?, vc_llr = ?, d_modified = CURRENT_TIMESTAMP "
-              "WHERE l_bh = ? AND d_date = ?",
+  // A record changed by hand is the user's from now on: the day-end accrual replaces only its
+  // own records, so a corrected generated amount survives the next run.
+  ctx.db.Exec("UPDATE repo_interest SET en_lx = ?, l_clbz = 1, vc_llr = ?, "
+              "d_modified = CURRENT_TIMESTAMP WHERE l_bh = ? AND d_date = ?",
               {amount, ctx.user, bh, day});
   return Ok();
 }

@@ -152,6 +152,16 @@ TEST_P(AccrualTest, AgainChangesNothingAndKeepsManualRecords) {
   rs = AccrueRows(1001, "2025-03-03", "2025-03-09");
   EXPECT_EQ(Records(a), "03-03:200:2 03-04:200:2 03-05:11.11:1 03-06:200:2 03-07:600:2");
   EXPECT_EQ(rs.Value(0, "l_updated").AsInt(), 4);
+
+  // A generated record corrected in the interest editor becomes the user's and stays.
+  ASSERT_GE(Call("GetZqzyhglx_Edit", Doc("Param", {{"l_bh", std::to_string(a)},
+                                                    {"d_date", "2025-03-04"},
+                                                    {"en_lx", "222.22"},
+                                                    {"ywlb", "1351"}}))
+                .status,
+            0);
+  AccrueRows(1001, "2025-03-03", "2025-03-09");
+  EXPECT_EQ(Records(a), "03-03:200:2 03-04:222.22:1 03-05:11.11:1 03-06:200:2 03-07:600:2");
 }
 
 TEST_P(AccrualTest, RefusedRunsChangeNothing) {
