@@ -154,7 +154,10 @@ class Db::StatementCache {
     }
   }
 
-  bool Full() const { return count_ >= kKeptStatementLimit; }
+  // Full, and no statement running (one from inside another's rows may not free the other).
+  bool DueForClearing() const { return count_ >= kKeptStatementLimit && running_ == 0; }
+  void Started() { ++running_; }
+  void Ended() { --running_; }
   std::size_t size() const { return count_; }
 
   // Frees every kept statement. On PostgreSQL their prepared forms are the caller's to free
@@ -171,6 +174,7 @@ class Db::StatementCache {
   Backend backend_;
   std::unordered_map<std::string, std::vector<std::unique_ptr<Statement>>> by_sql_;
   std::size_t count_ = 0;
+  int running_ = 0;
 };
 
 long long DbRow::Int(std::size_t i, long long fallback) const {
@@ -294,7 +298,7 @@ long long Db::Run(const std::string& sql, const SqlParams& params,
   if (!s) {
     // Freed between transactions only: on PostgreSQL that takes a round trip, and inside a
     // transaction that already failed the server would refuse it.
-    if (statements_->Full() && !in_transaction_) {
+    if (statements_->DueForClearing() && !in_transaction_) {
       statements_->Clear();
       if (backend_ == Backend::kPostgres) *session_ << "DEALLOCATE ALL";
     }
@@ -375,10 +379,12 @@ long long Db::Run(const std::string& sql, const SqlParams& params,
     bool done = false;
     ~Running() {
       s.busy = false;
+      cache.Ended();
       if (!done) cache.Drop(s);
     }
   } running{*s, *statements_};
   s->busy = true;
+  statements_->Started();
 
   bool got = s->st.execute(true);
   long long changed = 0;

@@ -83,6 +83,25 @@ TEST_P(DbTest, KeptStatementsRunAgainWithNewValues) {
   });
   EXPECT_EQ(pairs, "2>1;");
 
+  // Past the limit of kept statements the session starts over, but never under a statement
+  // still reading its rows.
+  long long outer_rows = 0, inner_sum = 0;
+  db_->ForEach("SELECT k FROM t WHERE k <= ? ORDER BY k", {2LL}, {ColumnKind::kInt},
+               [&](const DbRow& outer) {
+                 ++outer_rows;
+                 for (int n = 0; n < 600; ++n) {
+                   inner_sum += db_->QueryInt("SELECT k + " + std::to_string(n) +
+                                                  " FROM t WHERE k = ?",
+                                              {outer.Int(0)})
+                                    .value_or(0);
+                 }
+               });
+  EXPECT_EQ(outer_rows, 2);
+  EXPECT_EQ(inner_sum, 600 * (1 + 2) + 2 * (599 * 600 / 2));
+  EXPECT_GE(db_->KeptStatements(), 512u);
+  EXPECT_EQ(db_->QueryInt("SELECT 1"), 1);  // nothing running: the session starts over
+  EXPECT_EQ(db_->KeptStatements(), 1u);
+
   EXPECT_THROW(db_->Exec("INSERT INTO nowhere (k) VALUES (?)", {1LL}), std::exception);
   EXPECT_THROW(db_->ForEach("SELECT k FROM t WHERE k < ?", {5LL}, {ColumnKind::kInt},
                             [](const DbRow&) { throw std::runtime_error("stop"); }),
