@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "server/accrual.h"
 #include "server/db.h"
 #include "server/repo_rules.h"
 #include "server/values.h"
@@ -110,6 +111,10 @@ void LoadDemoContracts(Db& db, const std::vector<std::string>& days, const std::
   const std::size_t anchor =
       it == days.begin() ? 0 : static_cast<std::size_t>(it - days.begin()) - 1;
 
+  std::vector<long long> day_numbers;
+  day_numbers.reserve(days.size());
+  for (const std::string& day : days) day_numbers.push_back(DayNumber(day));
+
   long long l_bh = 0;
   for (const DemoContract& c : Contracts()) {
     ++l_bh;
@@ -160,19 +165,26 @@ void LoadDemoContracts(Db& db, const std::vector<std::string>& days, const std::
                SqlValue());
     }
 
+    // Accrued interest up to the anchor or the end, as the day-end accrual makes it.
+    AccrualContract accrual;
+    accrual.start = DayNumber(start);
+    accrual.end = DayNumber(early.IsText() ? early.Text() : end);
+    accrual.method = c.jxff == 7 ? AccrualContract::Method::kSegments
+                                 : AccrualContract::Method::kTotal;
+    accrual.total = Scaled(c.total_interest, kAmountScale);
+    for (const Segment& s : c.segments) {
+      accrual.segments.push_back({accrual.start + s.from_day, accrual.start + s.to_day,
+                                  Scaled(s.total_interest, kAmountScale)});
+    }
     if (c.rate) {
       const long long rate = Scaled(c.rate, kRateScale);
       db.Exec("INSERT INTO repo_rates (l_bh, d_date, l_ztbh, en_ll, l_jxnts, vc_llr) "
               "VALUES (?, ?, ?, ?, ?, 'admin')",
               {l_bh, start, c.ztbh, rate, c.days_per_year});
-      // Accrued interest for every business day from the trade up to the anchor or maturity.
-      for (std::size_t i = start_index; i <= anchor && i < days.size() && days[i] < end; ++i) {
-        db.Exec("INSERT INTO repo_interest (l_bh, d_date, l_ztbh, en_lx, l_clbz, vc_llr) "
-                "VALUES (?, ?, ?, ?, 2, 'admin')",
-                {l_bh, days[i], c.ztbh,
-                 DailyInterest(days[i] >= top_up_day ? amount + top_up : amount, rate,
-                               c.days_per_year)});
-      }
+      accrual.method = AccrualContract::Method::kRates;
+      accrual.changes.push_back({accrual.start, amount});
+      if (top_up_day != "9999-12-31") accrual.changes.push_back({DayNumber(top_up_day), top_up});
+      accrual.rates.push_back({accrual.start, rate, c.days_per_year});
       // A contract that matured before the anchor has been settled and bought back.
       if (end <= days[anchor]) {
         const long long principal = end > top_up_day ? amount + top_up : amount;
@@ -183,6 +195,15 @@ void LoadDemoContracts(Db& db, const std::vector<std::string>& days, const std::
         BookFlow(db, l_bh, c.ztbh, "HK", end, principal, 0, fee, 0,
                  TradeAmount(fee_rule, c.ywlb, principal, fee, 0), fee_rule, c.fund_account,
                  SqlValue());
+      }
+    }
+    std::string problem;
+    if (c.rate || c.jxff) {
+      for (const AccruedDay& d : AccrueContract(accrual, day_numbers, accrual.start,
+                                                DayNumber(days[anchor]), problem)) {
+        db.Exec("INSERT INTO repo_interest (l_bh, d_date, l_ztbh, en_lx, l_clbz, vc_llr) "
+                "VALUES (?, ?, ?, ?, 2, 'admin')",
+                {l_bh, DateOfDayNumber(d.day), c.ztbh, d.amount});
       }
     }
   }

@@ -41,6 +41,10 @@ class AccrualToolTest : public ::testing::Test {
     ASSERT_TRUE(today.ok);
     to_ = today.rs.Value(0, "d_now").AsText().substr(0, 10);
     from_ = kx::server::DateOfDayNumber(kx::server::DayNumber(to_) - 60);
+    // The demo books come with their interest accrued: without it the run has work to do.
+    auto db = kx::server::Db::Open(file_, "", error);
+    ASSERT_NE(db, nullptr) << error;
+    db->Exec("DELETE FROM repo_interest");
   }
 
   long long Generated() {
