@@ -74,8 +74,10 @@ TEST_F(AccrualToolTest, RunsEachAccountSetAndReportsARefusal) {
   const long long generated = Generated();
   EXPECT_GT(generated, 0);
 
-  // Without account sets: those the user may edit. A second run finds nothing to add.
-  run = RunTool(base);
+  // Through the team server's settings file, without account sets: those the user may edit.
+  // A second run finds nothing to add.
+  const std::string settings = folder_.Write("kxserverd.conf", "database = kx.db\ntls = off\n");
+  run = RunTool("--settings " + settings + " --user operator --from " + from_ + " --to " + to_);
   EXPECT_EQ(run.code, 0) << run.output;
   EXPECT_NE(run.output.find("新增0 修改0"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("1002"), std::string::npos) << run.output;
