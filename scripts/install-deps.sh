@@ -9,7 +9,7 @@ packages=(
   libpugixml-dev
   libsoci-dev libboost-dev libsqlite3-dev libpq-dev sqlite3
   libfreexl-dev libxlsxwriter-dev zlib1g-dev
-  python3-xlrd libreoffice-calc-nogui
+  python3-xlrd libreoffice-calc-nogui poppler-utils locales-all
   libcpp-httplib-dev libssl-dev libsodium-dev openssl
   qt6-base-dev libgl-dev
   fonts-noto-cjk adwaita-icon-theme

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "host/export.h"
 #include "host/kxutils.h"
-#include "host/xml.h"
 #include "plugin/contracts/kxTrade_ZQZYHGJY_Hgxx_Edit.h"
+#include "plugin/framework/list_export.h"
 #include "plugin/shell/kxPubUtils.h"
 #include "plugin/shell/list_query.h"
 #include "plugin/shell/methods.h"
@@ -42,29 +41,15 @@ constexpr TListColumn kColumns[] = {
 constexpr char kRateFormat[] = ",##0.00######";
 constexpr char kBalanceFormat[] = "#,##0.00";
 
-constexpr char kExportStemWithName[] = "债券质押式协议回购信息_";
-constexpr char kExportStemWithoutName[] = "债券质押式协议回购信息[";
 // The table caption lacks the 质 of the title stems. It stays as it stands: the export
 // component writes it above the rows of every contract workbook, and the flow and interest
-// lists' captions are formed alike.
-constexpr char kExportCaption[] = "债券押式协议回购信息";
+// lists' captions are formed alike. After a plain query the list is of one business day,
+// after an advanced one of a range.
+constexpr ListExportTexts kExportTexts = {"债券质押式协议回购信息_", "债券质押式协议回购信息[",
+                                          "债券押式协议回购信息", "sdate", "edate", "d_date"};
 
 void SetFieldFormat(tk::TDataSet& data, const char* field, const char* format) {
     if (tk::TField* f = data.FindField(field)) f->SetDisplayFormat(format);
-}
-
-// A date text of the query document in the form the title shows it; unreadable as day 0.
-std::string TitleDate(const std::string& text) {
-    return kx::host::kxDateToStr(kx::host::kxStrToDateTime(text, kx::data::DateTime()));
-}
-
-// The name of an account set, for export titles; empty when it has none.
-std::string AccountSetName(const std::string& fundId) {
-    const ServiceAnswer answer =
-        CallService(method::GetZTMC_List_Trade, BuildParams("<param/>", {{"ZTBH", fundId}}),
-                    FailureBox::Always("获取指定账套的账套名称", kMbError));
-    const kx::data::Variant& name = answer.First("vc_name");
-    return name.IsNull() ? std::string() : name.AsText();
 }
 
 }  // namespace
@@ -157,31 +142,8 @@ bool TFramTrade_ZQZYHGJY_Hgxx::FrameDelNode(const Variant&) {
     return deleted;
 }
 
-std::string TFramTrade_ZQZYHGJY_Hgxx::ExportTitle(const std::string& document) const {
-    kx::host::TXMLOperator parsed(document);
-    auto attr = [&](const char* name) {
-        return parsed.Ok() ? parsed.GetElementAttr("", name) : std::string();
-    };
-    const std::string fundId = attr("FundID");
-    const std::string name = AccountSetName(fundId);
-    // After a plain query the list is of one business day, after an advanced one of a range.
-    const std::string dates = query_flag_ == "0"
-                                  ? TitleDate(attr("d_date"))
-                                  : TitleDate(attr("sdate")) + "_" + TitleDate(attr("edate"));
-    if (name.empty()) return kExportStemWithoutName + dates + "]";
-    return kExportStemWithName + fundId + "_" + name + "_[" + dates + "]";
-}
-
 void TFramTrade_ZQZYHGJY_Hgxx::actExcelExecute(tk::TObject*) {
-    const std::optional<std::string> document = params_.Fetch();
-    if (!document) return;
-    const std::string title = ExportTitle(*document);
-    auto exporter = std::make_unique<kx::host::TRepExportExcel>(this);
-    exporter->SetGrid(DBGridEh1);
-    exporter->SetTitle(title);
-    exporter->SetCaption(kExportCaption);
-    exporter->SetOptions(kx::host::eoWriteTitle | kx::host::eoAskFileName);
-    exporter->Execute();
+    ExportList(this, DBGridEh1, params_, kExportTexts, query_flag_);
 }
 
 tk::TFrame* NewContractListFrame(tk::TWinControl* container, QueryParams params) {

@@ -42,8 +42,6 @@ class TFramTrade_ZQZYHGJY_Hgxx : public TBaseListFrame {
   private:
     void CreateColumns();
     void CreateOutputActions();
-    // The export's title from the parameter document (see actExcelExecute).
-    std::string ExportTitle(const std::string& document) const;
 
     QueryParams params_;
     std::string query_flag_;

@@ -2,6 +2,7 @@
 
 #include "host/kxutils.h"
 #include "plugin/flows/kxTrade_ZQZYHGJY_Hgls_Edit.h"
+#include "plugin/framework/list_export.h"
 #include "plugin/shell/kxPubUtils.h"
 #include "plugin/shell/list_query.h"
 #include "plugin/shell/methods.h"
@@ -31,6 +32,10 @@ constexpr TListColumn kColumns[] = {
 
 constexpr const char* kAmountFields[] = {"EN_BJBD", "EN_LXBD", "EN_FY", "EN_YJ"};
 constexpr char kAmountFormat[] = ",##0.00";
+
+// The caption lacks the 质 of the title stems, as every list's export caption does.
+constexpr ListExportTexts kExportTexts = {"债券质押式协议回购流水_", "债券质押式协议回购流水[",
+                                          "债券押式协议回购流水", "BeginDate", "EndDate"};
 
 // Said when the library lacks the unit of an action, so that the button is not silently dead.
 void TellMissing(const char* what, const char* title) {
@@ -144,8 +149,7 @@ bool TFramTrade_ZQZYHGJY_Hgls::FrameDelNode(const Variant&) {
 }
 
 void TFramTrade_ZQZYHGJY_Hgls::actExcelExecute(tk::TObject*) {
-    if (ExportFlowList == nullptr) return TellMissing("导出", "导出");
-    ExportFlowList(*this);
+    ExportList(this, DBGridEh1, params_, kExportTexts, query_flag_);
 }
 
 void TFramTrade_ZQZYHGJY_Hgls::actImportExecute(tk::TObject*) {

@@ -5,8 +5,9 @@
 // the selection provider allows, and the flow editor for new, edit and view. A flow is keyed
 // by its contract and its own number: "L_BH,L_LSBH".
 //
-// The export (acExcel) and the settlement import (acImport) run the functions their own units
-// define; a library built without one tells the user so instead of doing nothing.
+// The export (acExcel) hands the grid to the host's export component under a title of account
+// set and query dates. The settlement import (acImport) runs the function its own unit
+// defines; a library built without it tells the user so instead of doing nothing.
 //
 // Ownership: the frame owns its data set and actions; its owner (the host's container or the
 // navigation window) frees it. Failures: a failed query or delete is told in a message box;
@@ -56,9 +57,8 @@ class TFramTrade_ZQZYHGJY_Hgls : public TBaseListFrame {
     std::string query_flag_;
 };
 
-// The list's export and the settlement import, each defined by its own unit; the actions test
-// whether the unit is part of the library.
-void ExportFlowList(TFramTrade_ZQZYHGJY_Hgls& list) __attribute__((weak));
+// The settlement import, defined by its own unit; the action tests whether the unit is part of
+// the library.
 void ImportSettlementFlows(TFramTrade_ZQZYHGJY_Hgls& list) __attribute__((weak));
 
 }  // namespace kx::plugin

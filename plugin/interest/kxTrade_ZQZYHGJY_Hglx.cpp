@@ -2,6 +2,7 @@
 
 #include "host/kxutils.h"
 #include "host/xml.h"
+#include "plugin/framework/list_export.h"
 #include "plugin/interest/kxTrade_ZQZYHGJY_Hglx_Edit.h"
 #include "plugin/shell/list_query.h"
 #include "plugin/shell/methods.h"
@@ -24,6 +25,10 @@ constexpr TListColumn kColumns[] = {
 };
 
 constexpr char kInterestFormat[] = ",##0.00";
+
+// The caption lacks the 质 of the title stems, as every list's export caption does.
+constexpr ListExportTexts kExportTexts = {"债券质押式协议回购利息_", "债券质押式协议回购利息[",
+                                          "债券押式协议回购利息", "BeginDate", "EndDate"};
 
 }  // namespace
 
@@ -116,12 +121,7 @@ bool TFramTrade_ZQZYHGJY_Hglx::FrameDelNode(const Variant&) {
 }
 
 void TFramTrade_ZQZYHGJY_Hglx::actExcelExecute(tk::TObject*) {
-    // A library built without the export's unit says so, so that the button is not dead.
-    if (ExportInterestList == nullptr) {
-        kx::host::kxMsgBox("导出功能尚未提供", "导出", kMbInformation);
-        return;
-    }
-    ExportInterestList(*this);
+    ExportList(this, DBGridEh1, params_, kExportTexts, query_flag_);
 }
 
 tk::TFrame* NewInterestListFrame(tk::TWinControl* container, QueryParams params) {

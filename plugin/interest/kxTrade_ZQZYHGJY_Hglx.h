@@ -2,8 +2,9 @@
 // TFramTrade_ZQZYHGJY_Hglx: the list of accrued repo interest, one row per contract and
 // business day. A list frame keyed by contract and day ("L_BH,D_DATE", so a row's key is the
 // pair), with the interest columns, one query for the plain and the advanced filter, delete of
-// the rows the selection provider allows, and the interest editor for new, edit and view. The export (acExcel) runs the function its own unit
-// defines; a library built without it tells the user so instead of doing nothing.
+// the rows the selection provider allows, and the interest editor for new, edit and view. The
+// export (acExcel) hands the grid to the host's export component under a title of account set
+// and query dates.
 //
 // Ownership: the frame owns its data set and actions; its owner (the host's container or the
 // navigation window) frees it. Failures: a failed query or delete is told in a message box;
@@ -49,9 +50,5 @@ class TFramTrade_ZQZYHGJY_Hglx : public TBaseListFrame {
     QueryParams params_;
     std::string query_flag_;
 };
-
-// The list's export, defined by its own unit; the action tests whether the unit is part of the
-// library.
-void ExportInterestList(TFramTrade_ZQZYHGJY_Hglx& list) __attribute__((weak));
 
 }  // namespace kx::plugin

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/export.h"
+#include "plugin/framework/tests/capturing_backend.h"
 #include "plugin/contracts/kxTrade_ZQZYHGJY_Hgxx.h"
 #include "plugin/contracts/tests/contract_fixture.h"
 #include "plugin/framework/tests/list_filter_fixture.h"
@@ -307,63 +307,23 @@ TEST_F(ContractListTest, EditAndViewOpenTheCurrentContract) {
     frame->DBGridEh1->PressKey(tk::VK_RETURN);
 }
 
-// The export component's back end, keeping what it was asked.
-class CapturingBackend : public kx::host::ReportBackend {
-  public:
-    bool ExportGrid(tk::TDBGridEh& grid, const kx::host::ExportRequest& request,
-                    std::string&) override {
-        this->grid = &grid;
-        requests.push_back(request);
-        return true;
-    }
-    bool PrintGrid(tk::TDBGridEh&, const kx::host::PrintRequest&, std::string&) override {
-        return false;
-    }
-    tk::TDBGridEh* grid = nullptr;
-    std::vector<kx::host::ExportRequest> requests;
-};
-
 TEST_F(ContractListTest, ExportTitlesNameTheAccountSetAndTheQueryDates) {
-    auto backend = std::make_shared<CapturingBackend>();
-    const auto previous = kx::host::GetReportBackend();
-    kx::host::SetReportBackend(backend);
     server().Answer("GetZTMC_List_Trade",
                     Table({{"vc_name", FieldType::Text}}, {{"稳健增利"}}));
-    struct Case {
-        const char* document;
-        bool nameFails;
-        const char* title;
-    };
-    const Case cases[] = {
-        {"<Param QueryFlag=\"0\" FundID=\"1001\" d_date=\"2024-03-15\" sdate=\"2024-01-01\"/>",
-         false, "债券质押式协议回购信息_1001_稳健增利_[2024-03-15]"},
-        {"<Param QueryFlag=\"1\" FundID=\"1001\" sdate=\"2024-03-01\" edate=\"2024-03-31\"/>",
-         false, "债券质押式协议回购信息_1001_稳健增利_[2024-03-01_2024-03-31]"},
-        {"<Param QueryFlag=\"1\" FundID=\"1001\" sdate=\"2024-03-01\" edate=\"2024-03-31\"/>",
-         true, "债券质押式协议回购信息[2024-03-01_2024-03-31]"},
-        {"<Param QueryFlag=\"1\" FundID=\"1001\" sdate=\"20240301\"/>", true,
-         "债券质押式协议回购信息[1899-12-30_1899-12-30]"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.title);
-        filter.document = c.document;
-        frame->RefreshList();
-        if (c.nameFails) {
-            server().Fail("GetZTMC_List_Trade", "账套不存在");
-            platform->ExpectMessage("账套不存在", "获取指定账套的账套名称", 0x10);
-        }
-        frame->actExcel->Execute();
-        ASSERT_FALSE(backend->requests.empty());
-        EXPECT_EQ(backend->requests.back().title, c.title);
-        EXPECT_EQ(backend->requests.back().caption, "债券押式协议回购信息");
-        EXPECT_EQ(backend->requests.back().options,
-                  kx::host::eoWriteTitle | kx::host::eoAskFileName);
-        EXPECT_EQ(backend->grid, frame->DBGridEh1);
-        platform->Verify();
-    }
+    // After a plain query the title has the business day alone, after an advanced one the range.
+    ExpectExportTitles(
+        *frame, filter, server(), *platform, "债券押式协议回购信息",
+        {{"<Param QueryFlag=\"0\" FundID=\"1001\" d_date=\"2024-03-15\" sdate=\"2024-01-01\"/>",
+          false, "债券质押式协议回购信息_1001_稳健增利_[2024-03-15]"},
+         {"<Param QueryFlag=\"1\" FundID=\"1001\" sdate=\"2024-03-01\" edate=\"2024-03-31\"/>",
+          false, "债券质押式协议回购信息_1001_稳健增利_[2024-03-01_2024-03-31]"},
+         {"<Param QueryFlag=\"1\" FundID=\"1001\" sdate=\"2024-03-01\" edate=\"2024-03-31\"/>",
+          true, "债券质押式协议回购信息[2024-03-01_2024-03-31]"},
+         {"<Param QueryFlag=\"1\" FundID=\"1001\" sdate=\"20240301\"/>", true,
+          "债券质押式协议回购信息[1899-12-30_1899-12-30]"}},
+        [this] { frame->RefreshList(); });
     EXPECT_EQ(kx::data::GetRootAttribute(server().Documents("GetZTMC_List_Trade").front(), "ZTBH"),
               "1001");
-    kx::host::SetReportBackend(previous);
 }
 
 TEST(ContractListExportTest, TheExportMakesIndependentListsInsideTheHostsContainer) {

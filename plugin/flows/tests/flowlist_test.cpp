@@ -7,6 +7,7 @@
 
 #include "plugin/flows/kxTrade_ZQZYHGJY_Hgls.h"
 #include "plugin/flows/tests/flow_fixture.h"
+#include "plugin/framework/tests/capturing_backend.h"
 #include "plugin/framework/tests/list_filter_fixture.h"
 #include "toolkit/keys.h"
 
@@ -92,12 +93,19 @@ TEST_F(FlowListTest, ActionsOfTheList) {
     EXPECT_FALSE(frame->actPrint->Execute());  // no handler of its own
 }
 
-TEST_F(FlowListTest, ExportAndImportSayPlainlyWhenTheLibraryLacksThem) {
+TEST_F(FlowListTest, ExportTitlesNameTheAccountSetAndTheQueryRange) {
+    server().Answer("GetZTMC_List_Trade", Table({{"vc_name", FieldType::Text}}, {{"稳健增利"}}));
+    ExpectExportTitles(
+        *frame, filter, server(), *platform, "债券押式协议回购流水",
+        {{"<Param FundID=\"1001\" BeginDate=\"2024-03-01\" EndDate=\"2024-03-31\"/>", false,
+          "债券质押式协议回购流水_1001_稳健增利_[2024-03-01_2024-03-31]"},
+         // The navigation window's documents carry no BeginDate or EndDate.
+         {"<Param QueryFlag=\"1\" FundID=\"1001\" sdate=\"2024-03-01\" edate=\"2024-03-31\"/>",
+          true, "债券质押式协议回购流水[1899-12-30_1899-12-30]"}});
+}
+
+TEST_F(FlowListTest, ImportSaysPlainlyWhenTheLibraryLacksIt) {
     frame->RefreshList();
-    if (ExportFlowList == nullptr) {
-        platform->ExpectMessage("导出功能尚未提供", "导出", 0x40);
-        frame->actExcel->Execute();
-    }
     if (ImportSettlementFlows == nullptr) {
         platform->ExpectMessage("导入功能尚未提供", "导入", 0x40);
         frame->actImport->Execute();

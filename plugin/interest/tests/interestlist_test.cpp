@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/framework/tests/capturing_backend.h"
 #include "plugin/framework/tests/list_filter_fixture.h"
 #include "plugin/interest/kxTrade_ZQZYHGJY_Hglx.h"
 #include "plugin/interest/tests/interest_fixture.h"
@@ -131,12 +132,30 @@ TEST_F(InterestListTest, ActionsOfTheList) {
     EXPECT_EQ(frame->actPrint->Caption(), "打印");
     EXPECT_FALSE(frame->actImport->Execute());
     EXPECT_FALSE(frame->actPrint->Execute());
-    // A library without the export's unit says so instead of doing nothing.
-    if (ExportInterestList == nullptr) {
-        platform->ExpectMessage("导出功能尚未提供", "导出", 0x40);
-        frame->actExcel->Execute();
-        platform->Verify();
-    }
+}
+
+TEST_F(InterestListTest, ExportTitlesNameTheAccountSetAndTheQueryRange) {
+    server().Answer("GetZTMC_List_Trade", Table({{"vc_name", FieldType::Text}}, {{"A"}}));
+    frame->RefreshList();
+    ExpectExportTitles(
+        *frame, filter, server(), *platform, "债券押式协议回购利息",
+        {{"<Param FundID=\"3\" BeginDate=\"2014-08-29\" EndDate=\"2014-08-29\"/>", false,
+          "债券质押式协议回购利息_3_A_[2014-08-29_2014-08-29]"},
+         // The navigation window's documents carry no BeginDate or EndDate.
+         {"<Param QueryFlag=\"0\" FundID=\"3\" d_date=\"2014-08-29\"/>", false,
+          "债券质押式协议回购利息_3_A_[1899-12-30_1899-12-30]"},
+         {"<Param FundID=\"3\" BeginDate=\"2014-08-29\" EndDate=\"2014/08/30\"/>", true,
+          "债券质押式协议回购利息[2014-08-29_1899-12-30]"}});
+    EXPECT_EQ(kx::data::GetRootAttribute(server().Documents("GetZTMC_List_Trade").front(), "ZTBH"),
+              "3");
+}
+
+TEST_F(InterestListTest, WithoutAQueryDocumentNothingIsExported) {
+    CapturingBackendScope backend;
+    filter.has_document = false;
+    frame->actExcel->Execute();
+    EXPECT_TRUE(backend->requests.empty());
+    EXPECT_TRUE(server().Documents("GetZTMC_List_Trade").empty());
 }
 
 TEST_F(InterestListTest, EveryFilterQueriesTheOneMethodWithTheDocumentAsGiven) {
