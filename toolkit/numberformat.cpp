@@ -174,25 +174,6 @@ Section ParseSection(std::string_view text) {
     return s;
 }
 
-std::vector<std::string_view> SplitSections(std::string_view format) {
-    std::vector<std::string_view> out;
-    size_t start = 0;
-    char quote = 0;
-    for (size_t i = 0; i < format.size(); ++i) {
-        char c = format[i];
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == ';') {
-            out.push_back(format.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    out.push_back(format.substr(start));
-    return out;
-}
-
 // Writes an already rounded magnitude through one section.
 std::string Render(const Section& s, const Decimal& d) {
     std::string intDigits = IntegerDigits(d);
@@ -267,6 +248,25 @@ std::string FormatDecimal(std::string_view format, const Decimal& value) {
 }
 
 }  // namespace
+
+std::vector<std::string_view> SplitSections(std::string_view format) {
+    std::vector<std::string_view> out;
+    size_t start = 0;
+    char quote = 0;
+    for (size_t i = 0; i < format.size(); ++i) {
+        char c = format[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == ';') {
+            out.push_back(format.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    out.push_back(format.substr(start));
+    return out;
+}
 
 std::string FloatToStr(double value) {
     if (std::isnan(value)) return "NAN";

@@ -19,6 +19,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/datetime.h"
 
@@ -35,6 +36,9 @@ std::string FormatDecimalText(std::string_view format, std::string_view decimalT
 // The general form of a double: at most 15 significant digits, no trailing zeros,
 // scientific ("1E-5", "1.5E20") below 0.0001 and from 1E15 on.
 std::string FloatToStr(double value);
+
+// The sections of a number format, split at the ";" that stand outside quotes.
+std::vector<std::string_view> SplitSections(std::string_view format);
 
 // Formats a date with "yyyy", "yy", "mm", "m", "dd", "d", "hh", "h", "nn", "n", "ss", "s"
 // (any letter case) and quoted or other literal text. An "m" right after an hour means
