@@ -115,6 +115,8 @@ bool TRepExportAction::Run(tk::TDBGridEh* grid) {
   return ExportGrid(grid, {Title(), Title(), options_});
 }
 
-bool TRepPrintAction::Run(tk::TDBGridEh* grid) { return PrintGrid(grid, {Title(), options_}); }
+bool TRepPrintAction::Run(tk::TDBGridEh* grid) {
+  return PrintGrid(grid, {Title(), Title(), options_});
+}
 
 }  // namespace kx::host

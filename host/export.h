@@ -36,7 +36,8 @@ struct ExportRequest {
 };
 
 struct PrintRequest {
-  std::string title;
+  std::string title;    // the document's name
+  std::string caption;  // the heading above the table
   TPrintOptions options = 0;
 };
 
@@ -127,7 +128,8 @@ class TRepExportAction : public TRepGridAction {
   TExportOptions options_ = eoWriteTitle | eoAskFileName;
 };
 
-// Prints the grid of its target, with a preview by default.
+// Prints the grid of its target under its title (also the heading), with a preview by
+// default.
 class TRepPrintAction : public TRepGridAction {
  public:
   using TRepGridAction::TRepGridAction;

@@ -15,9 +15,9 @@ namespace kx::host {
 class GridReport;
 
 struct WorkbookRequest {
-  std::string path;
-  std::string caption;  // the heading line and the sheet's name
-  bool write_caption = true;
+    std::string path;
+    std::string caption;  // the heading line and the sheet's name
+    bool write_caption = true;
 };
 
 // Called every so many rows with the rows written and the rows in all.
@@ -26,6 +26,10 @@ using ReportProgressFn = std::function<void(int done, int total)>;
 // False with a text for the user in `error`.
 bool WriteGridWorkbook(const GridReport& report, const WorkbookRequest& request,
                        const ReportProgressFn& progress, std::string& error);
+
+// Moves a finished temporary file over `path` in one step, with the permissions a new file
+// of the user's gets; removes the temporary file when that fails. False with a text.
+bool MoveFinishedFile(const std::string& temp, const std::string& path, std::string& error);
 
 // A number display format of the grid (",##0.00######") as the workbook's number format
 // ("#,##0.00######"); "General" for none.

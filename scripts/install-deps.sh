@@ -12,7 +12,7 @@ packages=(
   python3-xlrd libreoffice-calc-nogui poppler-utils locales-all
   libcpp-httplib-dev libssl-dev libsodium-dev openssl
   qt6-base-dev libgl-dev
-  fonts-noto-cjk adwaita-icon-theme
+  fonts-noto-cjk fonts-wqy-microhei adwaita-icon-theme
   postgresql postgresql-client
   xvfb xauth
 )

@@ -6,14 +6,17 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QDir>
 #include <filesystem>
 
 #include "desktop/app/accrual_dialog.h"
 #include "desktop/app/data_files.h"
 #include "desktop/app/login_dialog.h"
 #include "desktop/platform/peers.h"
+#include "desktop/platform/print_backend.h"
 #include "desktop/platform/qt_platform.h"
 #include "host/business.h"
+#include "host/export.h"
 #include "host/xml.h"
 #include "host/ini.h"
 #include "host/inprocess/inprocess_connection.h"
@@ -34,6 +37,7 @@ HostApplication::~HostApplication() {
     if (&tk::Application().GetPlatform() == platform_.get()) tk::Application().SetPlatform(nullptr);
   }
   platform_.reset();
+  kx::host::SetReportBackend(nullptr);
   plugin_.reset();
   kx::host::SetServerConnection(nullptr);
   connection_.reset();
@@ -108,6 +112,8 @@ bool HostApplication::Start(std::string& error, const std::string& plugin_path) 
   tk::Application().SetPlatform(platform_.get());
   tk::Application().SetTitle("债券质押式回购");
   kx::host::SetIniFilename(options_.ini);
+  kx::host::SetReportBackend(
+      std::make_shared<QtReportBackend>(*platform_, QDir::homePath().toStdString()));
   if (!OpenDatabase(error)) return false;
   std::string reason;
   if (!block_.Create(WindowHandle(), reason)) {

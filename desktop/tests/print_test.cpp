@@ -1,0 +1,159 @@
+// The print action on the desktop: a PDF whose text pdftotext reads back (the heading, the
+// column titles, the rows and the page numbers), the page turned when the columns need it,
+// and the print preview with its pages.
+#include <QFileDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "desktop/platform/grid_print.h"
+#include "desktop/platform/print_backend.h"
+#include "desktop/tests/qt_test_env.h"
+#include "host/export.h"
+#include "host/grid_report.h"
+#include "host/testing/report_grid.h"
+#include "host/testing/temp_folder.h"
+
+namespace kx::desktop::testing {
+namespace {
+
+using kx::host::testing::ReportGrid;
+using kx::host::testing::TempFolder;
+
+// What a poppler tool prints for a file, or nothing when the tool is missing.
+std::optional<std::string> Poppler(const char* tool, const std::string& pdf) {
+  const std::string path = std::string("/usr/bin/") + tool;
+  if (access(path.c_str(), X_OK) != 0) return std::nullopt;
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return std::nullopt;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipe_fds[1], 1);
+    close(pipe_fds[0]);
+    if (std::string(tool) == "pdftotext")
+      execl(path.c_str(), tool, "-raw", pdf.c_str(), "-", static_cast<char*>(nullptr));
+    else
+      execl(path.c_str(), tool, pdf.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return out;
+}
+
+class PrintTest : public QtTest {
+ protected:
+  ~PrintTest() override { kx::host::SetReportBackend(nullptr); }
+
+  void Use(QtReportBackend::PrintMode mode) {
+    kx::host::SetReportBackend(
+        std::make_shared<QtReportBackend>(Platform(), folder.Path().string(), mode));
+  }
+  // Prints the grid's form through the print action; the save dialog is answered with `pdf`.
+  bool Print(ReportGrid& list, const std::string& pdf) {
+    Platform().SetWindowHook([&](QWidget& window) {
+      auto& dialog = static_cast<QFileDialog&>(window);
+      proposed = QFileInfo(dialog.selectedFiles().value(0)).fileName().toStdString();
+      dialog.selectFile(QString::fromStdString(pdf));
+      QMetaObject::invokeMethod(&dialog, "accept");
+    });
+    kx::host::TRepPrintAction action(nullptr);
+    action.SetTarget(&list.form);
+    action.SetTitle("回购信息");
+    return action.Execute();
+  }
+
+  TempFolder folder;
+  std::string proposed;
+};
+
+TEST_F(PrintTest, WithoutADisplayTheListIsPrintedToAPdfThatHoldsItsRows) {
+  Use(QtReportBackend::PrintMode::Pdf);
+  ReportGrid list(150);
+  const std::string pdf = folder.File("list.pdf");
+  ASSERT_TRUE(Print(list, pdf));
+  EXPECT_EQ(proposed, "回购信息.pdf");
+  const std::optional<std::string> text = Poppler("pdftotext", pdf);
+  const std::optional<std::string> info = Poppler("pdfinfo", pdf);
+  if (!text || !info) GTEST_SKIP() << "poppler-utils are not installed";
+  // One line a row, cells in the grid's order, as the grid shows them.
+  for (const char* shown : {"回购信息\n", "账套 合同编号 业务日期 金额 年利率(%) 编号\n",
+                            "稳健增利 HT01 2024/03/15 1,234,567.50 2.125 10\n",
+                            "进取 HT'02, \"乙\" 2024/01/02 -0.50 0.0001234 20\n",
+                            "进取 HT00150 2024/03/15 -250.00 1.50 250\n", "9999 =HT+1 3.50 30\n"})
+    EXPECT_NE(text->find(shown), std::string::npos) << shown << *text;
+  // The hidden column and the rows the filter leaves out are not printed.
+  EXPECT_EQ(text->find("张三"), std::string::npos);
+  EXPECT_EQ(text->find("XX04"), std::string::npos);
+  // Rows in the grid's order, and every page numbered of all of them.
+  EXPECT_LT(text->find("HT01"), text->find("HT00150"));
+  const size_t pages_at = info->find("Pages:");
+  ASSERT_NE(pages_at, std::string::npos);
+  const int pages = std::stoi(info->substr(pages_at + 6));
+  EXPECT_GT(pages, 1);
+  for (int page = 1; page <= pages; ++page) {
+    const std::string footer =
+        "第 " + std::to_string(page) + " 页 / 共 " + std::to_string(pages) + " 页";
+    EXPECT_NE(text->find(footer), std::string::npos) << footer;
+  }
+  EXPECT_NE(info->find("595 x 842 pts"), std::string::npos) << *info;  // upright A4
+}
+
+TEST_F(PrintTest, ColumnsWiderThanAnUprightPageTurnIt) {
+  Use(QtReportBackend::PrintMode::Pdf);
+  ReportGrid list;
+  list.grid->Columns()[2]->SetWidth(700);
+  const std::string pdf = folder.File("wide.pdf");
+  ASSERT_TRUE(Print(list, pdf));
+  const std::optional<std::string> info = Poppler("pdfinfo", pdf);
+  if (!info) GTEST_SKIP() << "poppler-utils are not installed";
+  EXPECT_NE(info->find("842 x 595 pts"), std::string::npos) << *info;
+}
+
+TEST_F(PrintTest, APdfThatCannotBeWrittenSaysSoAndLeavesNoFile) {
+  ReportGrid list;
+  const kx::host::GridReport report(*list.grid);
+  const GridPages pages(report, "回购信息", "回购信息", QFont());
+  std::string error;
+  EXPECT_FALSE(WriteGridPdf(pages, "回购信息", folder.File("missing/list.pdf"), nullptr, error));
+  EXPECT_EQ(error.rfind("无法在 ", 0), 0u) << error;
+  EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+}
+
+TEST_F(PrintTest, WithADisplayThePreviewShowsThePagesTurnedAsTheColumnsNeed) {
+  Use(QtReportBackend::PrintMode::Preview);
+  ReportGrid list(150);
+  list.grid->Columns()[2]->SetWidth(700);
+  int pages = 0;
+  QPageLayout::Orientation orientation = QPageLayout::Portrait;
+  QString title;
+  Platform().SetWindowHook([&](QWidget& window) {
+    auto& dialog = static_cast<QPrintPreviewDialog&>(window);
+    title = dialog.windowTitle();
+    if (auto* preview = dialog.findChild<QPrintPreviewWidget*>()) pages = preview->pageCount();
+    orientation = dialog.printer()->pageLayout().orientation();
+    dialog.reject();
+  });
+  kx::host::TRepPrintAction action(nullptr);
+  action.SetTarget(&list.form);
+  action.SetTitle("回购流水");
+  EXPECT_TRUE(action.Execute());
+  EXPECT_EQ(title.toStdString(), "打印预览 - 回购流水");
+  EXPECT_GT(pages, 1);
+  EXPECT_EQ(orientation, QPageLayout::Landscape);
+}
+
+}  // namespace
+}  // namespace kx::desktop::testing
