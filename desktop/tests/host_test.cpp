@@ -1,6 +1,8 @@
 // kxhost against the embedded demo database and the real plug-in, driven through the Qt
 // widgets of its navigation window.
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -27,6 +29,7 @@
 #include "desktop/tests/qt_test_env.h"
 #include "host/combobook.h"
 #include "host/kxcontrols.h"
+#include "host/kxutils.h"
 #include "host/testing/temp_folder.h"
 #include "server/db.h"
 #include "toolkit/comctrls.h"
@@ -284,6 +287,47 @@ TEST_F(HostTest, AnAdvancedQueryListsTheContractsOfARange) {
   AdvancedQuery(today.AddDays(3000), today.AddDays(3650));
   EXPECT_EQ(List(kContracts).rowCount(), 0);
   EXPECT_GT(wide, 0);
+}
+
+TEST_F(HostTest, TheContractListIsExportedUnderItsTitleAndPrintedToAPdf) {
+  kx::host::testing::TempFolder folder;
+  std::vector<std::string> proposed;
+  // The save dialogs are answered with a file of the test's folder, in the order they open.
+  auto save_as = [&](const char* name) {
+    app->Platform().SetWindowHook([&, name](QWidget& window) {
+      auto* dialog = qobject_cast<QFileDialog*>(&window);
+      ASSERT_NE(dialog, nullptr);
+      proposed.push_back(QFileInfo(dialog->selectedFiles().value(0)).fileName().toStdString());
+      dialog->selectFile(QString::fromStdString(folder.File(name)));
+      QMetaObject::invokeMethod(dialog, "accept");
+    });
+  };
+  const kx::data::DateTime today = BusinessDate();
+  const std::string day = kx::host::kxDateToStr(today);
+  save_as("plain.xlsx");
+  ASSERT_TRUE(Click("btnExcel"));
+  AdvancedQuery(today.AddDays(-3650), today.AddDays(3650));
+  save_as("range.xlsx");
+  ASSERT_TRUE(Click("btnExcel"));
+  const std::vector<std::string> numbers = ColumnTexts(List(kContracts), "合同编号");
+  ASSERT_FALSE(numbers.empty());
+  save_as("list.pdf");
+  ASSERT_TRUE(Click("btnPrint"));
+  app->Platform().SetWindowHook(nullptr);
+
+  ASSERT_EQ(proposed.size(), 3u);
+  // After the plain query the business day, after the advanced one the range.
+  const std::string stem = "债券质押式协议回购信息_1001_稳健增利债券基金_[";
+  EXPECT_EQ(proposed[0], stem + day + "].xlsx");
+  EXPECT_EQ(proposed[1], stem + kx::host::kxDateToStr(today.AddDays(-3650)) + "_" +
+                             kx::host::kxDateToStr(today.AddDays(3650)) + "].xlsx");
+  EXPECT_EQ(proposed[2], "回购信息.pdf");
+  EXPECT_GT(std::filesystem::file_size(folder.File("plain.xlsx")), 0u);
+  EXPECT_GT(std::filesystem::file_size(folder.File("range.xlsx")), 0u);
+  const std::optional<std::string> text = Poppler("pdftotext", folder.File("list.pdf"));
+  if (!text) GTEST_SKIP() << "poppler-utils are not installed";
+  EXPECT_EQ(text->rfind("回购信息\n", 0), 0u) << *text;
+  for (const std::string& number : numbers) EXPECT_NE(text->find(number), std::string::npos) << number;
 }
 
 TEST_F(HostTest, APersonCreatesEditsViewsAndDeletesAContract) {

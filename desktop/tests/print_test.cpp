@@ -27,32 +27,6 @@ namespace {
 using kx::host::testing::ReportGrid;
 using kx::host::testing::TempFolder;
 
-// What a poppler tool prints for a file, or nothing when the tool is missing.
-std::optional<std::string> Poppler(const char* tool, const std::string& pdf) {
-  const std::string path = std::string("/usr/bin/") + tool;
-  if (access(path.c_str(), X_OK) != 0) return std::nullopt;
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return std::nullopt;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipe_fds[1], 1);
-    close(pipe_fds[0]);
-    if (std::string(tool) == "pdftotext")
-      execl(path.c_str(), tool, "-raw", pdf.c_str(), "-", static_cast<char*>(nullptr));
-    else
-      execl(path.c_str(), tool, pdf.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(pipe_fds[1]);
-  std::string out;
-  char buffer[4096];
-  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return out;
-}
-
 class PrintTest : public QtTest {
  protected:
   ~PrintTest() override { kx::host::SetReportBackend(nullptr); }

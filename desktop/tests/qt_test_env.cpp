@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <clocale>
 #include <memory>
 
@@ -32,6 +35,31 @@ class QtEnvironment : public ::testing::Environment {
 }  // namespace
 
 QtTest::~QtTest() { Settle(); }
+
+std::optional<std::string> Poppler(const char* tool, const std::string& pdf) {
+  const std::string path = std::string("/usr/bin/") + tool;
+  if (access(path.c_str(), X_OK) != 0) return std::nullopt;
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return std::nullopt;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipe_fds[1], 1);
+    close(pipe_fds[0]);
+    if (std::string(tool) == "pdftotext")
+      execl(path.c_str(), tool, "-raw", pdf.c_str(), "-", static_cast<char*>(nullptr));
+    else
+      execl(path.c_str(), tool, pdf.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return out;
+}
 
 void Settle() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "desktop/platform/qt_platform.h"
@@ -14,6 +15,10 @@
 #include "toolkit/forms.h"
 
 namespace kx::desktop::testing {
+
+// What a poppler tool ("pdftotext" in its -raw form, "pdfinfo") prints for a PDF file, or
+// nothing when the tool is not installed.
+std::optional<std::string> Poppler(const char* tool, const std::string& pdf);
 
 // Lets Qt handle what is waiting (paints, deferred deletes, timers that are due).
 void Settle();
