@@ -114,23 +114,42 @@ void GridPages::PaintPage(QPainter& painter, const Metrics& m, int page, int pag
     y += m.row_height;
 
     painter.setFont(m.body);
-    const QFontMetrics body(m.body);
+    const QFontMetricsF body(m.body);
+    const double baseline = (m.row_height - body.height()) / 2 + body.ascent();
     const int first = page * m.rows_per_page;
     const int last = std::min(report_.RowCount(), first + m.rows_per_page);
+    const double top = y;
     for (int r = first; r < last; ++r, y += m.row_height) {
         x = 0;
         for (size_t c = 0; c < columns.size(); ++c) {
             const kx::host::ReportColumn& column = columns[c];
-            const QRectF cell(x, y, column.width, m.row_height);
-            painter.drawRect(cell);
-            const QString text = ToQ(report_.Cell(r, static_cast<int>(c)).text);
-            if (!text.isEmpty())
-                painter.drawText(
-                    cell.adjusted(kCellPadding, 0, -kCellPadding, 0),
-                    ToQAlignment(column.alignment) | Qt::AlignVCenter,
-                    body.elidedText(text, Qt::ElideRight, column.width - 2 * kCellPadding));
+            QString text = ToQ(report_.Cell(r, static_cast<int>(c)).text);
+            if (!text.isEmpty()) {
+                // Placed at a point rather than laid out in a box, and the grid's lines drawn
+                // once a page: a page holds hundreds of cells and a list thousands of pages.
+                const double room = column.width - 2 * kCellPadding;
+                double advance = body.horizontalAdvance(text);
+                if (advance > room) {
+                    text = body.elidedText(text, Qt::ElideRight, room);
+                    advance = body.horizontalAdvance(text);
+                }
+                double left = x + kCellPadding;
+                if (column.alignment == tk::taRightJustify)
+                    left = x + column.width - kCellPadding - advance;
+                else if (column.alignment == tk::taCenter)
+                    left = x + (column.width - advance) / 2;
+                painter.drawText(QPointF(left, y + baseline), text);
+            }
             x += column.width;
         }
+    }
+    for (double line = top; line <= y + 0.5; line += m.row_height)
+        painter.drawLine(QPointF(0, line), QPointF(table_width_, line));
+    x = 0;
+    painter.drawLine(QPointF(0, top), QPointF(0, y));
+    for (const kx::host::ReportColumn& column : columns) {
+        x += column.width;
+        painter.drawLine(QPointF(x, top), QPointF(x, y));
     }
 
     painter.drawText(QRectF(0, m.height - m.footer_height, m.width, m.footer_height),
