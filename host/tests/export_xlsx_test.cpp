@@ -217,6 +217,41 @@ TEST_F(WorkbookExport, WithoutAskingTheBookGoesToTheDefaultFolderUnderItsTitleWi
     EXPECT_EQ(waits.back(), "(closed)");
 }
 
+// Records the wait window's bar each time the export lets the screen catch up.
+class ProgressPlatform : public tk::testing::ScriptedPlatform {
+ public:
+  void ProcessMessages() override {
+    tk::TForm* wait = WaitForm();
+    if (wait == nullptr) return;
+    const auto done = wait->GetPropertyValue("ProgressPosition");
+    const auto total = wait->GetPropertyValue("ProgressMax");
+    if (done && total) seen.emplace_back(done->AsInt(0), total->AsInt(0));
+  }
+  std::vector<std::pair<int64_t, int64_t>> seen;
+};
+
+TEST(WorkbookExportProgress, ALongExportLetsTheScreenShowItsProgress) {
+  ProgressPlatform platform;
+  tk::PlatformGuard guard(platform);
+  TempFolder folder;
+  SetReportBackend(std::make_shared<WorkbookReportBackend>(folder.Path().string()));
+  testing::ReportGrid list(30000);
+  TRepExportExcel exporter(nullptr);
+  exporter.SetGrid(list.grid);
+  exporter.SetTitle("回购信息");
+  exporter.SetOptions(eoWriteTitle);
+  EXPECT_TRUE(exporter.Execute());
+  SetReportBackend(nullptr);
+  const int64_t rows = list.grid->RowCount();
+  // The window opens without a bar, gets one for every row, and ends full.
+  ASSERT_GE(platform.seen.size(), 3u);
+  EXPECT_EQ(platform.seen[0], std::make_pair(int64_t{0}, int64_t{0}));
+  EXPECT_EQ(platform.seen[1], std::make_pair(int64_t{0}, rows));
+  EXPECT_EQ(platform.seen.back(), std::make_pair(rows, rows));
+  for (size_t i = 2; i < platform.seen.size(); ++i)
+    EXPECT_GE(platform.seen[i].first, platform.seen[i - 1].first);
+}
+
 TEST_F(WorkbookExport, AFailedWriteSaysSoAndLeavesNoFileUnderTheName) {
     struct Case {
         const char* name;
