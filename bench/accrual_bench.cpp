@@ -55,8 +55,10 @@ void AccrueYear(benchmark::State& state, const std::string& backend) {
       return seconds;
     };
     long long written = 0, checked = 0;
+    state.counters["books_MiB"] = kx::bench::PeakRssMiB();
     state.counters["first_s"] = timed(written);
     state.counters["records"] = static_cast<double>(written);
+    state.counters["first_peak_MiB"] = kx::bench::PeakRssMiB();
     state.counters["again_s"] = timed(checked);
     state.counters["again_records"] = static_cast<double>(checked);
   }

@@ -143,18 +143,15 @@ std::unordered_map<long long, Contract> LoadContracts(Db& db, long long ztbh,
   return out;
 }
 
-// The interest records of the account set in the range, by contract, in day order.
-std::unordered_map<long long, std::vector<Stored>> LoadStored(Db& db, long long ztbh,
-                                                              const std::string& from,
-                                                              const std::string& to) {
-  std::unordered_map<long long, std::vector<Stored>> out;
-  db.ForEach("SELECT l_bh, d_date, en_lx, l_clbz FROM repo_interest WHERE l_ztbh = ? AND "
-             "d_date >= ? AND d_date <= ? ORDER BY d_date",
-             {ztbh, from, to},
-             {ColumnKind::kInt, ColumnKind::kDate, ColumnKind::kInt, ColumnKind::kInt},
-             [&](const DbRow& r) {
-               out[r.Int(0)].push_back({Day(r, 1), r.Int(2), r.Int(3)});
-             });
+// One contract's interest records in the range, in day order. Read contract by contract, so that
+// a long range of a large account set never holds all its records at once.
+std::vector<Stored> LoadStored(Db& db, long long bh, const std::string& from,
+                               const std::string& to) {
+  std::vector<Stored> out;
+  db.ForEach("SELECT d_date, en_lx, l_clbz FROM repo_interest WHERE l_bh = ? AND d_date >= ? "
+             "AND d_date <= ? ORDER BY d_date",
+             {bh, from, to}, {ColumnKind::kDate, ColumnKind::kInt, ColumnKind::kInt},
+             [&](const DbRow& r) { out.push_back({Day(r, 0), r.Int(1), r.Int(2)}); });
   return out;
 }
 
@@ -225,29 +222,28 @@ Answer AccrueInterest(Context& ctx) {
   if (method == "1" || method == "2") {
     const bool by_rates = method == "1";
     const auto contracts = LoadContracts(ctx.db, ztbh, from, to, by_rates);
-    const auto stored = LoadStored(ctx.db, ztbh, from, to);
+    // Generated records of the range that belong to no contract accruing in it any more (its
+    // dates were changed) go first.
+    totals.deleted += ctx.db.Exec(
+        std::string("DELETE FROM repo_interest WHERE l_ztbh = ? AND l_clbz = 2 AND d_date >= ? "
+                    "AND d_date <= ? AND l_bh NOT IN (SELECT c.l_bh FROM repo_contracts c "
+                    "WHERE ") +
+            kAccruedContracts + ")",
+        {ztbh, from, to, ztbh, to, from});
     // Contracts in key order, so that the records and the notes come out the same every run.
     std::vector<long long> keys;
-    keys.reserve(contracts.size() + stored.size());
+    keys.reserve(contracts.size());
     for (const auto& [bh, c] : contracts) keys.push_back(bh);
-    for (const auto& [bh, s] : stored) {
-      if (!contracts.count(bh)) keys.push_back(bh);
-    }
     std::sort(keys.begin(), keys.end());
     RecordWriter writer(ctx.db, ztbh, ctx.user);
-    const std::vector<Stored> none;
     for (long long bh : keys) {
-      std::vector<AccruedDay> wanted;
-      const auto c = contracts.find(bh);
-      if (c != contracts.end()) {
-        ++totals.contracts;
-        std::string problem;
-        wanted = AccrueContract(c->second.accrual, days, DayNumber(from), DayNumber(to), problem);
-        if (!problem.empty()) Note(totals, "合同" + c->second.xmbh + "：" + problem);
-      }
-      const auto s = stored.find(bh);
-      Reconcile(ctx.db, writer, bh, wanted, s == stored.end() ? none : s->second, ctx.user,
-                totals);
+      const Contract& c = contracts.at(bh);
+      ++totals.contracts;
+      std::string problem;
+      const std::vector<AccruedDay> wanted =
+          AccrueContract(c.accrual, days, DayNumber(from), DayNumber(to), problem);
+      if (!problem.empty()) Note(totals, "合同" + c.xmbh + "：" + problem);
+      Reconcile(ctx.db, writer, bh, wanted, LoadStored(ctx.db, bh, from, to), ctx.user, totals);
     }
     writer.Flush();
   } else {

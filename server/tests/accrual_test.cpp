@@ -162,6 +162,12 @@ TEST_P(AccrualTest, AgainChangesNothingAndKeepsManualRecords) {
             0);
   AccrueRows(1001, "2025-03-03", "2025-03-09");
   EXPECT_EQ(Records(a), "03-03:200:2 03-04:222.22:1 03-05:11.11:1 03-06:200:2 03-07:600:2");
+
+  // Bought back on its first day after all: the run removes its own records, not the others.
+  db_->Exec("UPDATE repo_contracts SET d_tqghr = '2025-03-03' WHERE l_bh = ?", {a});
+  rs = AccrueRows(1001, "2025-03-03", "2025-03-09");
+  EXPECT_EQ(Records(a), "03-04:222.22:1 03-05:11.11:1");
+  EXPECT_EQ(rs.Value(0, "l_deleted").AsInt(), 3);
 }
 
 TEST_P(AccrualTest, RefusedRunsChangeNothing) {
