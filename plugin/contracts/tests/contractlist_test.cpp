@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "plugin/framework/tests/capturing_backend.h"
 #include "plugin/contracts/kxTrade_ZQZYHGJY_Hgxx.h"
 #include "plugin/contracts/tests/contract_fixture.h"
+#include "plugin/contracts/tests/list_in_form.h"
+#include "plugin/framework/tests/capturing_backend.h"
 #include "plugin/framework/tests/list_filter_fixture.h"
 #include "toolkit/keys.h"
 
@@ -48,33 +49,15 @@ RecordSet ListRows(const std::vector<int>& numbers) {
                  rows);
 }
 
-class ContractListTest : public ContractTest {
+class ContractListTest : public ContractTest, protected ListInForm<TFramTrade_ZQZYHGJY_Hgxx> {
   protected:
-    ContractListTest() : form(new tk::TForm(nullptr)) {
-        form->SetBounds(0, 0, 900, 600);
-        frame = new TFramTrade_ZQZYHGJY_Hgxx(
-            form.get(), QueryParams(&FilterParams, reinterpret_cast<intptr_t>(&filter)));
-        frame->SetParent(form.get());
-        frame->SetAlign(tk::alClient);
-        form->Show();
-        ServerLists({10, 20, 30});
-    }
-    ~ContractListTest() override { form.reset(); }
+    ContractListTest() { ServerLists({10, 20, 30}); }
 
     // Both list queries answer these contracts.
     void ServerLists(const std::vector<int>& numbers) {
         server().Answer(kPlain, ListRows(numbers));
         server().Answer(kAdvanced, ListRows(numbers));
     }
-    void ProvideSelection() { testing::ProvideSelection(*frame); }
-    void SelectRows(const std::vector<int>& recNos) {
-        testing::SelectRows(*frame, recNos, "vc_xmbh");
-    }
-    int Rows() const { return frame->DBGridEh1->RowCount(); }
-
-    Filter filter;
-    std::unique_ptr<tk::TForm> form;
-    TFramTrade_ZQZYHGJY_Hgxx* frame = nullptr;
 };
 
 TEST_F(ContractListTest, ColumnsShowTheirLabelsAndFormats) {
@@ -90,15 +73,7 @@ TEST_F(ContractListTest, ColumnsShowTheirLabelsAndFormats) {
                           "处理标志", "修改人"}));
     EXPECT_EQ(frame->DBGridEh1->FrozenCols(), 2);
     // Field, width and alignment of each column, in the grid's order.
-    std::vector<std::string> layout;
-    for (int i = 0; i < frame->DBGridEh1->Columns().Count(); ++i) {
-        const tk::TColumnEh* column = frame->DBGridEh1->Columns()[i];
-        const char* align = column->Alignment() == tk::taCenter        ? "center"
-                            : column->Alignment() == tk::taRightJustify ? "right"
-                                                                        : "left";
-        layout.push_back(column->FieldName() + " " + std::to_string(column->Width()) + " " +
-                         align);
-    }
+    const std::vector<std::string> layout = ColumnLayout(*frame, false);
     EXPECT_EQ(layout, (std::vector<std::string>{
                           "L_ZTBH 200 left",    "L_SCLB 80 center",  "vc_cjbh 100 left",
                           "vc_xmbh 120 left",   "L_YWLB 60 center",  "d_sdate 80 left",

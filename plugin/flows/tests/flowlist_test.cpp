@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/contracts/tests/list_in_form.h"
 #include "plugin/flows/kxTrade_ZQZYHGJY_Hgls.h"
 #include "plugin/flows/tests/flow_fixture.h"
 #include "plugin/framework/tests/capturing_backend.h"
@@ -19,42 +20,13 @@ constexpr char kAdvanced[] = "GetTrade_ZQZYHgls_List_GJCX";
 constexpr char kDelete[] = "Del_ZQZYHG_HgLS";
 constexpr char kSingleQuestion[] = "请确认是否删除当前所选的记录？";
 
-class FlowListTest : public FlowTest {
-  protected:
-    FlowListTest() : form(new tk::TForm(nullptr)) {
-        form->SetBounds(0, 0, 900, 600);
-        frame = new TFramTrade_ZQZYHGJY_Hgls(
-            form.get(), QueryParams(&FilterParams, reinterpret_cast<intptr_t>(&filter)));
-        frame->SetParent(form.get());
-        frame->SetAlign(tk::alClient);
-        form->Show();
-    }
-    ~FlowListTest() override { form.reset(); }
-
-    void ProvideSelection() { testing::ProvideSelection(*frame); }
-    void SelectRows(const std::vector<int>& recNos) {
-        testing::SelectRows(*frame, recNos, "vc_xmbh");
-    }
-    int Rows() const { return frame->DBGridEh1->RowCount(); }
-
-    Filter filter;
-    std::unique_ptr<tk::TForm> form;
-    TFramTrade_ZQZYHGJY_Hgls* frame = nullptr;
-};
+class FlowListTest : public FlowTest, protected ListInForm<TFramTrade_ZQZYHGJY_Hgls> {};
 
 TEST_F(FlowListTest, ColumnsShowTheirLabelsAndFormats) {
     server().ListFlows({{12, 345, "MR"}, {12, 346, "ZJ"}, {20, 400, "JX"}, {20, 401, "HK"}});
     frame->RefreshList();
     ASSERT_EQ(Rows(), 4);
-    std::vector<std::string> layout;
-    for (int i = 0; i < frame->DBGridEh1->Columns().Count(); ++i) {
-        const tk::TColumnEh* column = frame->DBGridEh1->Columns()[i];
-        const char* align = column->Alignment() == tk::taCenter        ? "center"
-                            : column->Alignment() == tk::taRightJustify ? "right"
-                                                                        : "left";
-        layout.push_back(column->FieldName() + " " + column->Title().Caption() + " " +
-                         std::to_string(column->Width()) + " " + align);
-    }
+    const std::vector<std::string> layout = ColumnLayout(*frame, true);
     EXPECT_EQ(layout, (std::vector<std::string>{
                           "L_ZTBH 账套 200 left", "L_YWLB 回购方向 80 center",
                           "VC_TYPE 业务类别 80 center", "vc_xmbh 合同编号 100 left",

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/contracts/tests/list_in_form.h"
 #include "plugin/framework/tests/capturing_backend.h"
 #include "plugin/framework/tests/list_filter_fixture.h"
 #include "plugin/interest/kxTrade_ZQZYHGJY_Hglx.h"
@@ -45,23 +46,15 @@ std::vector<Row> ThreeRows() {
     return {{10, Day(2024, 3, 14)}, {10, Day(2024, 3, 15), 0.5, 2}, {20, Day(2024, 3, 15), 7, 3}};
 }
 
-class InterestListTest : public InterestTest {
+class InterestListTest : public InterestTest, protected ListInForm<TFramTrade_ZQZYHGJY_Hglx> {
   protected:
-    InterestListTest() : form(new tk::TForm(nullptr)) {
-        form->SetBounds(0, 0, 900, 600);
-        frame = new TFramTrade_ZQZYHGJY_Hglx(
-            form.get(), QueryParams(&FilterParams, reinterpret_cast<intptr_t>(&filter)));
-        frame->SetParent(form.get());
-        frame->SetAlign(tk::alClient);
-        form->Show();
+    // The grid's row count, not the fixture's canned answer of that name.
+    using ListInForm::Rows;
+    InterestListTest() {
         server().Answer(kList, ListRows(ThreeRows()));
         server().On(kDelete, [](const ParamDoc&) { return kx::host::CallAnswer{0, {}, {}}; });
     }
-    ~InterestListTest() override { form.reset(); }
 
-    void ProvideSelection() { testing::ProvideSelection(*frame); }
-    void SelectRows(const std::vector<int>& recNos) { testing::SelectRows(*frame, recNos, "vc_xmbh"); }
-    int Rows() const { return frame->DBGridEh1->RowCount(); }
     // The contract and day of each delete document, as "id/rq".
     std::vector<std::string> Deleted() const {
         std::vector<std::string> out;
@@ -70,24 +63,12 @@ class InterestListTest : public InterestTest {
                           kx::data::GetRootAttribute(doc, "rq").value_or("-"));
         return out;
     }
-
-    Filter filter;
-    std::unique_ptr<tk::TForm> form;
-    TFramTrade_ZQZYHGJY_Hglx* frame = nullptr;
 };
 
 TEST_F(InterestListTest, ColumnsShowTheirLabelsAndTheAmountFormat) {
     frame->RefreshList();
     ASSERT_EQ(Rows(), 3);
-    std::vector<std::string> layout;
-    for (int i = 0; i < frame->DBGridEh1->Columns().Count(); ++i) {
-        const tk::TColumnEh* column = frame->DBGridEh1->Columns()[i];
-        const char* align = column->Alignment() == tk::taCenter        ? "center"
-                            : column->Alignment() == tk::taRightJustify ? "right"
-                                                                        : "left";
-        layout.push_back(column->FieldName() + " " + column->Title().Caption() + " " +
-                         std::to_string(column->Width()) + " " + align);
-    }
+    const std::vector<std::string> layout = ColumnLayout(*frame, true);
     // No contract-number column and no serial numbers: the grid starts without an L_BH one.
     // Multi-select puts its check column first and freezes it with the two of the list.
     EXPECT_EQ(layout, (std::vector<std::string>{
