@@ -56,22 +56,9 @@ void SetFieldFormat(tk::TDataSet& data, const char* field, const char* format) {
 
 TFramTrade_ZQZYHGJY_Hgxx::TFramTrade_ZQZYHGJY_Hgxx(tk::TComponent* AOwner, QueryParams params)
     : TBaseListFrame(AOwner), params_(params) {
-    SetName("FramTrade_ZQZYHGJY_Hgxx");
-    qryData = new tk::TADODataSet(this);
-    qryData->SetName("qryData");
-    qryData->SetEnableBCD(false);
-    dsData->SetDataSet(qryData);
-    CreateColumns();
-    SetLookField("L_BH");
-    OnRefresh = [this](tk::TDataSet*& ds) { FrameRefresh(ds); };
-    OnAddNode = [this](Variant& node) { return FrameAddNode(node); };
-    OnEditNode = [this](const Variant& node) { return FrameEditNode(node); };
-    SetOnOpenNode([this](const Variant& node) { return FrameOpenNode(node); });
-    OnDelNode = [this](const Variant& node) { return FrameDelNode(node); };
-    SetbShowSerialNO(false);
-    SetMultiSelect(false);
-    CreateOutputActions();
-    RemoveFindAction();
+    SetUpRecordList(*this, {"FramTrade_ZQZYHGJY_Hgxx", "L_BH", false},
+                    &TFramTrade_ZQZYHGJY_Hgxx::CreateColumns,
+                    &TFramTrade_ZQZYHGJY_Hgxx::CreateOutputActions);
 }
 
 void TFramTrade_ZQZYHGJY_Hgxx::CreateColumns() {
@@ -82,17 +69,10 @@ void TFramTrade_ZQZYHGJY_Hgxx::CreateColumns() {
 }
 
 void TFramTrade_ZQZYHGJY_Hgxx::CreateOutputActions() {
-    actExcel = new tk::TAction(this, ActionList1);
-    actExcel->SetName("actExcel");
-    actExcel->SetCaption("导出");
-    actExcel->SetHint("导出");
-    actExcel->OnExecute = [this](tk::TObject* sender) { actExcelExecute(sender); };
-    PublishComponent("acExcel", actExcel);
-
-    actPrint = new tk::TAction(this, ActionList1);
-    actPrint->SetName("actPrint");
-    actPrint->SetCaption("打印");
-    actPrint->SetHint("打印");
+    CreateListAction(
+        actExcel, "actExcel", "导出", [this](tk::TObject* sender) { actExcelExecute(sender); },
+        "acExcel");
+    CreateListAction(actPrint, "actPrint", "打印");
 }
 
 void TFramTrade_ZQZYHGJY_Hgxx::FrameRefresh(tk::TDataSet*& ADataSet) {

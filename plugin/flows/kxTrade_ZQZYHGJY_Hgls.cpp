@@ -46,22 +46,9 @@ void TellMissing(const char* what, const char* title) {
 
 TFramTrade_ZQZYHGJY_Hgls::TFramTrade_ZQZYHGJY_Hgls(tk::TComponent* AOwner, QueryParams params)
     : TBaseListFrame(AOwner), params_(params) {
-    SetName("FramTrade_ZQZYHGJY_Hgls");
-    qryData = new tk::TADODataSet(this);
-    qryData->SetName("qryData");
-    qryData->SetEnableBCD(false);
-    dsData->SetDataSet(qryData);
-    CreateColumns();
-    SetLookField("L_BH,L_LSBH");
-    OnRefresh = [this](tk::TDataSet*& ds) { FrameRefresh(ds); };
-    OnAddNode = [this](Variant& node) { return FrameAddNode(node); };
-    OnEditNode = [this](const Variant& node) { return FrameEditNode(node); };
-    SetOnOpenNode([this](const Variant& node) { return FrameOpenNode(node); });
-    OnDelNode = [this](const Variant& node) { return FrameDelNode(node); };
-    SetbShowSerialNO(false);
-    SetMultiSelect(false);
-    CreateOutputActions();
-    RemoveFindAction();
+    SetUpRecordList(*this, {"FramTrade_ZQZYHGJY_Hgls", "L_BH,L_LSBH", false},
+                    &TFramTrade_ZQZYHGJY_Hgls::CreateColumns,
+                    &TFramTrade_ZQZYHGJY_Hgls::CreateOutputActions);
 }
 
 void TFramTrade_ZQZYHGJY_Hgls::CreateColumns() {
@@ -72,19 +59,13 @@ void TFramTrade_ZQZYHGJY_Hgls::CreateColumns() {
 }
 
 void TFramTrade_ZQZYHGJY_Hgls::CreateOutputActions() {
-    auto action = [this](tk::TAction*& member, const char* name, const char* caption) {
-        member = new tk::TAction(this, ActionList1);
-        member->SetName(name);
-        member->SetCaption(caption);
-        member->SetHint(caption);
-    };
-    action(actExcel, "actExcel", "导出");
-    actExcel->OnExecute = [this](tk::TObject* sender) { actExcelExecute(sender); };
-    PublishComponent("acExcel", actExcel);
-    action(actImport, "actImport", "导入");
-    actImport->OnExecute = [this](tk::TObject* sender) { actImportExecute(sender); };
-    PublishComponent("acImport", actImport);
-    action(actPrint, "actPrint", "打印");
+    CreateListAction(
+        actExcel, "actExcel", "导出", [this](tk::TObject* sender) { actExcelExecute(sender); },
+        "acExcel");
+    CreateListAction(
+        actImport, "actImport", "导入", [this](tk::TObject* sender) { actImportExecute(sender); },
+        "acImport");
+    CreateListAction(actPrint, "actPrint", "打印");
 }
 
 void TFramTrade_ZQZYHGJY_Hgls::FrameRefresh(tk::TDataSet*& ADataSet) {

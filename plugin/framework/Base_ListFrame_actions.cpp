@@ -162,4 +162,14 @@ void TBaseListFrame::RunNodeEvent(const TEditNodeEvent& event, const std::option
     if (event(*key)) RefreshData(*key);
 }
 
+void TBaseListFrame::CreateListAction(tk::TAction*& member, const char* name, const char* caption,
+                                      tk::TNotifyEvent onExecute, const char* published) {
+    member = new tk::TAction(this, ActionList1);
+    member->SetName(name);
+    member->SetCaption(caption);
+    member->SetHint(caption);
+    member->OnExecute = std::move(onExecute);
+    if (published != nullptr) PublishComponent(published, member);
+}
+
 }  // namespace kx::plugin

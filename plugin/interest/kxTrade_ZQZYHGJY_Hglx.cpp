@@ -34,22 +34,9 @@ constexpr ListExportTexts kExportTexts = {"债券质押式协议回购利息_", 
 
 TFramTrade_ZQZYHGJY_Hglx::TFramTrade_ZQZYHGJY_Hglx(tk::TComponent* AOwner, QueryParams params)
     : TBaseListFrame(AOwner), params_(params) {
-    SetName("FramTrade_ZQZYHGJY_Hglx");
-    qryData = new tk::TADODataSet(this);
-    qryData->SetName("qryData");
-    qryData->SetEnableBCD(false);
-    dsData->SetDataSet(qryData);
-    CreateColumns();
-    SetLookField("L_BH,D_DATE");
-    OnRefresh = [this](tk::TDataSet*& ds) { FrameRefresh(ds); };
-    OnAddNode = [this](Variant& node) { return FrameAddNode(node); };
-    OnEditNode = [this](const Variant& node) { return FrameEditNode(node); };
-    SetOnOpenNode([this](const Variant& node) { return FrameOpenNode(node); });
-    OnDelNode = [this](const Variant& node) { return FrameDelNode(node); };
-    SetbShowSerialNO(false);
-    SetMultiSelect(true);
-    CreateOutputActions();
-    RemoveFindAction();
+    SetUpRecordList(*this, {"FramTrade_ZQZYHGJY_Hglx", "L_BH,D_DATE", true},
+                    &TFramTrade_ZQZYHGJY_Hglx::CreateColumns,
+                    &TFramTrade_ZQZYHGJY_Hglx::CreateOutputActions);
 }
 
 void TFramTrade_ZQZYHGJY_Hglx::CreateColumns() {
@@ -62,19 +49,11 @@ void TFramTrade_ZQZYHGJY_Hglx::CreateColumns() {
 }
 
 void TFramTrade_ZQZYHGJY_Hglx::CreateOutputActions() {
-    auto action = [this](const char* name, const char* caption) {
-        auto* a = new tk::TAction(this, ActionList1);
-        a->SetName(name);
-        a->SetCaption(caption);
-        a->SetHint(caption);
-        return a;
-    };
-    actExcel = action("actExcel", "导出");
-    actExcel->OnExecute = [this](tk::TObject* sender) { actExcelExecute(sender); };
-    PublishComponent("acExcel", actExcel);
-    actImport = action("actImport", "导入");
-    PublishComponent("acImport", actImport);
-    actPrint = action("actPrint", "打印");
+    CreateListAction(
+        actExcel, "actExcel", "导出", [this](tk::TObject* sender) { actExcelExecute(sender); },
+        "acExcel");
+    CreateListAction(actImport, "actImport", "导入", {}, "acImport");
+    CreateListAction(actPrint, "actPrint", "打印");
 }
 
 void TFramTrade_ZQZYHGJY_Hglx::FrameRefresh(tk::TDataSet*& ADataSet) {
