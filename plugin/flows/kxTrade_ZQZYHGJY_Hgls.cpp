@@ -1,7 +1,7 @@
 #include "plugin/flows/kxTrade_ZQZYHGJY_Hgls.h"
 
-#include "host/kxutils.h"
 #include "plugin/flows/kxTrade_ZQZYHGJY_Hgls_Edit.h"
+#include "plugin/flows/kxZqzyhgImport.h"
 #include "plugin/framework/list_export.h"
 #include "plugin/shell/kxPubUtils.h"
 #include "plugin/shell/list_query.h"
@@ -36,11 +36,6 @@ constexpr char kAmountFormat[] = ",##0.00";
 // The caption lacks the 质 of the title stems, as every list's export caption does.
 constexpr ListExportTexts kExportTexts = {"债券质押式协议回购流水_", "债券质押式协议回购流水[",
                                           "债券押式协议回购流水", "BeginDate", "EndDate"};
-
-// Said when the library lacks the unit of an action, so that the button is not silently dead.
-void TellMissing(const char* what, const char* title) {
-    kx::host::kxMsgBox(std::string(what) + "功能尚未提供", title, kMbInformation);
-}
 
 }  // namespace
 
@@ -134,7 +129,6 @@ void TFramTrade_ZQZYHGJY_Hgls::actExcelExecute(tk::TObject*) {
 }
 
 void TFramTrade_ZQZYHGJY_Hgls::actImportExecute(tk::TObject*) {
-    if (ImportSettlementFlows == nullptr) return TellMissing("导入", "导入");
     ImportSettlementFlows(*this);
 }
 

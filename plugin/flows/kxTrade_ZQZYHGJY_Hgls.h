@@ -57,8 +57,4 @@ class TFramTrade_ZQZYHGJY_Hgls : public TBaseListFrame {
     std::string query_flag_;
 };
 
-// The settlement import, defined by its own unit; the action tests whether the unit is part of
-// the library.
-void ImportSettlementFlows(TFramTrade_ZQZYHGJY_Hgls& list) __attribute__((weak));
-
 }  // namespace kx::plugin

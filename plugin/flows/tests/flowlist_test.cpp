@@ -76,15 +76,6 @@ TEST_F(FlowListTest, ExportTitlesNameTheAccountSetAndTheQueryRange) {
           true, "债券质押式协议回购流水[1899-12-30_1899-12-30]"}});
 }
 
-TEST_F(FlowListTest, ImportSaysPlainlyWhenTheLibraryLacksIt) {
-    frame->RefreshList();
-    if (ImportSettlementFlows == nullptr) {
-        platform->ExpectMessage("导入功能尚未提供", "导入", 0x40);
-        frame->actImport->Execute();
-    }
-    platform->Verify();
-}
-
 TEST_F(FlowListTest, TheRememberedQueryFlagChoosesThePlainOrTheAdvancedQuery) {
     struct Case {
         const char* name;
