@@ -109,16 +109,11 @@ TEST_F(ContractListTest, ActionsOfTheList) {
 }
 
 TEST_F(ContractListTest, TheRememberedQueryFlagChoosesThePlainOrTheAdvancedQuery) {
-    struct Case {
-        const char* name;
-        std::vector<std::string> documents;
-        std::vector<std::string> methods;
-    };
     const std::string plain = "<Param QueryFlag=\"0\" FundID=\"1001\" d_date=\"2024-03-15\"/>";
     const std::string advanced = "<Param QueryFlag=\"1\" FundID=\"1001\" sdate=\"2024-03-01\"/>";
     const std::string broken = "<Param QueryFlag=\"1\" FundID=";
     server().AcceptMalformed(true);
-    const Case cases[] = {
+    const QueryCase cases[] = {
         {"plain", {plain}, {kPlain}},
         {"advanced", {advanced}, {kAdvanced}},
         {"unreadable at first", {broken}, {kAdvanced}},
@@ -126,19 +121,7 @@ TEST_F(ContractListTest, TheRememberedQueryFlagChoosesThePlainOrTheAdvancedQuery
         {"unreadable after a plain one", {plain, broken}, {kPlain, kPlain}},
         {"plain after an advanced one", {advanced, plain}, {kAdvanced, kPlain}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TFramTrade_ZQZYHGJY_Hgxx fresh(
-            nullptr, QueryParams(&FilterParams, reinterpret_cast<intptr_t>(&filter)));
-        server().ClearLog();
-        for (const std::string& document : c.documents) {
-            filter.document = document;
-            fresh.RefreshList();
-        }
-        EXPECT_EQ(server().Methods(), c.methods);
-        // The document goes as the filter gave it.
-        EXPECT_EQ(server().Calls().back().params, c.documents.back());
-    }
+    ExpectQueries(server(), cases);
 }
 
 TEST_F(ContractListTest, AFailedQueryIsToldAndTheGridKeepsItsRows) {
@@ -171,33 +154,15 @@ TEST_F(ContractListTest, WithoutASelectionProviderDeleteAsksNothingAndDeletesNot
 }
 
 TEST_F(ContractListTest, DeleteAsksOnceForOneRowOrForTheWholeSelection) {
-    struct Case {
-        const char* name;
-        bool multiSelect;
-        std::vector<int> rows;
-        const char* question;
-        const char* title;
-    };
     const std::string batch =
         "当前选择的记录有2条可删除，删除回购信息的同时将删除该信息下所有的流水条目，"
         "请确认是否批量删除？";
-    const Case cases[] = {
+    const DeleteQuestionCase cases[] = {
         {"current row", false, {}, kSingleQuestion, "确认删除"},
         {"one selected row", true, {2}, kSingleQuestion, "确认删除"},
         {"two selected rows", true, {1, 3}, batch.c_str(), "批量删除"},
     };
-    ProvideSelection();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        frame->SetMultiSelect(false);
-        frame->RefreshList();
-        if (c.multiSelect) SelectRows(c.rows);
-        server().ClearLog();
-        platform->ExpectMessage(c.question, c.title, 0x121, tk::IDCANCEL);
-        frame->acDel->Execute();
-        platform->Verify();
-        EXPECT_EQ(server().Count("Del_ZQZYHG_Hgxx"), 0);
-    }
+    ExpectDeleteQuestions(server(), *platform, "Del_ZQZYHG_Hgxx", cases);
 }
 
 TEST_F(ContractListTest, ABatchDeleteStopsAtTheFirstFailureAndRefreshes) {

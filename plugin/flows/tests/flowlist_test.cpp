@@ -77,16 +77,11 @@ TEST_F(FlowListTest, ExportTitlesNameTheAccountSetAndTheQueryRange) {
 }
 
 TEST_F(FlowListTest, TheRememberedQueryFlagChoosesThePlainOrTheAdvancedQuery) {
-    struct Case {
-        const char* name;
-        std::vector<std::string> documents;
-        std::vector<std::string> methods;
-    };
     const std::string plain = "<Param QueryFlag=\"0\" FundID=\"1001\" d_date=\"2024-03-15\"/>";
     const std::string advanced = "<Param QueryFlag=\"1\" FundID=\"1001\" sdate=\"2024-03-01\"/>";
     const std::string broken = "<Param QueryFlag=\"0\" FundID=";
     server().AcceptMalformed(true);
-    const Case cases[] = {
+    const QueryCase cases[] = {
         {"plain", {plain}, {kPlain}},
         {"advanced", {advanced}, {kAdvanced}},
         {"without a flag", {"<Param FundID=\"1001\"/>"}, {kAdvanced}},
@@ -95,18 +90,7 @@ TEST_F(FlowListTest, TheRememberedQueryFlagChoosesThePlainOrTheAdvancedQuery) {
         {"without a flag after a plain one", {plain, "<Param FundID=\"1001\"/>"},
          {kPlain, kAdvanced}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TFramTrade_ZQZYHGJY_Hgls fresh(
-            nullptr, QueryParams(&FilterParams, reinterpret_cast<intptr_t>(&filter)));
-        server().ClearLog();
-        for (const std::string& document : c.documents) {
-            filter.document = document;
-            fresh.RefreshList();
-        }
-        EXPECT_EQ(server().Methods(), c.methods);
-        EXPECT_EQ(server().Calls().back().params, c.documents.back());
-    }
+    ExpectQueries(server(), cases);
 }
 
 TEST_F(FlowListTest, AFailedQueryIsToldAndTheGridKeepsItsRows) {
@@ -142,31 +126,13 @@ TEST_F(FlowListTest, WithoutASelectionProviderDeleteAsksNothingAndDeletesNothing
 }
 
 TEST_F(FlowListTest, DeleteAsksOnceForOneRowOrForTheWholeSelection) {
-    struct Case {
-        const char* name;
-        bool multiSelect;
-        std::vector<int> rows;
-        const char* question;
-        const char* title;
-    };
-    const Case cases[] = {
+    const DeleteQuestionCase cases[] = {
         {"current row", false, {}, kSingleQuestion, "确认删除"},
         {"one selected row", true, {2}, kSingleQuestion, "确认删除"},
         {"two selected rows", true, {1, 3}, "当前选择的记录有2条可删除，请确认是否批量删除？",
          "批量删除"},
     };
-    ProvideSelection();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        frame->SetMultiSelect(false);
-        frame->RefreshList();
-        if (c.multiSelect) SelectRows(c.rows);
-        server().ClearLog();
-        platform->ExpectMessage(c.question, c.title, 0x121, tk::IDCANCEL);
-        frame->acDel->Execute();
-        platform->Verify();
-        EXPECT_EQ(server().Count(kDelete), 0);
-    }
+    ExpectDeleteQuestions(server(), *platform, kDelete, cases);
 }
 
 TEST_F(FlowListTest, DeleteSendsTheFlowNumberThenTheContract) {
