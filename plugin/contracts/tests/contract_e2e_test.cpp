@@ -262,10 +262,8 @@ TEST_P(ContractEndToEndTest, ContractsLiveThroughTheScreensFromEntryToDeletion) 
     EXPECT_LT(gone.status, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ContractEndToEndTest,
-                         ::testing::Values("sqlite", "postgres", "kxserverd_sqlite",
-                                           "kxserverd_postgres"),
-                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Backends, ContractEndToEndTest, testing::kEveryBackend,
+                         testing::BackendName);
 
 }  // namespace
 }  // namespace kx::plugin

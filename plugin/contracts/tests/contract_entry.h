@@ -42,4 +42,16 @@ inline void AddContractRate(tk::testing::ScriptedPlatform& platform,
     ed.btnNll->Click();
 }
 
+// Expects the contract editor next and enters contract `number` of the account set the editor
+// offers first with the terms above and a rate of 2.5, then OK. The script runs after this
+// returns, so it keeps what it needs by value.
+inline void ExpectContractEntry(tk::testing::ScriptedPlatform& platform, const char* number) {
+    platform.ExpectModal("TFrmTrade_ZQZYHGJY_Hgxx_Edit", [&platform, number](tk::TForm& f) {
+        auto& ed = As<TFrmTrade_ZQZYHGJY_Hgxx_Edit>(f);
+        EnterContractTerms(ed, number);
+        AddContractRate(platform, ed, "2.5");
+        ed.BBtnOK->Click();
+    });
+}
+
 }  // namespace kx::plugin::testing

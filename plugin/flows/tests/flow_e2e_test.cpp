@@ -27,12 +27,11 @@ constexpr char kJuneContracts[] =
     "<Param QueryFlag=\"1\" FundID=\"1001\" sclb=\"0\" hgfx=\"0\" rqflag=\"0\" "
     "sdate=\"2025-06-01\" edate=\"2025-06-30\" d_date=\"2025-06-30\"/>";
 
-class FlowEndToEndTest : public ::testing::TestWithParam<std::string> {
+class FlowEndToEndTest : public ScreensEndToEndTest {
   protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(backend.Open(GetParam(), "kxf_"));
+        ASSERT_NO_FATAL_FAILURE(OpenBackend("kxf_"));
         if (IsSkipped()) return;
-        connection = backend.connection;
         for (const char* day : {"2025-06-16", "2025-06-18", "2025-06-20", "2025-06-25"})
             ASSERT_TRUE(CheckTradingDay(day)) << day;
 
@@ -49,19 +48,10 @@ class FlowEndToEndTest : public ::testing::TestWithParam<std::string> {
         ProvideSelection(*flows);
         form->Show();
     }
-    void TearDown() override {
-        form.reset();
-        backend.Close();
-    }
 
     // Enters contract "E2EF" of account set 1001 through the contract list and its editor.
     void EnterContract() {
-        platform->ExpectModal("TFrmTrade_ZQZYHGJY_Hgxx_Edit", [&](tk::TForm& f) {
-            auto& ed = As<TFrmTrade_ZQZYHGJY_Hgxx_Edit>(f);
-            EnterContractTerms(ed, "E2EF");
-            AddContractRate(*platform, ed, "2.5");
-            ed.BBtnOK->Click();
-        });
+        ExpectContractEntry(*platform, "E2EF");
         contracts->acAdd->Execute();
         contract = std::to_string(contracts->CurrentKey().AsInt(0));
     }
@@ -101,11 +91,6 @@ class FlowEndToEndTest : public ::testing::TestWithParam<std::string> {
     }
     std::string Balance() { return CellText(*contracts, 1, "en_ye"); }
 
-    ReferenceBackend backend;
-    std::shared_ptr<kx::host::ServerConnection> connection;
-    tk::testing::ScriptedPlatformScope platform;
-    Filter filter;
-    std::unique_ptr<tk::TForm> form;
     TFramTrade_ZQZYHGJY_Hgxx* contracts = nullptr;
     TFramTrade_ZQZYHGJY_Hgls* flows = nullptr;
     std::string contract;
@@ -190,12 +175,7 @@ TEST_P(FlowEndToEndTest, FlowsLiveThroughTheScreensAndMoveTheContractsBalance) {
               0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, FlowEndToEndTest,
-                         ::testing::Values("sqlite", "postgres", "kxserverd_sqlite",
-                                           "kxserverd_postgres"),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                             return info.param;
-                         });
+INSTANTIATE_TEST_SUITE_P(Backends, FlowEndToEndTest, kEveryBackend, BackendName);
 
 }  // namespace
 }  // namespace kx::plugin::testing

@@ -19,8 +19,11 @@
 #endif
 #include "host/testing/scripted_server.h"
 #include "host/testing/temp_folder.h"
+#include "plugin/framework/tests/list_filter_fixture.h"
 #include "server/db.h"
 #include "server/server.h"
+#include "toolkit/forms.h"
+#include "toolkit/testing/scripted_platform.h"
 
 namespace kx::plugin::testing {
 
@@ -103,6 +106,36 @@ class ReferenceBackend {
     kx::host::testing::TempFolder folder_;
     std::string schema_, pg_target_;
     std::unique_ptr<kx::host::testing::ScopedServerConnection> guard_;
+};
+
+// The backends every end-to-end test of the screens runs on, each test named after its backend.
+inline const auto kEveryBackend =
+    ::testing::Values("sqlite", "postgres", "kxserverd_sqlite", "kxserverd_postgres");
+inline std::string BackendName(const ::testing::TestParamInfo<std::string>& info) {
+    return info.param;
+}
+
+// The fixture of a list screen's end-to-end test: the backend of the test's parameter as the
+// host's connection, a scripted platform, the filter the lists read and the form they are put
+// on, freed before the backend closes.
+class ScreensEndToEndTest : public ::testing::TestWithParam<std::string> {
+  protected:
+    // The schema is named after `prefix`. Call with ASSERT_NO_FATAL_FAILURE and return when the
+    // test was skipped.
+    void OpenBackend(const char* prefix) {
+        ASSERT_NO_FATAL_FAILURE(backend.Open(GetParam(), prefix));
+        connection = backend.connection;
+    }
+    void TearDown() override {
+        form.reset();
+        backend.Close();
+    }
+
+    ReferenceBackend backend;
+    std::shared_ptr<kx::host::ServerConnection> connection;
+    tk::testing::ScriptedPlatformScope platform;
+    Filter filter;
+    std::unique_ptr<tk::TForm> form;
 };
 
 }  // namespace kx::plugin::testing

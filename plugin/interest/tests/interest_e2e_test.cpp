@@ -26,12 +26,11 @@ constexpr char kJuneContracts[] =
     "<Param QueryFlag=\"1\" FundID=\"1001\" sclb=\"0\" hgfx=\"0\" rqflag=\"0\" "
     "sdate=\"2025-06-01\" edate=\"2025-06-30\" d_date=\"2025-06-16\"/>";
 
-class InterestEndToEndTest : public ::testing::TestWithParam<std::string> {
+class InterestEndToEndTest : public ScreensEndToEndTest {
   protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(backend.Open(GetParam(), "kxi_"));
+        ASSERT_NO_FATAL_FAILURE(OpenBackend("kxi_"));
         if (IsSkipped()) return;
-        connection = backend.connection;
 
         form = std::make_unique<tk::TForm>(nullptr);
         form->SetBounds(0, 0, 900, 600);
@@ -43,19 +42,10 @@ class InterestEndToEndTest : public ::testing::TestWithParam<std::string> {
         ProvideSelection(*list);
         form->Show();
     }
-    void TearDown() override {
-        form.reset();
-        backend.Close();
-    }
 
     // Enters contract "E2EI" of account set 1001 through the contract editor.
     void EnterContract() {
-        platform->ExpectModal("TFrmTrade_ZQZYHGJY_Hgxx_Edit", [&](tk::TForm& f) {
-            auto& ed = As<TFrmTrade_ZQZYHGJY_Hgxx_Edit>(f);
-            EnterContractTerms(ed, "E2EI");
-            AddContractRate(*platform, ed, "2.5");
-            ed.BBtnOK->Click();
-        });
+        ExpectContractEntry(*platform, "E2EI");
         int number = 0;
         ASSERT_TRUE(NewContract("1001", number));
         contract = std::to_string(number);
@@ -91,11 +81,6 @@ class InterestEndToEndTest : public ::testing::TestWithParam<std::string> {
         return out;
     }
 
-    ReferenceBackend backend;
-    std::shared_ptr<kx::host::ServerConnection> connection;
-    tk::testing::ScriptedPlatformScope platform;
-    Filter filter;
-    std::unique_ptr<tk::TForm> form;
     TFramTrade_ZQZYHGJY_Hglx* list = nullptr;
     std::string contract;
 };
@@ -160,12 +145,7 @@ TEST_P(InterestEndToEndTest, RecordsLiveThroughTheScreensFromEntryToDeletion) {
     EXPECT_EQ(list->DBGridEh1->RowCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, InterestEndToEndTest,
-                         ::testing::Values("sqlite", "postgres", "kxserverd_sqlite",
-                                           "kxserverd_postgres"),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                             return info.param;
-                         });
+INSTANTIATE_TEST_SUITE_P(Backends, InterestEndToEndTest, kEveryBackend, BackendName);
 
 }  // namespace
 }  // namespace kx::plugin::testing
