@@ -5,7 +5,6 @@
 
 #include "host/kxutils.h"
 #include "plugin/contracts/kxTrade_ZQZYHGJY_Hgxx_Edit.h"
-#include "plugin/framework/list_export.h"
 #include "plugin/shell/kxPubUtils.h"
 #include "plugin/shell/list_query.h"
 #include "plugin/shell/methods.h"
@@ -55,7 +54,7 @@ void SetFieldFormat(tk::TDataSet& data, const char* field, const char* format) {
 }  // namespace
 
 TFramTrade_ZQZYHGJY_Hgxx::TFramTrade_ZQZYHGJY_Hgxx(tk::TComponent* AOwner, QueryParams params)
-    : TBaseListFrame(AOwner), params_(params) {
+    : TRecordListFrame(AOwner, params) {
     SetUpRecordList(*this, {"FramTrade_ZQZYHGJY_Hgxx", "L_BH", false},
                     &TFramTrade_ZQZYHGJY_Hgxx::CreateColumns,
                     &TFramTrade_ZQZYHGJY_Hgxx::CreateOutputActions);
@@ -123,7 +122,7 @@ bool TFramTrade_ZQZYHGJY_Hgxx::FrameDelNode(const Variant&) {
 }
 
 void TFramTrade_ZQZYHGJY_Hgxx::actExcelExecute(tk::TObject*) {
-    ExportList(this, DBGridEh1, params_, kExportTexts, query_flag_);
+    ExportRecords(kExportTexts);
 }
 
 tk::TFrame* NewContractListFrame(tk::TWinControl* container, QueryParams params) {

@@ -9,27 +9,15 @@
 // the grid keeps what it showed.
 #include <string>
 
-#include "plugin/framework/Base_ListFrame.h"
+#include "plugin/framework/record_list.h"
 #include "plugin/shell/query_params.h"
-#include "toolkit/db.h"
 
 namespace kx::plugin {
 
-class TFramTrade_ZQZYHGJY_Hgxx : public TBaseListFrame {
+class TFramTrade_ZQZYHGJY_Hgxx : public TRecordListFrame {
   public:
     TFramTrade_ZQZYHGJY_Hgxx(tk::TComponent* AOwner, QueryParams params = {});
     std::string ClassName() const override { return "TFramTrade_ZQZYHGJY_Hgxx"; }
-
-    tk::TADODataSet* qryData = nullptr;
-    // Published as acExcel.
-    tk::TAction* actExcel = nullptr;
-    // Has no handler of its own; the navigation window prints the list it shows.
-    tk::TAction* actPrint = nullptr;
-
-    const QueryParams& Params() const { return params_; }
-    void SetParams(QueryParams params) { params_ = params; }
-    // QueryFlag of the last parameter document that could be read; empty at first.
-    const std::string& QueryFlag() const { return query_flag_; }
 
     // Handlers.
     void FrameRefresh(tk::TDataSet*& ADataSet);
@@ -42,9 +30,6 @@ class TFramTrade_ZQZYHGJY_Hgxx : public TBaseListFrame {
   private:
     void CreateColumns();
     void CreateOutputActions();
-
-    QueryParams params_;
-    std::string query_flag_;
 };
 
 }  // namespace kx::plugin

@@ -2,7 +2,6 @@
 
 #include "plugin/flows/kxTrade_ZQZYHGJY_Hgls_Edit.h"
 #include "plugin/flows/kxZqzyhgImport.h"
-#include "plugin/framework/list_export.h"
 #include "plugin/shell/kxPubUtils.h"
 #include "plugin/shell/list_query.h"
 #include "plugin/shell/methods.h"
@@ -40,7 +39,7 @@ constexpr ListExportTexts kExportTexts = {"债券质押式协议回购流水_", 
 }  // namespace
 
 TFramTrade_ZQZYHGJY_Hgls::TFramTrade_ZQZYHGJY_Hgls(tk::TComponent* AOwner, QueryParams params)
-    : TBaseListFrame(AOwner), params_(params) {
+    : TRecordListFrame(AOwner, params) {
     SetUpRecordList(*this, {"FramTrade_ZQZYHGJY_Hgls", "L_BH,L_LSBH", false},
                     &TFramTrade_ZQZYHGJY_Hgls::CreateColumns,
                     &TFramTrade_ZQZYHGJY_Hgls::CreateOutputActions);
@@ -125,7 +124,7 @@ bool TFramTrade_ZQZYHGJY_Hgls::FrameDelNode(const Variant&) {
 }
 
 void TFramTrade_ZQZYHGJY_Hgls::actExcelExecute(tk::TObject*) {
-    ExportList(this, DBGridEh1, params_, kExportTexts, query_flag_);
+    ExportRecords(kExportTexts);
 }
 
 void TFramTrade_ZQZYHGJY_Hgls::actImportExecute(tk::TObject*) {

@@ -14,27 +14,18 @@
 // the grid keeps what it showed.
 #include <string>
 
-#include "plugin/framework/Base_ListFrame.h"
+#include "plugin/framework/record_list.h"
 #include "plugin/shell/query_params.h"
-#include "toolkit/db.h"
 
 namespace kx::plugin {
 
-class TFramTrade_ZQZYHGJY_Hgls : public TBaseListFrame {
+class TFramTrade_ZQZYHGJY_Hgls : public TRecordListFrame {
   public:
     TFramTrade_ZQZYHGJY_Hgls(tk::TComponent* AOwner, QueryParams params = {});
     std::string ClassName() const override { return "TFramTrade_ZQZYHGJY_Hgls"; }
 
-    tk::TADODataSet* qryData = nullptr;
-    // Published as acExcel and acImport.
-    tk::TAction* actExcel = nullptr;
+    // Published as acImport.
     tk::TAction* actImport = nullptr;
-    // Has no handler of its own; the navigation window prints the list it shows.
-    tk::TAction* actPrint = nullptr;
-
-    const QueryParams& Params() const { return params_; }
-    // QueryFlag of the last parameter document that could be read; empty at first.
-    const std::string& QueryFlag() const { return query_flag_; }
 
     // A new flow's key carries only its flow number (the contract part is null); flow numbers
     // are unique, so the row is found by that number alone.
@@ -52,9 +43,6 @@ class TFramTrade_ZQZYHGJY_Hgls : public TBaseListFrame {
   private:
     void CreateColumns();
     void CreateOutputActions();
-
-    QueryParams params_;
-    std::string query_flag_;
 };
 
 }  // namespace kx::plugin

@@ -196,37 +196,6 @@ class TBaseListFrame : public tk::TFrame {
     void BringToFront();
 
   protected:
-    // What a record list (contracts, flows, interest) does in its constructor, in the order
-    // it has to run: the data set qryData behind the grid, read without BCD so that amounts
-    // are floats; the list's columns; its key fields; the frame's handlers FrameRefresh,
-    // FrameAddNode, FrameEditNode, FrameOpenNode and FrameDelNode; no serial numbers, which
-    // unfreezes the column they held, so the columns must exist first; multi-select; the
-    // list's own actions; no find action.
-    struct RecordListSetUp {
-        const char* name;
-        const char* lookField;
-        bool multiSelect;
-    };
-    template <class Frame>
-    void SetUpRecordList(Frame& frame, const RecordListSetUp& setUp, void (Frame::*createColumns)(),
-                         void (Frame::*createOutputActions)()) {
-        SetName(setUp.name);
-        frame.qryData = new tk::TADODataSet(this);
-        frame.qryData->SetName("qryData");
-        frame.qryData->SetEnableBCD(false);
-        dsData->SetDataSet(frame.qryData);
-        (frame.*createColumns)();
-        SetLookField(setUp.lookField);
-        OnRefresh = [&frame](tk::TDataSet*& ds) { frame.FrameRefresh(ds); };
-        OnAddNode = [&frame](Variant& node) { return frame.FrameAddNode(node); };
-        OnEditNode = [&frame](const Variant& node) { return frame.FrameEditNode(node); };
-        SetOnOpenNode([&frame](const Variant& node) { return frame.FrameOpenNode(node); });
-        OnDelNode = [&frame](const Variant& node) { return frame.FrameDelNode(node); };
-        SetbShowSerialNO(false);
-        SetMultiSelect(setUp.multiSelect);
-        (frame.*createOutputActions)();
-        RemoveFindAction();
-    }
     // Makes `member`, an action of the list's own in ActionList1, its hint its caption. With
     // `published` the navigation window finds it under that name; the property reads the
     // member, so it must be one of the frame's.

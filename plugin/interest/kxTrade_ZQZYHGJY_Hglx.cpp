@@ -2,7 +2,6 @@
 
 #include "host/kxutils.h"
 #include "host/xml.h"
-#include "plugin/framework/list_export.h"
 #include "plugin/interest/kxTrade_ZQZYHGJY_Hglx_Edit.h"
 #include "plugin/shell/list_query.h"
 #include "plugin/shell/methods.h"
@@ -33,7 +32,7 @@ constexpr ListExportTexts kExportTexts = {"债券质押式协议回购利息_", 
 }  // namespace
 
 TFramTrade_ZQZYHGJY_Hglx::TFramTrade_ZQZYHGJY_Hglx(tk::TComponent* AOwner, QueryParams params)
-    : TBaseListFrame(AOwner), params_(params) {
+    : TRecordListFrame(AOwner, params) {
     SetUpRecordList(*this, {"FramTrade_ZQZYHGJY_Hglx", "L_BH,D_DATE", true},
                     &TFramTrade_ZQZYHGJY_Hglx::CreateColumns,
                     &TFramTrade_ZQZYHGJY_Hglx::CreateOutputActions);
@@ -100,7 +99,7 @@ bool TFramTrade_ZQZYHGJY_Hglx::FrameDelNode(const Variant&) {
 }
 
 void TFramTrade_ZQZYHGJY_Hglx::actExcelExecute(tk::TObject*) {
-    ExportList(this, DBGridEh1, params_, kExportTexts, query_flag_);
+    ExportRecords(kExportTexts);
 }
 
 tk::TFrame* NewInterestListFrame(tk::TWinControl* container, QueryParams params) {

@@ -11,29 +11,18 @@
 // the grid keeps what it showed, and rows deleted before a failure stay deleted.
 #include <string>
 
-#include "plugin/framework/Base_ListFrame.h"
+#include "plugin/framework/record_list.h"
 #include "plugin/shell/query_params.h"
-#include "toolkit/db.h"
 
 namespace kx::plugin {
 
-class TFramTrade_ZQZYHGJY_Hglx : public TBaseListFrame {
+class TFramTrade_ZQZYHGJY_Hglx : public TRecordListFrame {
   public:
     TFramTrade_ZQZYHGJY_Hglx(tk::TComponent* AOwner, QueryParams params = {});
     std::string ClassName() const override { return "TFramTrade_ZQZYHGJY_Hglx"; }
 
-    tk::TADODataSet* qryData = nullptr;
-    // Published as acExcel.
-    tk::TAction* actExcel = nullptr;
     // Published as acImport; neither it nor print has a handler of its own here.
     tk::TAction* actImport = nullptr;
-    tk::TAction* actPrint = nullptr;
-
-    const QueryParams& Params() const { return params_; }
-    void SetParams(QueryParams params) { params_ = params; }
-    // QueryFlag of the last parameter document that could be read; empty at first. It is kept
-    // for the export's title; the query is the same for every flag.
-    const std::string& QueryFlag() const { return query_flag_; }
 
     // Handlers.
     void FrameRefresh(tk::TDataSet*& ADataSet);
@@ -46,9 +35,6 @@ class TFramTrade_ZQZYHGJY_Hglx : public TBaseListFrame {
   private:
     void CreateColumns();
     void CreateOutputActions();
-
-    QueryParams params_;
-    std::string query_flag_;
 };
 
 }  // namespace kx::plugin
