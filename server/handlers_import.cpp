@@ -98,12 +98,10 @@ Answer FundAccounts(Context& ctx) {
 constexpr int kAlreadyBooked = 1;
 
 // Whether the contract already holds this settlement: an interest-settlement flow of the same
-// business date, interest end date and amount. Decided in the booking's own transaction; on
-// PostgreSQL the contract's row is locked first, so two imports of one file at the same time
-// cannot both find nothing and both book (SQLite's write transactions run one at a time).
+// business date, interest end date and amount. Decided in the booking's own write
+// transaction, which holds the database's write lock, so two imports of one file at the same
+// time cannot both find nothing and both book.
 bool AlreadyBooked(Context& ctx, const RepoContract& contract, const FlowValues& flow) {
-  if (ctx.db.backend() == Backend::kPostgres)
-    ctx.db.QueryInt("SELECT l_bh FROM repo_contracts WHERE l_bh = ? FOR UPDATE", {contract.l_bh});
   return ctx.db
              .QueryInt(
                  "SELECT COUNT(*) FROM repo_flows WHERE l_bh = ? AND vc_type = 'JX' AND "

@@ -310,13 +310,9 @@ bool ApplyMigrations(Db& db, const std::function<void()>& fill_new) {
   // One transaction for everything, the demo data of a new database included: a start that is
   // killed half way leaves the database as it was, and whether it is new is read from the
   // database itself, so the next start does the whole work again.
+  // The write transaction holds the database's write lock, so of two sessions that open a new
+  // database at once the second waits until the first has committed, then finds it made.
   DbTransaction tr(db, true);
-  if (db.backend() == Backend::kPostgres) {
-    // Two sessions that open a new schema at once would both create its tables; the second
-    // waits here until the first has committed, then finds the schema made.
-    db.QueryInt("SELECT COUNT(*) FROM (SELECT pg_advisory_xact_lock(hashtext(current_schema())))"
-                " AS l");
-  }
   const Found found = Inspect(db);
   if (found == Found::kForeign) {
     throw SchemaError("该数据库属于其他程序或已有其他数据，不是回购业务系统的数据库，未作任何改动");
