@@ -20,8 +20,6 @@ long long RoundedQuotient(Wide num, Wide den) {
   return q ? static_cast<long long>(q->mantissa()) : 0;
 }
 
-std::string DayText(long long day) { return DateOfDayNumber(day); }
-
 // A total spread over the days from..to (both included): every day `each`, the last `last`.
 struct Spread {
   long long from, to, each, last;
@@ -131,7 +129,9 @@ std::vector<AccruedDay> AccrueContract(const AccrualContract& c,
     }
     if (amount != 0) out.push_back({*it, amount});
   }
-  if (missing_rate_day >= 0) problem = DayText(missing_rate_day) + "没有生效的回购利率，未计提";
+  if (missing_rate_day >= 0) {
+    problem = DateOfDayNumber(missing_rate_day) + "没有生效的回购利率，未计提";
+  }
   return out;
 }
 
