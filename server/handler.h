@@ -34,6 +34,13 @@ class AccountRights {
     }
     return -1;
   }
+  // Whether any account set grants the user one of the bits of `bits`.
+  bool AnyGrants(long long bits) const {
+    for (const auto& [set, grant] : grants_) {
+      if ((grant & bits) != 0) return true;
+    }
+    return false;
+  }
 
  private:
   std::vector<std::pair<long long, long long>> grants_;

@@ -34,13 +34,7 @@ void ReleaseStaleReservations(Db& db) {
 // lock on PostgreSQL, the database lock on SQLite) keeps every other session waiting until this
 // call commits: no two sessions can get the same number.
 Answer ReserveContractNumber(Context& ctx) {
-  const long long editable =
-      ctx.db
-          .QueryInt("SELECT COUNT(*) FROM user_account_rights WHERE vc_user = ? AND "
-                    "(l_grant & ?) <> 0",
-                    {ctx.user, kGrantEdit})
-          .value_or(0);
-  if (editable == 0) return Fail("您没有新建回购信息的权限");
+  if (!ctx.rights.AnyGrants(kGrantEdit)) return Fail("您没有新建回购信息的权限");
   ReleaseStaleReservations(ctx.db);
   long long id = 0;
   for (;;) {
