@@ -180,6 +180,17 @@ bool ParseAccountSets(const std::string& text, std::vector<long long>& out) {
   return !out.empty();
 }
 
+void AppendVisibleAccountSets(Context& ctx, const std::vector<long long>& sets,
+                              std::string& where, SqlParams& params) {
+  std::string marks;
+  for (long long ztbh : sets) {
+    if (ctx.rights.Grant(ztbh) < 0) continue;
+    marks += marks.empty() ? "?" : ", ?";
+    params.push_back(ztbh);
+  }
+  where += marks.empty() ? " AND 1 = 0" : " AND c.l_ztbh IN (" + marks + ")";
+}
+
 std::string CheckCanSee(Context& ctx, long long ztbh) {
   if (ctx.rights.Grant(ztbh) < 0) {
     return "您没有账套" + std::to_string(ztbh) + "的操作权限";

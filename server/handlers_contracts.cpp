@@ -73,13 +73,7 @@ bool AddListFilters(Context& ctx, Params& p, std::string& where, SqlParams& para
     p.Refuse("账套编号不正确：" + fund);
     return false;
   }
-  where += " AND c.l_ztbh IN (";
-  for (std::size_t i = 0; i < sets.size(); ++i) {
-    where += i ? ", ?" : "?";
-    params.push_back(sets[i]);
-  }
-  where += ") AND c.l_ztbh IN (SELECT l_ztbh FROM user_account_rights WHERE vc_user = ?)";
-  params.push_back(ctx.user);
+  AppendVisibleAccountSets(ctx, sets, where, params);
   const long long sclb = p.OptionalInt("sclb", "交易市场").value_or(0);
   const long long hgfx = p.OptionalInt("hgfx", "回购方向").value_or(0);
   if (sclb != 0) {

@@ -58,15 +58,7 @@ std::string AppendListFilter(Context& ctx, Params& p, std::string& where, SqlPar
     return {};
   }
   if (!ParseAccountSets(fund_text, sets)) return "账套编号不正确：" + fund_text;
-  std::string marks;
-  for (long long ztbh : sets) {
-    marks += marks.empty() ? "?" : ", ?";
-    params.emplace_back(std::in_place_type<long long>, ztbh);
-  }
-  // Account sets the user may not see are left out, as the account-set chooser leaves them.
-  where += " AND c.l_ztbh IN (" + marks +
-           ") AND c.l_ztbh IN (SELECT l_ztbh FROM user_account_rights WHERE vc_user = ?)";
-  params.emplace_back(ctx.user);
+  AppendVisibleAccountSets(ctx, sets, where, params);
 
   std::optional<long long> sclb, hgfx;
   if (std::string e = ReadCodeFilter(p, "sclb", {1, 2}, "交易市场不正确", sclb); !e.empty()) {
