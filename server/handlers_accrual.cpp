@@ -96,10 +96,12 @@ std::unordered_map<long long, Contract> LoadContracts(Db& db, long long ztbh,
                                                       const std::string& to, bool by_rates) {
   std::unordered_map<long long, Contract> out;
   const SqlParams keys = {ztbh, to, from};
+  // The initial trade's total interest is what method 2 spreads; the rate table needs none.
+  const char* const total = by_rates ? "0" : "(SELECT SUM(f.en_lxbd) FROM repo_flows f WHERE "
+                                             "f.l_bh = c.l_bh AND f.vc_type = 'MR')";
   db.ForEach(std::string("SELECT c.l_bh, c.vc_xmbh, c.d_sdate, COALESCE(c.d_tqghr, c.d_edate), "
-                         "c.l_jxff, (SELECT SUM(f.en_lxbd) FROM repo_flows f WHERE f.l_bh = "
-                         "c.l_bh AND f.vc_type = 'MR') FROM repo_contracts c WHERE ") +
-                 kAccruedContracts,
+                         "c.l_jxff, ") +
+                 total + " FROM repo_contracts c WHERE " + kAccruedContracts,
              keys,
              {ColumnKind::kInt, ColumnKind::kText, ColumnKind::kDate, ColumnKind::kDate,
               ColumnKind::kInt, ColumnKind::kInt},
