@@ -91,10 +91,9 @@ Answer AccountSetNames(Context& ctx) {
   if (!none && !ParseAccountSets(chosen, sets)) return Fail("账套编号不正确：" + chosen);
   std::string names;
   for (long long ztbh : sets) {
-    const auto name = ctx.db.QueryText(
-        "SELECT a.vc_name FROM account_sets a JOIN user_account_rights r ON r.l_ztbh = a.l_ztbh "
-        "WHERE a.l_ztbh = ? AND r.vc_user = ?",
-        {ztbh, ctx.user});
+    if (ctx.rights.Grant(ztbh) < 0) continue;
+    const auto name =
+        ctx.db.QueryText("SELECT vc_name FROM account_sets WHERE l_ztbh = ?", {ztbh});
     if (!name) continue;
     if (!names.empty()) names += ",";
     names += *name;
