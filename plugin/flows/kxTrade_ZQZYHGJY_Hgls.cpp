@@ -74,19 +74,18 @@ void TFramTrade_ZQZYHGJY_Hgls::FrameRefresh(tk::TDataSet*& ADataSet) {
 }
 
 void TFramTrade_ZQZYHGJY_Hgls::RefreshData(Variant NodeID) {
-    const bool numberOnly = NodeID.IsArray() && NodeID.Elements().size() == 2 &&
-                            NodeID.Elements()[0].IsNull() && !NodeID.Elements()[1].IsNull();
+    const bool numberOnly = NodeID.Size() == 2 && NodeID[0].IsNull() && !NodeID[1].IsNull();
     if (!numberOnly) {
         TBaseListFrame::RefreshData(NodeID);
         return;
     }
-    const std::int64_t flowNo = NodeID.Elements()[1].AsInt(0);
+    const std::int64_t flowNo = NodeID[1].AsInt(0);
     TBaseListFrame::RefreshData(Variant());
     tk::TDataSet* data = DataSet();
     if (data == nullptr || !data->Active()) return;
     for (int position = 0; position < data->RecordCount(); ++position) {
         const Variant key = KeyAt(position);
-        if (key.IsArray() && key.Elements().size() == 2 && key.Elements()[1].AsInt(0) == flowNo) {
+        if (key.Size() == 2 && key[1].AsInt(0) == flowNo) {
             data->SetRecNo(position + 1);
             return;
         }
@@ -109,13 +108,9 @@ bool TFramTrade_ZQZYHGJY_Hgls::FrameDelNode(const Variant&) {
 
     bool deleted = false;
     for (const Variant& key : keys) {
-        const kx::data::VariantArray none;
-        const kx::data::VariantArray& parts = key.IsArray() ? key.Elements() : none;
-        const Variant contract = parts.size() > 0 ? parts[0] : Variant();
-        const Variant flow = parts.size() > 1 ? parts[1] : Variant();
         const ServiceAnswer answer = CallService(
             method::Del_ZQZYHG_HgLS,
-            BuildParams("<Params/>", {{"ItemID", flow.AsInt(0)}, {"L_BH", contract.AsInt(0)}}),
+            BuildParams("<Params/>", {{"ItemID", key[1].AsInt(0)}, {"L_BH", key[0].AsInt(0)}}),
             FailureBox::WithText("删除回购流水数据", kMbWarning));
         if (answer.Failed()) break;
         deleted = true;

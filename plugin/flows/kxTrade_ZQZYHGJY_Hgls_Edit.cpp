@@ -144,11 +144,9 @@ namespace {
 using Editor = TFrmTrade_ZQZYHGJY_Hgls_Edit;
 
 bool OpenExisting(const kx::data::Variant& key, int mode) {
-    const kx::data::VariantArray none;
-    const kx::data::VariantArray& parts = key.IsArray() ? key.Elements() : none;
     auto editor = std::make_unique<Editor>(nullptr);
-    editor->SetFlowNo(parts.size() > 1 ? static_cast<int>(parts[1].AsInt(0)) : 0);
-    editor->SetContractKey(parts.size() > 0 ? static_cast<int>(parts[0].AsInt(0)) : 0);
+    editor->SetFlowNo(static_cast<int>(key[1].AsInt(0)));
+    editor->SetContractKey(static_cast<int>(key[0].AsInt(0)));
     editor->SetMode(mode);
     if (!editor->LoadFlow()) return false;
     return editor->ShowModal() == tk::mrOk;

@@ -84,11 +84,10 @@ bool TFramTrade_ZQZYHGJY_Hglx::FrameDelNode(const Variant&) {
     kx::host::TXMLOperator document("<Params/>");
     bool deleted = false;
     for (const Variant& key : keys) {
-        const Variant contract = key.IsArray() && !key.Elements().empty() ? key.Elements()[0] : key;
-        const Variant day =
-            key.IsArray() && key.Elements().size() > 1 ? key.Elements()[1] : Variant();
+        // A key that is no array is the contract alone.
+        const Variant& contract = key.IsArray() && key.Size() > 0 ? key[0] : key;
         document.SetElement("", {"id", "rq"},
-                            {Variant(contract.AsInt(0)), Variant(kx::host::kxDateToStr(day))});
+                            {Variant(contract.AsInt(0)), Variant(kx::host::kxDateToStr(key[1]))});
         const ServiceAnswer answer =
             CallService(method::GetGpzyhg_Delhglx, document.Xml(),
                         FailureBox::WithText("删除回购利息数据", kMbWarning));

@@ -131,14 +131,10 @@ void Thgyw_ZqzyhglxSetForm::SetMode(int mode) {
 }
 
 bool Thgyw_ZqzyhglxSetForm::LoadInterest(const Variant& key) {
-    const kx::data::VariantArray none;
-    const kx::data::VariantArray& parts = key.IsArray() ? key.Elements() : none;
-    const Variant contract = parts.size() > 0 ? parts[0] : Variant();
-    const Variant day = parts.size() > 1 ? parts[1] : Variant();
     const ServiceAnswer answer =
         CallService(method::GetZqzyhglx_Item,
-                    FillTemplate("<Param l_bh=\"%d\" d_date=\"%s\" />", contract.AsInt(0),
-                                 kx::host::kxDateToStr(day)),
+                    FillTemplate("<Param l_bh=\"%d\" d_date=\"%s\" />", key[0].AsInt(0),
+                                 kx::host::kxDateToStr(key[1])),
                     FailureBox::WithText("获取债券质押式回购利息记录", kMbWarning));
     if (answer.Failed() && !answer.error.empty()) return false;
     if (answer.RowCount() > 0) {
