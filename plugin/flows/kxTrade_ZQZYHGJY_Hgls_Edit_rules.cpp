@@ -1,12 +1,14 @@
 // The flow editor's loading and the rules that keep its fields consistent: the lists that
 // depend on the account set, the contract that fixes direction and market, the layout of each
 // business type, the interest-calculation method and the amortisation choice.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/kxutils.h"
 #include "plugin/contracts/kxTrade_ZQZYHGJY_Hgxx_Edit.h"
 #include "plugin/flows/kxTrade_ZQZYHGJY_Hgls_Edit.h"
+#include "plugin/framework/contract_choices.h"
 #include "plugin/shell/kxPubUtils.h"
 #include "plugin/shell/methods.h"
 #include "plugin/shell/param_template.h"
@@ -40,6 +42,12 @@ constexpr FlowLayout kLayouts[] = {
 
 void PlaceAt(tk::TControl& control, const tk::TRect& bounds) {
     control.SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+}
+
+// A contract's entry: its number text and, in brackets, its initial trade date (a date as
+// yyyy-mm-dd; nothing for a start that reads as no date).
+std::string ContractLabel(const kx::data::Variant& number, const kx::data::Variant& start) {
+    return number.AsText() + "(" + kx::host::kxDateToStr(start) + ")";
 }
 
 const FlowLayout* LayoutOf(std::string_view type) {
@@ -120,27 +128,14 @@ void TFrmTrade_ZQZYHGJY_Hgls_Edit::cbbYwlbChange(tk::TObject*) { OnUserChange(fc
 void TFrmTrade_ZQZYHGJY_Hgls_Edit::cbbTypeChange(tk::TObject*) { OnUserChange(fcType); }
 
 void TFrmTrade_ZQZYHGJY_Hgls_Edit::LoadContractList() {
-    const std::string accountSet = cbzt->GetValue();
-    if (accountSet.empty()) return;
     const std::string chosen = cbbHtxh->GetValue();
-    cbbHtxh->ClearAll();
-    const ServiceAnswer answer =
-        CallService(method::Get_Htbhlist, FillTemplate("<Param ztbh=\"%s\"/>", accountSet),
-                    FailureBox::WithText("获取合同编号数据列表", kMbError));
-    if (answer.Failed()) return;
-    if (answer.RowCount() == 0) {
+    const std::optional<int> count =
+        LoadContractChoices(*cbbHtxh, cbzt->GetValue(), ContractLabel);
+    if (!count) return;
+    if (*count == 0) {
         cbbYwlb->SetValue("");
         cbbSc->SetValue("");
         return;
-    }
-    const kx::data::RecordSet& rows = *answer.rows;
-    for (int r = 0; r < rows.RowCount(); ++r) {
-        const kx::data::Variant start = rows.Value(r, "d_sdate");
-        std::string label = rows.Value(r, "vc_xmbh").AsText();
-        label += '(';
-        if (!start.IsNull()) label += kx::host::kxDateToStr(start);
-        label += ')';
-        cbbHtxh->AddItemValue(label, rows.Value(r, "l_bh").AsText());
     }
     if (!chosen.empty() && cbbHtxh->IndexOfValue(chosen) >= 0) cbbHtxh->SetValue(chosen);
 }

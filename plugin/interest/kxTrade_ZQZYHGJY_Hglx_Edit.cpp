@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "host/kxutils.h"
+#include "plugin/framework/contract_choices.h"
 #include "plugin/shell/kxPubUtils.h"
 #include "plugin/shell/methods.h"
 #include "plugin/shell/param_template.h"
@@ -151,22 +152,11 @@ bool Thgyw_ZqzyhglxSetForm::LoadInterest(const Variant& key) {
 }
 
 void Thgyw_ZqzyhglxSetForm::LoadContractList() {
-    const std::string accountSet = cbFund->GetValue();
-    if (accountSet.empty()) return;
     const std::string chosen = cbbHtxh->GetValue();
-    cbbHtxh->ClearAll();
-    const ServiceAnswer answer =
-        CallService(method::Get_Htbhlist, FillTemplate("<Param ztbh=\"%s\"/>", accountSet),
-                    FailureBox::WithText("获取合同编号数据列表", kMbError));
-    if (answer.Failed()) return;
-    if (answer.RowCount() == 0) {
-        cbYWLB->SetItemIndex(-1);
-    } else {
-        const kx::data::RecordSet& rows = *answer.rows;
-        for (int r = 0; r < rows.RowCount(); ++r)
-            cbbHtxh->AddItemValue(ContractLabel(rows.Value(r, "vc_xmbh"), rows.Value(r, "d_sdate")),
-                                  rows.Value(r, "l_bh").AsText());
-    }
+    const std::optional<int> count =
+        LoadContractChoices(*cbbHtxh, cbFund->GetValue(), ContractLabel);
+    if (!count) return;
+    if (*count == 0) cbYWLB->SetItemIndex(-1);
     cbbHtxh->SetItemIndex(cbbHtxh->Items().Count() > 0 ? 0 : -1);
     if (const int kept = cbbHtxh->IndexOfValue(chosen); !chosen.empty() && kept >= 0)
         cbbHtxh->SetItemIndex(kept);
