@@ -23,8 +23,6 @@ namespace kx::desktop {
 
 namespace {
 
-constexpr unsigned kWarning = 0x30;
-
 std::shared_ptr<kx::data::RecordSet> Rows(const kx::host::CallAnswer& answer) {
   std::shared_ptr<kx::data::RecordSet> rows;
   if (answer.status >= 0) kx::host::XmlToRecordSet(answer.result, rows);
@@ -119,7 +117,7 @@ void AccrualDialog::LoadAccountSets() {
 bool AccrualDialog::Run() {
   tk::Platform& platform = tk::Application().GetPlatform();
   if (to_->date() < from_->date()) {
-    platform.MessageBox("结束日期不能小于开始日期", "提示", kWarning);
+    platform.MessageBox("结束日期不能小于开始日期", "提示", tk::MB_ICONWARNING);
     return false;
   }
   std::vector<QListWidgetItem*> chosen;
@@ -127,7 +125,7 @@ bool AccrualDialog::Run() {
     if (sets_->item(i)->checkState() == Qt::Checked) chosen.push_back(sets_->item(i));
   }
   if (chosen.empty()) {
-    platform.MessageBox("请选择账套", "提示", kWarning);
+    platform.MessageBox("请选择账套", "提示", tk::MB_ICONWARNING);
     return false;
   }
   const std::string from = from_->date().toString(Qt::ISODate).toStdString();
