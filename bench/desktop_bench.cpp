@@ -7,10 +7,10 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <clocale>
-#include <fstream>
 #include <memory>
 #include <random>
 
+#include "bench/proc_status.h"
 #include "desktop/platform/qt_platform.h"
 #include "toolkit/application.h"
 #include "toolkit/db.h"
@@ -37,14 +37,6 @@ std::shared_ptr<kx::data::RecordSet> Rows(int count) {
                 Variant(int64_t{i % 2 ? 1351 : 1353}), Variant(1000.25 * i),
                 Variant(kx::data::DateTime::FromYmd(2026, 1, 1 + i % 28))});
   return rs;
-}
-
-long ResidentKiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return 0;
 }
 
 // A form with a grid of five columns, one coded, a drawing hook colouring even rows.
@@ -130,13 +122,13 @@ BENCHMARK(BM_GridRequeryAllRows)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_GridMemory(benchmark::State& state) {
   for (auto _ : state) {
-    const long before = ResidentKiB();
+    const long before = kx::bench::StatusKiB("VmRSS:");
     auto rows = Rows(kRows);
-    const long with_rows = ResidentKiB();
+    const long with_rows = kx::bench::StatusKiB("VmRSS:");
     GridScreen screen(rows);
     screen.form->Show();
     Paint(screen.View());
-    const long shown = ResidentKiB();
+    const long shown = kx::bench::StatusKiB("VmRSS:");
     state.counters["rows_KiB"] = static_cast<double>(with_rows - before);
     state.counters["view_KiB"] = static_cast<double>(shown - with_rows);
   }

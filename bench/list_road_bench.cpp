@@ -15,13 +15,12 @@
 // for a peak that is its own.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "bench/bench_books.h"
+#include "bench/proc_status.h"
 #include "data/paramdoc.h"
 #include "host/business.h"
 #include "host/inprocess/inprocess_connection.h"
@@ -32,21 +31,10 @@
 namespace {
 
 using kx::bench::Books;
+using kx::bench::ResetPeakRss;
+using kx::bench::StatusKiB;
 
 constexpr int kContracts = 100000;
-
-// A line of /proc/self/status in KiB ("VmRSS:", "VmHWM:"), -1 when unreadable.
-long StatusKiB(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
-  }
-  return -1;
-}
-
-// Starts the process's peak resident size again from what it holds now.
-void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 Books* TheBooks(const std::string& backend) {
   static std::map<std::string, std::unique_ptr<Books>> all;

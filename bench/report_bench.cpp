@@ -7,9 +7,9 @@
 #include <QFont>
 #include <clocale>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
+#include "bench/proc_status.h"
 #include "desktop/platform/grid_print.h"
 #include "desktop/platform/print_backend.h"
 #include "desktop/platform/qt_platform.h"
@@ -22,22 +22,13 @@
 
 namespace {
 
+using kx::bench::ResetPeakRss;
+using kx::bench::StatusKiB;
 using kx::data::FieldDef;
 using kx::data::FieldType;
 using kx::data::Variant;
 
 constexpr int kRows = 100000;
-
-// Forgets the peak so far: the next PeakKiB is the peak from here on.
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-long ResidentKiB(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(key, 0) == 0) return std::stol(line.substr(6));
-  return 0;
-}
 
 struct ListScreen {
   ListScreen() {
@@ -116,8 +107,8 @@ std::string OutPath(const char* name) {
 void BM_ExportXlsx100k(benchmark::State& state) {
   ListScreen screen;
   const std::string path = OutPath("kx-report-bench.xlsx");
-  const long before = ResidentKiB("VmRSS:");
-  ResetPeak();
+  const long before = StatusKiB("VmRSS:");
+  ResetPeakRss();
   for (auto _ : state) {
     std::string error;
     const kx::host::GridReport report(*screen.grid);
@@ -126,7 +117,7 @@ void BM_ExportXlsx100k(benchmark::State& state) {
   }
   state.counters["rows"] = kRows;
   state.counters["file_KiB"] = static_cast<double>(std::filesystem::file_size(path)) / 1024;
-  state.counters["peak_added_KiB"] = static_cast<double>(ResidentKiB("VmHWM:") - before);
+  state.counters["peak_added_KiB"] = static_cast<double>(StatusKiB("VmHWM:") - before);
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_ExportXlsx100k)->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -134,8 +125,8 @@ BENCHMARK(BM_ExportXlsx100k)->Iterations(3)->Unit(benchmark::kMillisecond);
 void BM_PrintPdf100k(benchmark::State& state) {
   ListScreen screen;
   const std::string path = OutPath("kx-report-bench.pdf");
-  const long before = ResidentKiB("VmRSS:");
-  ResetPeak();
+  const long before = StatusKiB("VmRSS:");
+  ResetPeakRss();
   int pages = 0;
   for (auto _ : state) {
     std::string error;
@@ -149,7 +140,7 @@ void BM_PrintPdf100k(benchmark::State& state) {
   state.counters["rows"] = kRows;
   state.counters["pages"] = pages;
   state.counters["file_KiB"] = static_cast<double>(std::filesystem::file_size(path)) / 1024;
-  state.counters["peak_added_KiB"] = static_cast<double>(ResidentKiB("VmHWM:") - before);
+  state.counters["peak_added_KiB"] = static_cast<double>(StatusKiB("VmHWM:") - before);
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_PrintPdf100k)->Iterations(1)->Unit(benchmark::kMillisecond);
