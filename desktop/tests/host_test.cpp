@@ -89,6 +89,15 @@ tk::TForm& FormOfWindow(QWidget& window) {
   return static_cast<tk::TForm&>(WidgetPeer::FromWidget(&window)->Control());
 }
 
+// A message box among the windows an editor opens: its text is noted and it is dismissed.
+bool NoteAndEscapeBox(QWidget& window, std::vector<std::string>& texts) {
+  auto* box = qobject_cast<QMessageBox*>(&window);
+  if (box == nullptr) return false;
+  texts.push_back(box->text().toStdString());
+  QTest::keyClick(box, Qt::Key_Escape);
+  return true;
+}
+
 QWidget* WidgetIn(tk::TComponent& owner, const char* name) {
   return QtPlatform::WidgetOf(dynamic_cast<tk::TControl*>(owner.FindComponent(name)));
 }
@@ -334,11 +343,7 @@ TEST_F(HostTest, APersonCreatesEditsViewsAndDeletesAContract) {
   const size_t before = ColumnTexts(List(kContracts), "合同编号").size();
   std::vector<std::string> messages;
   app->Platform().SetWindowHook([&](QWidget& window) {
-    if (auto* box = qobject_cast<QMessageBox*>(&window)) {
-      messages.push_back(box->text().toStdString());
-      QTest::keyClick(box, Qt::Key_Escape);
-      return;
-    }
+    if (NoteAndEscapeBox(window, messages)) return;
     tk::TForm& editor = FormOfWindow(window);
     QTest::mouseClick(WidgetIn(editor, "edthtxh"), Qt::LeftButton);
     QTest::keyClicks(WidgetIn(editor, "edthtxh"), "XY-E2E-001");
@@ -437,11 +442,7 @@ TEST_F(HostTest, AnInterestRecordIsRefusedTwiceOnADayThenEditedAndViewed) {
   std::vector<std::string> boxes;
   std::string caption;
   app->Platform().SetWindowHook([&](QWidget& window) {
-    if (auto* box = qobject_cast<QMessageBox*>(&window)) {
-      boxes.push_back(box->text().toStdString());
-      QTest::keyClick(box, Qt::Key_Escape);
-      return;
-    }
+    if (NoteAndEscapeBox(window, boxes)) return;
     tk::TForm& editor = FormOfWindow(window);
     caption = window.windowTitle().toStdString();
     auto* picker = dynamic_cast<tk::TDateTimePicker*>(editor.FindComponent("dtpKSRQ"));
@@ -506,11 +507,7 @@ TEST_F(HostTest, APersonAddsAFlowThenEditsAndViewsIt) {
   const int before = List(kFlows).rowCount();
   std::vector<std::string> boxes;
   app->Platform().SetWindowHook([&](QWidget& window) {
-    if (auto* box = qobject_cast<QMessageBox*>(&window)) {
-      boxes.push_back(box->text().toStdString());
-      QTest::keyClick(box, Qt::Key_Escape);
-      return;
-    }
+    if (NoteAndEscapeBox(window, boxes)) return;
     tk::TForm& editor = FormOfWindow(window);
     auto choose = [&](const char* name, const char* label) {
       QWidget* box = WidgetIn(editor, name);
