@@ -6,11 +6,11 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QTableView>
-#include <clocale>
 #include <memory>
 #include <random>
 
 #include "bench/proc_status.h"
+#include "bench/qt_bench_main.h"
 #include "desktop/platform/qt_platform.h"
 #include "toolkit/application.h"
 #include "toolkit/db.h"
@@ -137,14 +137,4 @@ BENCHMARK(BM_GridMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  std::setlocale(LC_NUMERIC, "C");
-  kx::desktop::QtPlatform platform;
-  tk::PlatformGuard guard(platform);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return kx::bench::RunQtBenchmarks(argc, argv); }

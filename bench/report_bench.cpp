@@ -3,16 +3,14 @@
 // amounts with display formats, a drawing hook), with the file's size and the memory added.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QFont>
-#include <clocale>
 #include <filesystem>
 #include <memory>
 
 #include "bench/proc_status.h"
+#include "bench/qt_bench_main.h"
 #include "desktop/platform/grid_print.h"
 #include "desktop/platform/print_backend.h"
-#include "desktop/platform/qt_platform.h"
 #include "host/export_xlsx.h"
 #include "host/grid_report.h"
 #include "toolkit/application.h"
@@ -147,14 +145,4 @@ BENCHMARK(BM_PrintPdf100k)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  std::setlocale(LC_NUMERIC, "C");
-  kx::desktop::QtPlatform platform;
-  tk::PlatformGuard guard(platform);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return kx::bench::RunQtBenchmarks(argc, argv); }
