@@ -59,24 +59,24 @@ bool QtReportBackend::Preview(const GridPages& pages, const kx::host::PrintReque
     QPrintPreviewDialog dialog(&printer, platform_.DialogParent());
     dialog.setWindowTitle(QStringLiteral("打印预览 - ") + ToQ(request.title));
     bool painting = false;
-  QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
-    painting = true;
-    kx::host::ReportProgress progress(kPrintingText, rows);
-    pages.Paint(*target, [&](int done, int total) { progress.Step(done, total); });
-    painting = false;
-  });
-  tk::TApplication::ModalLoopScope scope(tk::Application());
-  // The pages are painted while the dialog opens, and the wait window lets timers run then:
-  // the dialog counts as open once it shows with its pages.
-  QTimer opened;
-  opened.setInterval(0);
-  QObject::connect(&opened, &QTimer::timeout, &dialog, [&] {
-    if (!dialog.isVisible() || painting) return;
-    opened.stop();
-    platform_.WindowOpened(dialog);
-  });
-  opened.start();
-  dialog.exec();
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
+        painting = true;
+        kx::host::ReportProgress progress(kPrintingText, rows);
+        pages.Paint(*target, [&](int done, int total) { progress.Step(done, total); });
+        painting = false;
+    });
+    tk::TApplication::ModalLoopScope scope(tk::Application());
+    // The pages are painted while the dialog opens, and the wait window lets timers run then:
+    // the dialog counts as open once it shows with its pages.
+    QTimer opened;
+    opened.setInterval(0);
+    QObject::connect(&opened, &QTimer::timeout, &dialog, [&] {
+        if (!dialog.isVisible() || painting) return;
+        opened.stop();
+        platform_.WindowOpened(dialog);
+    });
+    opened.start();
+    dialog.exec();
     return true;
 }
 
