@@ -1,6 +1,5 @@
 // What the user may do in the navigation window: the enabling rules of the tool-bar actions
 // and the selection provider that tells the frames which rows may be edited or deleted.
-#include <cctype>
 #include <unordered_map>
 
 #include "host/combobook.h"
@@ -8,6 +7,7 @@
 #include "plugin/framework/Base_ListFrame.h"
 #include "plugin/framework/Base_ListFrame_keys.h"
 #include "plugin/navigation/kxTrade_ZQZYHGJY.h"
+#include "toolkit/component.h"
 #include "toolkit/db.h"
 
 namespace kx::plugin {
@@ -31,10 +31,8 @@ bool OneRowChosen(const TBaseListFrame& frame) {
 }
 
 int NeededGrant(const std::string& act) {
-    std::string lower = act;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower == "edit") return kx::host::kGrantEdit;
-    if (lower == "delete") return kx::host::kGrantDelete;
+    if (tk::SameText(act, "edit")) return kx::host::kGrantEdit;
+    if (tk::SameText(act, "delete")) return kx::host::kGrantDelete;
     return 0;
 }
 
