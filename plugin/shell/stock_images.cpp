@@ -103,8 +103,12 @@ std::string FindThemeIcon(std::string_view name, int size, const std::string& th
 void LoadStockImages(tk::TImageList& list, StockImageSet set, const std::string& theme_dir) {
     list.Clear();
     const int size = std::max(list.Width(), list.Height());
-    for (int index = 0; index <= LastIndex(set); ++index) {
-        const std::string path = FindThemeIcon(StockIconName(set, index), size, theme_dir);
+    // The system's theme folder is looked up once for the whole set, not again for each icon.
+    const std::string dir = theme_dir.empty() ? SystemThemeDir() : theme_dir;
+    const int last = LastIndex(set);
+    for (int index = 0; index <= last; ++index) {
+        const std::string path =
+            dir.empty() ? std::string() : FindThemeIcon(StockIconName(set, index), size, dir);
         if (path.empty()) {
             list.Add(tk::TBitmap{});
         } else {
