@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <locale.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "host/grid_report.h"
+#include "host/replace_file.h"
 #include "toolkit/numberformat.h"
 
 namespace kx::host {
@@ -303,13 +303,6 @@ bool WriteBook(const GridReport& report, const WorkbookRequest& request, const s
     return true;
 }
 
-// The permissions a new file gets from the user's umask.
-void GiveUsualPermissions(const std::string& path) {
-    const mode_t mask = umask(0);
-    umask(mask);
-    chmod(path.c_str(), 0666 & ~mask);
-}
-
 }  // namespace
 
 std::string WorkbookNumberFormat(std::string_view format) {
@@ -357,17 +350,16 @@ std::string WorkbookSheetName(std::string_view caption) {
 
 bool WriteGridWorkbook(const GridReport& report, const WorkbookRequest& request,
                        const ReportProgressFn& progress, std::string& error) {
-    namespace fs = std::filesystem;
-    const fs::path target(request.path);
-    if (request.path.empty() || target.filename().empty()) {
+    if (request.path.empty() || std::filesystem::path(request.path).filename().empty()) {
         error = "没有指定文件名";
         return false;
     }
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = mkstemp(temp.data());
+    std::string temp;
+    const int fd = CreateReplacement(request.path, temp);
     if (fd < 0) {
-        error = "无法在 " + folder.string() + " 中写入文件：" + std::strerror(errno);
+        const int code = errno;
+        error = "无法在 " + std::filesystem::path(temp).parent_path().string() + " 中写入文件：" +
+                std::strerror(code);
         return false;
     }
     ::close(fd);
@@ -381,14 +373,12 @@ bool WriteGridWorkbook(const GridReport& report, const WorkbookRequest& request,
 }
 
 bool MoveFinishedFile(const std::string& temp, const std::string& path, std::string& error) {
-    GiveUsualPermissions(temp);
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        const int code = errno;
-        std::remove(temp.c_str());
-        error = "无法保存文件 " + path + "：" + std::strerror(code);
-        return false;
-    }
-    return true;
+    const int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+    const int code = fd < 0 ? errno : CommitReplacement(fd, temp, path);
+    if (code == 0) return true;
+    if (fd < 0) std::remove(temp.c_str());
+    error = "无法保存文件 " + path + "：" + std::strerror(code);
+    return false;
 }
 
 }  // namespace kx::host

@@ -27,8 +27,9 @@ using ReportProgressFn = std::function<void(int done, int total)>;
 bool WriteGridWorkbook(const GridReport& report, const WorkbookRequest& request,
                        const ReportProgressFn& progress, std::string& error);
 
-// Moves a finished temporary file over `path` in one step, with the permissions a new file
-// of the user's gets; removes the temporary file when that fails. False with a text.
+// Puts a finished temporary file on disk and moves it over `path` in one step, with the
+// permissions a new file of the user's gets; removes the temporary file when that fails.
+// False with a text.
 bool MoveFinishedFile(const std::string& temp, const std::string& path, std::string& error);
 
 // A number display format of the grid (",##0.00######") as the workbook's number format

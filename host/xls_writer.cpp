@@ -1,6 +1,5 @@
 #include "host/xls_writer.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,10 +7,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
 #include <unordered_map>
 
+#include "host/replace_file.h"
 #include "host/unicode.h"
 
 namespace kx::host {
@@ -462,28 +461,23 @@ bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::st
     return false;
   };
   if (path.empty()) return fail("没有文件名", ENOENT);
-  const std::filesystem::path target(path);
-  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temp.data());
+  std::string temp;
+  const int fd = CreateReplacement(path, temp);
   if (fd < 0) return fail("无法在文件夹中创建文件", errno);
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
   int error = 0;
-  if (::fchmod(fd, 0666 & ~mask) != 0) error = errno;
   for (std::size_t done = 0; error == 0 && done < bytes.size();) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) error = n < 0 ? errno : EIO;
     else done += static_cast<std::size_t>(n);
   }
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
   if (error != 0) {
+    ::close(fd);
     ::unlink(temp.c_str());
-    return fail("无法写入文件", error);
+  } else {
+    error = CommitReplacement(fd, temp, path);
   }
+  if (error != 0) return fail("无法写入文件", error);
   return true;
 }
 
