@@ -7,7 +7,7 @@
 #include <sstream>
 #include <system_error>
 
-#include <unistd.h>
+#include "host/replace_file.h"
 
 namespace kx::host {
 namespace {
@@ -200,24 +200,7 @@ std::string IniFile::Text() const {
   return out;
 }
 
-bool IniFile::Save(const std::string& path) const {
-  const std::string temp = path + ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    const std::string text = Text();
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (!out.flush()) {
-      out.close();
-      std::remove(temp.c_str());
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) std::filesystem::remove(temp, ec);
-  return !ec;
-}
+bool IniFile::Save(const std::string& path) const { return WriteFileReplacing(path, Text()); }
 
 void SetIniFilename(std::string path) {
   std::lock_guard lock(g_ini_mutex);

@@ -33,7 +33,7 @@ class IniFile {
   std::vector<std::string> Keys(std::string_view section) const;
 
   std::string Text() const;
-  // Writes the text to a temporary file beside path and renames it into place.
+  // Writes the text through WriteFileReplacing: a failure leaves the file there as it was.
   bool Save(const std::string& path) const;
 
  private:

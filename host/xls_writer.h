@@ -64,11 +64,6 @@ std::string BuildXls(const XlsBook& book);
 // the book cannot be built or the file cannot be written. See WriteFileReplacing.
 bool WriteXls(const XlsBook& book, const std::string& path, std::string* why = nullptr);
 
-// Writes `bytes` to a new file in the folder of `path` and only once it is complete and on
-// disk moves it over `path`, so a failed write leaves a file already there as it was and
-// never leaves half a file under the name. False with the reason in `why`.
-bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::string* why = nullptr);
-
 // A book of one sheet "Sheet1" whose cells are all text, row by row.
 XlsBook TextBook(const std::vector<std::vector<std::string>>& rows);
 

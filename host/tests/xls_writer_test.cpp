@@ -8,6 +8,7 @@
 
 #include "host/kxcommon.h"
 #include "host/libproc.h"
+#include "host/replace_file.h"
 #include "host/testing/command.h"
 #include "host/testing/file_size_limit.h"
 #include "host/testing/temp_folder.h"
