@@ -102,8 +102,7 @@ int main(int argc, char** argv) {
     const kx::serverd::SettingsResult read = kx::serverd::ReadSettings(opts["settings"]);
     if (!read.error.empty()) return Fail(opts["settings"] + ": " + read.error);
     target = read.settings.database;
-    options.pg_schema = read.settings.database_schema;
-    options.demo_data = read.settings.demo_data;
+    options = kx::serverd::ServerOptions(read.settings);
   } else {
     target = opts["database"];
     // A scheduler that names a file that is not there has a wrong path: making a new database

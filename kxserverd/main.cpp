@@ -52,11 +52,9 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  kx::server::OpenOptions options;
-  options.demo_data = settings.demo_data;
-  options.pg_schema = settings.database_schema;
   std::string error;
-  std::unique_ptr<ServerPool> pool = ServerPool::Open(settings.database, options, settings.pool, error);
+  std::unique_ptr<ServerPool> pool =
+      ServerPool::Open(settings.database, ServerOptions(settings), settings.pool, error);
   std::unique_ptr<kx::server::Db> users =
       pool ? kx::server::Db::Open(settings.database, settings.database_schema, error) : nullptr;
   if (!users) {

@@ -124,6 +124,13 @@ SettingsResult ParseSettings(const std::string& text, const std::string& folder)
   return out;
 }
 
+kx::server::OpenOptions ServerOptions(const DaemonSettings& settings) {
+  kx::server::OpenOptions options;
+  options.demo_data = settings.demo_data;
+  options.pg_schema = settings.database_schema;
+  return options;
+}
+
 SettingsResult ReadSettings(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {

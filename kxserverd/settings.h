@@ -46,6 +46,10 @@ SettingsResult ReadSettings(const std::string& path);
 // The same for a text already read (paths relative to `folder`).
 SettingsResult ParseSettings(const std::string& text, const std::string& folder);
 
+// How the daemon and its tools open the database the settings name: the same schema and the
+// same filling of a new database, whichever of them opens it first.
+kx::server::OpenOptions ServerOptions(const DaemonSettings& settings);
+
 // 127.0.0.0/8, ::1 and localhost.
 bool IsLoopbackAddress(const std::string& address);
 

@@ -89,10 +89,9 @@ int main(int argc, char** argv) {
   std::string error;
   // Opening a server first brings the schema up to date (and fills a new database), as the
   // daemon would.
-  kx::server::OpenOptions options;
-  options.demo_data = settings.demo_data;
-  options.pg_schema = settings.database_schema;
-  if (!kx::server::Server::Open(settings.database, options, error)) return Fail(error);
+  if (!kx::server::Server::Open(settings.database, ServerOptions(settings), error)) {
+    return Fail(error);
+  }
   std::unique_ptr<kx::server::Db> db =
       kx::server::Db::Open(settings.database, settings.database_schema, error);
   if (!db) return Fail(error);
