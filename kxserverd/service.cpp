@@ -70,13 +70,19 @@ LoginResult Service::Login(const std::string& user, std::string password,
     }
   }
   bool ok = false;
-  hashing_.acquire();
-  if (record && !record->hash.empty()) {
-    ok = VerifyPassword(record->hash, password);
-  } else {
-    VerifyNothing(password);
+  {
+    // Released however the check ends, so an exception out of it cannot keep a slot for good.
+    struct HashingSlot {
+      std::counting_semaphore<4>& slots;
+      explicit HashingSlot(std::counting_semaphore<4>& s) : slots(s) { slots.acquire(); }
+      ~HashingSlot() { slots.release(); }
+    } slot(hashing_);
+    if (record && !record->hash.empty()) {
+      ok = VerifyPassword(record->hash, password);
+    } else {
+      VerifyNothing(password);
+    }
   }
-  hashing_.release();
   if (!ok) {
     const int by_user = throttle_.Fail(user_key, now);
     const int by_address = throttle_.Fail(address_key, now);
