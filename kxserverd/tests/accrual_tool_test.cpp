@@ -1,12 +1,10 @@
 // kxaccrual run as a scheduler runs it: a real process over a SQLite file with the demo books.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
 
 #include "data/rowset.h"
+#include "host/testing/command.h"
 #include "host/testing/temp_folder.h"
 #include "server/db.h"
 #include "server/server.h"
@@ -21,12 +19,8 @@ struct ToolRun {
 
 ToolRun RunTool(const std::string& args) {
   ToolRun run;
-  FILE* pipe = ::popen((std::string(KX_ACCRUAL_PATH) + " " + args + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.output = kx::host::testing::CommandOutput(std::string(KX_ACCRUAL_PATH) + " " + args,
+                                                &run.code);
   return run;
 }
 
