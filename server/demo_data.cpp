@@ -154,15 +154,6 @@ const Security kSecurities[] = {
     {"000001", "示例银行", nullptr, nullptr, 2, "stock"},
 };
 
-std::vector<std::string> BusinessDays() {
-  const std::set<std::string> holidays(std::begin(kHolidays), std::end(kHolidays));
-  std::vector<std::string> days;
-  for (long long n = DayNumber(kCalendarFirstDay); n <= DayNumber(kCalendarLastDay); ++n) {
-    const std::string day = DateOfDayNumber(n);
-    if (Weekday(day) < 5 && !holidays.count(day)) days.push_back(day);
-  }
-  return days;
-}
 
 void LoadReferenceData(Db& db, const std::vector<std::string>& business_days) {
   for (const auto& a : kAccountSets) {
@@ -226,9 +217,19 @@ void LoadReferenceData(Db& db, const std::vector<std::string>& business_days) {
 
 void LoadDemoData(Db& db, DemoData level, const std::string& today) {
   if (level == DemoData::kNone) return;
-  const std::vector<std::string> days = BusinessDays();
+  const std::vector<std::string> days = DemoBusinessDays();
   LoadReferenceData(db, days);
   if (level == DemoData::kFull) LoadDemoContracts(db, days, today);
+}
+
+std::vector<std::string> DemoBusinessDays() {
+  const std::set<std::string> holidays(std::begin(kHolidays), std::end(kHolidays));
+  std::vector<std::string> days;
+  for (long long n = DayNumber(kCalendarFirstDay); n <= DayNumber(kCalendarLastDay); ++n) {
+    const std::string day = DateOfDayNumber(n);
+    if (Weekday(day) < 5 && !holidays.count(day)) days.push_back(day);
+  }
+  return days;
 }
 
 }  // namespace kx::server

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "server/server.h"
 
@@ -19,5 +20,8 @@ inline constexpr const char* kCalendarFirstDay = "2024-01-01";
 // The calendar runs a few years ahead so the demo stays usable; after the last published
 // holiday schedule (January 2027) it holds every weekday until the holidays are added.
 inline constexpr const char* kCalendarLastDay = "2030-12-31";
+
+// The demo calendar's business days, yyyy-mm-dd, oldest first.
+std::vector<std::string> DemoBusinessDays();
 
 }  // namespace kx::server

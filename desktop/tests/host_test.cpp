@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <sys/stat.h>
@@ -32,6 +33,7 @@
 #include "host/kxutils.h"
 #include "host/testing/temp_folder.h"
 #include "server/db.h"
+#include "server/demo_data.h"
 #include "toolkit/comctrls.h"
 #include "toolkit/db.h"
 #include "toolkit/dbgrid.h"
@@ -110,6 +112,17 @@ class HostTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(app->Start(error, BinDir() + "/libkxTradeMng_VIVIVOD.so")) << error;
     Settle();
+    // The window opens on today, which may be a weekend or a holiday, where the editors refuse
+    // to book; the tests work on the last business day up to today, as a person would.
+    const std::string today = BusinessDate().ToIsoDate();
+    const std::vector<std::string> days = kx::server::DemoBusinessDays();
+    const auto last = std::upper_bound(days.begin(), days.end(), today);
+    ASSERT_NE(last, days.begin());
+    if (*(last - 1) != today) {
+      Control<tk::TDateTimePicker>("dtpDate")->SetDateByUser(
+          *kx::data::DateTime::ParseIsoDate(*(last - 1)));
+      Settle();
+    }
   }
   void SetUp() override { Start(); }
   void TearDown() override {
@@ -190,6 +203,13 @@ class HostTest : public ::testing::Test {
     });
     EXPECT_TRUE(Click("btnDel"));
     app->Platform().SetWindowHook(nullptr);
+  }
+  // A date picked in a picker of `form`, as a person picks one from its calendar.
+  static void PickDate(tk::TForm& form, const char* name, const kx::data::DateTime& day) {
+    auto* picker = dynamic_cast<tk::TDateTimePicker*>(form.FindComponent(name));
+    ASSERT_NE(picker, nullptr) << name;
+    picker->SetDateByUser(day);
+    Settle();
   }
   kx::data::DateTime BusinessDate() {
     return Control<tk::TDateTimePicker>("dtpDate")->Date();
@@ -345,6 +365,9 @@ TEST_F(HostTest, APersonCreatesEditsViewsAndDeletesAContract) {
   app->Platform().SetWindowHook([&](QWidget& window) {
     if (NoteAndEscapeBox(window, messages)) return;
     tk::TForm& editor = FormOfWindow(window);
+    // The editor proposes today, which need not be a business day.
+    PickDate(editor, "dtpCsJyr", BusinessDate());
+    PickDate(editor, "dtpGhjyr", BusinessDate());
     QTest::mouseClick(WidgetIn(editor, "edthtxh"), Qt::LeftButton);
     QTest::keyClicks(WidgetIn(editor, "edthtxh"), "XY-E2E-001");
     QTest::mouseClick(WidgetIn(editor, "edtCsjyje"), Qt::LeftButton);
@@ -522,6 +545,7 @@ TEST_F(HostTest, APersonAddsAFlowThenEditsAndViewsIt) {
     };
     choose("cbbHtxh", nullptr);
     choose("cbbType", "追加本金");
+    PickDate(editor, "dtpYwrq", BusinessDate());
     QTest::mouseClick(WidgetIn(editor, "edtCsjyje"), Qt::LeftButton);
     QTest::keyClicks(WidgetIn(editor, "edtCsjyje"), "250000");
     QTest::mouseClick(WidgetIn(editor, "BBtnOK"), Qt::LeftButton);
