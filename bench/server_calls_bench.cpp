@@ -6,7 +6,10 @@
 //   - PlainInserts: the same flow inserts as one prepared statement, one transaction per row,
 //     on a second session of the same database layer (the floor of the booking);
 //   - TrivialMethod (Host_DatabaseDate) beside SelectOne through the server's database layer,
-//     and on PostgreSQL LibpqSelectOne, the same query through libpq alone.
+//     and on PostgreSQL LibpqSelectOne, the same query through libpq alone; ReadOneRow reads the
+//     one row of a table through the same layer, the least a call that checks its user must
+//     read (on SQLite a read of any table takes the file's shared locks, which SELECT 1 never
+//     does).
 // Import rows go to contracts and business days in turn, so repetitions book new flows; run
 // with --benchmark_repetitions=3 for medians.
 #include <benchmark/benchmark.h>
@@ -180,6 +183,14 @@ void BM_SelectOne(benchmark::State& state, const std::string& backend) {
   for (auto _ : state) benchmark::DoNotOptimize(b->books->db->QueryInt("SELECT 1"));
 }
 
+void BM_ReadOneRow(benchmark::State& state, const std::string& backend) {
+  CallBooks* b = Open(backend);
+  if (!b) return state.SkipWithError("back end not available");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(b->books->db->QueryInt("SELECT l_version FROM access_version"));
+  }
+}
+
 void BM_LibpqSelectOne(benchmark::State& state) {
   PGconn* conn = PQconnectdb(std::getenv("KX_BENCH_PG"));
   if (PQstatus(conn) != CONNECTION_OK) {
@@ -208,6 +219,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("TrivialMethod/" + backend).c_str(), BM_TrivialMethod, backend)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("SelectOne/" + backend).c_str(), BM_SelectOne, backend)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("ReadOneRow/" + backend).c_str(), BM_ReadOneRow, backend)
         ->Unit(benchmark::kMicrosecond);
     if (backend == "postgres") {
       benchmark::RegisterBenchmark("LibpqSelectOne/postgres", BM_LibpqSelectOne)

@@ -137,8 +137,10 @@ std::vector<std::string> AuditSchema(Backend backend) {
 }
 
 void NameAuditedChanges(Db& db, const std::string& user, const std::string& method) {
-  db.Exec("UPDATE audit_log SET vc_user = ?, vc_method = ?, d_time = ? WHERE vc_method IS NULL",
-          {user, method, UtcNow()});
+  // Goes to the database with the commit that follows.
+  db.ExecAhead(
+      "UPDATE audit_log SET vc_user = ?, vc_method = ?, d_time = ? WHERE vc_method IS NULL",
+      {user, method, UtcNow()});
 }
 
 std::vector<AuditEntry> RecordHistory(Db& db, const std::string& table, const std::string& key) {

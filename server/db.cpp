@@ -7,6 +7,8 @@
 #include <cctype>
 #include <unordered_map>
 
+#include "server/db_sql.h"
+
 namespace kx::server {
 
 namespace {
@@ -36,8 +38,15 @@ bool IsPlainIdentifier(const std::string& name) {
   return !std::isdigit(static_cast<unsigned char>(name[0]));
 }
 
-// Turns '?' placeholders into SOCI's positional ":pN" names, leaving quoted text alone.
-std::string NumberPlaceholders(const std::string& sql) {
+char ValueKind(const SqlValue& value) {
+  return value.IsInt() ? 'i' : value.IsText() ? 't' : 'n';
+}
+
+}  // namespace
+
+namespace detail {
+
+std::string NumberPlaceholders(const std::string& sql, const char* mark) {
   std::string out;
   out.reserve(sql.size() + 16);
   int n = 0;
@@ -50,7 +59,7 @@ std::string NumberPlaceholders(const std::string& sql) {
       quote = c;
       out += c;
     } else if (c == '?') {
-      out += ":p" + std::to_string(++n);
+      out += mark + std::to_string(++n);
     } else {
       out += c;
     }
@@ -58,7 +67,6 @@ std::string NumberPlaceholders(const std::string& sql) {
   return out;
 }
 
-// SELECT or WITH, letter case and leading blanks aside.
 bool IsQuery(const std::string& sql) {
   const std::size_t at = sql.find_first_not_of(" \t\r\n(");
   if (at == std::string::npos) return false;
@@ -73,20 +81,7 @@ bool IsQuery(const std::string& sql) {
   return starts("SELECT") || starts("WITH");
 }
 
-char ValueKind(const SqlValue& value) {
-  return value.IsInt() ? 'i' : value.IsText() ? 't' : 'n';
-}
-
-// Makes freeing a PostgreSQL statement leave its prepared form on the server alone, so that
-// freeing never talks to a server that may be unreachable or inside a failed transaction.
-void ForgetServerSide(Backend backend, soci::statement& st) {
-  if (backend != Backend::kPostgres) return;
-  if (auto* pg = static_cast<soci::postgresql_statement_backend*>(st.get_backend())) {
-    pg->statementName_.clear();
-  }
-}
-
-}  // namespace
+}  // namespace detail
 
 // One prepared statement with the values it binds and the buffers it fetches into, all at
 // addresses that stay put for the statement's life, so that it can run again and again.
@@ -117,11 +112,9 @@ struct Db::Statement {
   }
 };
 
-// The session's kept statements by SQL text.
+// The SQLite session's kept statements by SQL text.
 class Db::StatementCache {
  public:
-  explicit StatementCache(Backend backend) : backend_(backend) {}
-  ~StatementCache() { Clear(); }
 
   Statement* Find(const std::string& sql, const SqlParams& params,
                   const std::vector<ColumnKind>& kinds, std::size_t batch) {
@@ -138,10 +131,8 @@ class Db::StatementCache {
     return *by_sql_[sql].emplace_back(std::move(statement));
   }
 
-  // Forgets a statement that failed while running on SQLite, so that nothing half-stepped is
-  // reused. A PostgreSQL statement holds nothing between runs and is kept.
+  // Forgets a statement that failed while running, so that nothing half-stepped is reused.
   void Drop(Statement& statement) {
-    if (backend_ == Backend::kPostgres) return;
     for (auto it = by_sql_.begin(); it != by_sql_.end(); ++it) {
       auto& list = it->second;
       for (auto s = list.begin(); s != list.end(); ++s) {
@@ -160,18 +151,12 @@ class Db::StatementCache {
   void Ended() { --running_; }
   std::size_t size() const { return count_; }
 
-  // Frees every kept statement. On PostgreSQL their prepared forms are the caller's to free
-  // (DEALLOCATE ALL while connected; nothing once the connection is gone).
   void Clear() {
-    for (auto& [sql, list] : by_sql_) {
-      for (auto& s : list) ForgetServerSide(backend_, s->st);
-    }
     by_sql_.clear();
     count_ = 0;
   }
 
  private:
-  Backend backend_;
   std::unordered_map<std::string, std::vector<std::unique_ptr<Statement>>> by_sql_;
   std::size_t count_ = 0;
   int running_ = 0;
@@ -191,13 +176,13 @@ std::string DbRow::Text(std::size_t i) const {
 Db::Db(Backend backend, std::unique_ptr<soci::session> session)
     : backend_(backend),
       session_(std::move(session)),
-      statements_(std::make_unique<StatementCache>(backend)) {}
+      statements_(std::make_unique<StatementCache>()) {}
 
 // The kept statements go first: they refer to the session. On PostgreSQL the server frees
 // their prepared forms when the connection closes.
 Db::~Db() { statements_.reset(); }
 
-std::size_t Db::KeptStatements() const { return statements_->size(); }
+std::size_t Db::KeptStatements() const { return statements_->size() + pg_statements_.size(); }
 
 std::unique_ptr<Db> Db::Open(const std::string& target, const std::string& pg_schema,
                              std::string& error) {
@@ -278,12 +263,12 @@ void Db::EnsureConnected() {
   // SOCI's own check sends the server an empty command, a round trip on every call; libpq's
   // status turns bad by itself once a statement met a dropped connection.
   if (backend_ != Backend::kPostgres) return;
-  auto* pg = static_cast<soci::postgresql_session_backend*>(session_->get_backend());
-  if (pg && PQstatus(pg->conn_) == CONNECTION_OK) return;
-  in_transaction_ = false;
-  // The statements were prepared on the lost connection, and reconnecting replaces the
-  // session's back end that they refer to.
-  statements_->Clear();
+  pg_conn* conn = Connection();
+  if (conn && PQstatus(conn) == CONNECTION_OK && !broken_) return;
+  in_transaction_ = in_block_ = reading_ = begin_waiting_ = broken_ = false;
+  ahead_.clear();
+  // The statements were prepared on the lost connection.
+  ClearPostgresStatements(false);
   session_->reconnect();
   PrepareSession();
 }
@@ -293,15 +278,14 @@ long long Db::Run(const std::string& sql, const SqlParams& params,
                   const std::function<void(const DbRow&)>* row) {
   // A reading transaction may not change rows: outside a block on PostgreSQL nothing would take
   // the change back if the call then failed.
-  if (reading_ && !IsQuery(sql)) throw DbError("a reading transaction may only read: " + sql);
+  if (reading_ && !detail::IsQuery(sql)) {
+    throw DbError("a reading transaction may only read: " + sql);
+  }
+  if (backend_ == Backend::kPostgres) return RunPostgres(sql, params, kinds, row);
   Statement* s = statements_->Find(sql, params, kinds, batch);
   if (!s) {
-    // Freed between transactions only: on PostgreSQL that takes a round trip, and inside a
-    // transaction that already failed the server would refuse it.
-    if (statements_->DueForClearing() && !in_transaction_) {
-      statements_->Clear();
-      if (backend_ == Backend::kPostgres) *session_ << "DEALLOCATE ALL";
-    }
+    // Freed between transactions only, as on PostgreSQL (see ClearPostgresStatements).
+    if (statements_->DueForClearing() && !in_transaction_) statements_->Clear();
     auto fresh = std::make_unique<Statement>(*session_);
     fresh->kinds = kinds;
     fresh->batch = batch;
@@ -343,14 +327,9 @@ long long Db::Run(const std::string& sql, const SqlParams& params,
         fresh->st.exchange(soci::into(fresh->texts[c], fresh->nulls[c]));
       }
     }
-    try {
-      fresh->st.alloc();
-      fresh->st.prepare(NumberPlaceholders(sql));
-      fresh->st.define_and_bind();
-    } catch (...) {
-      ForgetServerSide(backend_, fresh->st);
-      throw;
-    }
+    fresh->st.alloc();
+    fresh->st.prepare(detail::NumberPlaceholders(sql, ":p"));
+    fresh->st.define_and_bind();
     s = &statements_->Keep(sql, std::move(fresh));
   }
 
@@ -457,38 +436,78 @@ std::optional<std::string> Db::QueryText(const std::string& sql, const SqlParams
   return out;
 }
 
+void Db::ExecAhead(const std::string& sql, const SqlParams& params) {
+  if (backend_ == Backend::kSqlite) {
+    Exec(sql, params);
+    return;
+  }
+  if (reading_ && !detail::IsQuery(sql)) {
+    throw DbError("a reading transaction may only read: " + sql);
+  }
+  ahead_.push_back(Bind(sql, params));
+}
+
+void Db::QueryAhead(const std::string& sql, const SqlParams& params,
+                    const std::vector<ColumnKind>& kinds,
+                    std::function<void(const std::vector<DbRow>&)> rows) {
+  if (kinds.empty()) throw DbError("query without result columns");
+  if (backend_ == Backend::kSqlite) {
+    rows(Query(sql, params, kinds));
+    return;
+  }
+  if (reading_ && !detail::IsQuery(sql)) {
+    throw DbError("a reading transaction may only read: " + sql);
+  }
+  PgSend send = Bind(sql, params);
+  send.kinds = kinds;
+  send.rows = std::move(rows);
+  ahead_.push_back(std::move(send));
+}
+
+void Db::Flush() {
+  if (!ahead_.empty()) RoundTrip(nullptr);
+}
+
 void Db::Begin(bool write) {
   if (in_transaction_) throw DbError("nested transaction");
   // Under READ COMMITTED every PostgreSQL statement takes a snapshot of its own, so a block
   // around reads makes them no more consistent and costs two round trips: reads run on their
   // own. SQLite keeps one snapshot from a reading transaction's first read to its end.
   const bool block = write || backend_ == Backend::kSqlite || !pg_read_committed_;
-  if (block) Exec(backend_ == Backend::kSqlite && write ? "BEGIN IMMEDIATE" : "BEGIN");
+  if (block && backend_ == Backend::kSqlite) Exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
+  if (block && backend_ == Backend::kPostgres) {
+    ExecAhead("BEGIN");
+    begin_waiting_ = true;
+  }
   in_transaction_ = true;
   in_block_ = block;
-  reading_ = !write;
   // PostgreSQL's write lock: the handlers check and then write (a buy-back against the
   // balance, a free interest day, the next contract number), which is only sound while no
   // other session writes in between. Reads stay parallel; the lock ends with the transaction.
+  // It goes with the call's first statement; a failure to take it fails that statement, and
+  // the transaction then rolls back.
   if (write && backend_ == Backend::kPostgres) {
-    try {
-      Exec("SELECT pg_advisory_xact_lock(hashtext(current_schema()))");
-    } catch (...) {
-      Rollback();
-      throw;
-    }
+    ExecAhead("SELECT pg_advisory_xact_lock(hashtext(current_schema()))");
   }
+  reading_ = !write;
 }
 
 void Db::Commit() {
   reading_ = false;
-  if (in_block_) Exec("COMMIT");
+  if (in_block_) {
+    Exec("COMMIT");
+  } else {
+    Flush();
+  }
   in_transaction_ = in_block_ = false;
 }
 
 void Db::Rollback() noexcept {
   if (!in_transaction_) return;
-  const bool block = in_block_;
+  // Nothing reached the server when BEGIN itself still waits.
+  const bool block = in_block_ && !begin_waiting_;
+  ahead_.clear();
+  begin_waiting_ = false;
   in_transaction_ = in_block_ = reading_ = false;
   if (!block) return;
   try {

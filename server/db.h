@@ -8,12 +8,15 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace soci {
 class session;
 }
+struct pg_conn;
+struct pg_result;
 
 namespace kx::server {
 
@@ -43,6 +46,10 @@ class SqlValue {
   void SetText(const std::string& value) {
     kind_ = Kind::kText;
     text_.assign(value);
+  }
+  void SetText(const char* value, std::size_t size) {
+    kind_ = Kind::kText;
+    text_.assign(value, size);
   }
 
   bool IsNull() const { return kind_ == Kind::kNull; }
@@ -89,11 +96,13 @@ class DbRow {
 // is ever placed in SQL text. Every method throws DbError (or soci's error) on failure; the
 // server turns that into a failed answer and rolls back.
 //
-// Statements are prepared once per session and kept, keyed by their SQL text (and the kinds of
-// the values bound and read), so a call that runs the same statements again only binds, steps
-// and reads: on PostgreSQL that is one round trip a statement. Each kept statement has its own
-// fetch buffers, sized to what the statement is for: one row for QueryInt and QueryText, a few
-// for Query, a batch for ForEach.
+// Statements are prepared once per session and kept, keyed by their SQL text (and on SQLite the
+// kinds of the values bound and read), so a call that runs the same statements again only binds,
+// steps and reads. On SQLite each kept statement has its own fetch buffers, sized to what the
+// statement is for: one row for QueryInt and QueryText, a few for Query, a batch for ForEach.
+// On PostgreSQL a statement is one round trip, and the statements given "ahead" (ExecAhead,
+// QueryAhead, a transaction's BEGIN and write lock) wait and travel in the same round trip as the
+// next one that runs.
 class Db {
  public:
   // target: SQLite file, ":memory:", or a PostgreSQL connection string ("postgresql://..." or
@@ -121,6 +130,18 @@ class Db {
   // First column of the first row, or nullopt when there is no row or the value is null.
   std::optional<long long> QueryInt(const std::string& sql, const SqlParams& params = {});
   std::optional<std::string> QueryText(const std::string& sql, const SqlParams& params = {});
+
+  // A statement whose outcome the caller needs only before the next statement runs: on
+  // PostgreSQL it waits and goes to the server together with the next statement (or Flush, or
+  // Commit), in one round trip; on SQLite it runs at once. A failure throws from whichever
+  // call sends it. `rows` gets the query's rows when they are back, before anything sent after
+  // it is seen, and may throw to stop the caller there; it may not run statements.
+  void ExecAhead(const std::string& sql, const SqlParams& params = {});
+  void QueryAhead(const std::string& sql, const SqlParams& params,
+                  const std::vector<ColumnKind>& kinds,
+                  std::function<void(const std::vector<DbRow>&)> rows);
+  // Sends whatever waits (see ExecAhead) and hands out its rows.
+  void Flush();
 
   // Transactions: writes take the database's write lock at once (SQLite BEGIN IMMEDIATE, so two
   // sessions never deadlock upgrading a read lock; on PostgreSQL a transaction advisory lock
@@ -150,6 +171,19 @@ class Db {
  private:
   struct Statement;
   class StatementCache;
+  // One statement on its way to PostgreSQL: a kept statement by name (or an unkept text) with
+  // its values as text, and what to do with its rows.
+  struct PgSend {
+    std::string name;
+    std::vector<std::string> values;
+    std::vector<bool> nulls;
+    std::vector<ColumnKind> kinds;
+    std::function<void(const std::vector<DbRow>&)> rows;
+  };
+  struct PgResultFree {
+    void operator()(pg_result* result) const;
+  };
+  using PgResult = std::unique_ptr<pg_result, PgResultFree>;
 
   Db(Backend backend, std::unique_ptr<soci::session> session);
   void PrepareSession();
@@ -158,10 +192,26 @@ class Db {
   long long Run(const std::string& sql, const SqlParams& params,
                 const std::vector<ColumnKind>& kinds, std::size_t batch,
                 const std::function<void(const DbRow&)>* row);
+  // PostgreSQL (db_postgres.cpp).
+  pg_conn* Connection() const;
+  long long RunPostgres(const std::string& sql, const SqlParams& params,
+                        const std::vector<ColumnKind>& kinds,
+                        const std::function<void(const DbRow&)>* row);
+  PgSend Bind(const std::string& sql, const SqlParams& params);
+  const std::string& PreparedName(const std::string& sql, std::size_t values);
+  // Sends what waits and then `last` (if any) in one round trip; returns the result of `last`.
+  PgResult RoundTrip(PgSend* last);
+  void ClearPostgresStatements(bool deallocate);
 
   Backend backend_;
   std::unique_ptr<soci::session> session_;
   std::unique_ptr<StatementCache> statements_;
+  std::unordered_map<std::string, std::string> pg_statements_;  // SQL text -> prepared name
+  std::size_t pg_named_ = 0;
+  int pg_reading_ = 0;  // ForEach row handlers running: kept statements may not be freed
+  std::vector<PgSend> ahead_;
+  bool begin_waiting_ = false;  // BEGIN is among the statements waiting to be sent
+  bool broken_ = false;         // a round trip ended half way: the connection starts over
   std::string pg_schema_;
   bool memory_ = false;
   bool pg_read_committed_ = false;  // the PostgreSQL session's default isolation

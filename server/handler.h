@@ -47,11 +47,16 @@ class AccountRights {
 };
 
 struct Context {
-  const std::string& user;  // the session user; the server checked that it exists
+  const std::string& user;  // the session user; the server checks that it exists
   Db& db;                   // inside the call's transaction
   const kx::data::ParamDoc& params;
   const std::string& xml;  // the document as received, for methods that send a whole rowset
-  const AccountRights& rights;  // the session user's, as the call's transaction began
+  const AccountRights& granted;  // read through Rights()
+
+  // The session user's rights, as the call's transaction began. The check of the user may
+  // still be on its way to the database with the call's first statement (Db::QueryAhead);
+  // asking for the rights waits for it.
+  const AccountRights& Rights() const;
 };
 
 using Handler = std::function<Answer(Context&)>;

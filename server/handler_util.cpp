@@ -184,7 +184,7 @@ void AppendVisibleAccountSets(Context& ctx, const std::vector<long long>& sets,
                               std::string& where, SqlParams& params) {
   std::string marks;
   for (long long ztbh : sets) {
-    if (ctx.rights.Grant(ztbh) < 0) continue;
+    if (ctx.Rights().Grant(ztbh) < 0) continue;
     marks += marks.empty() ? "?" : ", ?";
     params.push_back(ztbh);
   }
@@ -192,14 +192,14 @@ void AppendVisibleAccountSets(Context& ctx, const std::vector<long long>& sets,
 }
 
 std::string CheckCanSee(Context& ctx, long long ztbh) {
-  if (ctx.rights.Grant(ztbh) < 0) {
+  if (ctx.Rights().Grant(ztbh) < 0) {
     return "您没有账套" + std::to_string(ztbh) + "的操作权限";
   }
   return {};
 }
 
 std::string CheckGrant(Context& ctx, long long ztbh, long long bit) {
-  const long long grant = ctx.rights.Grant(ztbh);
+  const long long grant = ctx.Rights().Grant(ztbh);
   if (grant < 0) return "您没有账套" + std::to_string(ztbh) + "的操作权限";
   if ((grant & bit) == 0) {
     return "您没有账套" + std::to_string(ztbh) +

@@ -91,7 +91,7 @@ Answer AccountSetNames(Context& ctx) {
   if (!none && !ParseAccountSets(chosen, sets)) return Fail("账套编号不正确：" + chosen);
   std::string names;
   for (long long ztbh : sets) {
-    if (ctx.rights.Grant(ztbh) < 0) continue;
+    if (ctx.Rights().Grant(ztbh) < 0) continue;
     const auto name =
         ctx.db.QueryText("SELECT vc_name FROM account_sets WHERE l_ztbh = ?", {ztbh});
     if (!name) continue;

@@ -34,7 +34,7 @@ void ReleaseStaleReservations(Db& db) {
 // lock on PostgreSQL, the database lock on SQLite) keeps every other session waiting until this
 // call commits: no two sessions can get the same number.
 Answer ReserveContractNumber(Context& ctx) {
-  if (!ctx.rights.AnyGrants(kGrantEdit)) return Fail("您没有新建回购信息的权限");
+  if (!ctx.Rights().AnyGrants(kGrantEdit)) return Fail("您没有新建回购信息的权限");
   ReleaseStaleReservations(ctx.db);
   long long id = 0;
   for (;;) {

@@ -2,7 +2,14 @@
 
 #include "server/handler.h"
 
+#include "server/db.h"
+
 namespace kx::server {
+
+const AccountRights& Context::Rights() const {
+  db.Flush();
+  return granted;
+}
 
 void Registry::Add(const std::string& method, Access access, Handler handler) {
   if (!handler) throw std::invalid_argument("empty handler for " + method);

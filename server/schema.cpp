@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "server/access.h"
 #include "server/audit.h"
 #include "server/db.h"
 
@@ -11,8 +12,10 @@ namespace kx::server {
 
 namespace {
 
-// Stands for the audit trail's statements, which differ between the back ends.
+// Stand for statements that differ between the back ends: the audit trail's and the counter of
+// changes to users and rights.
 const char* const kAuditSchema = "{AUDIT}";
+const char* const kAccessSchema = "{ACCESS}";
 
 // Amounts (en_*) are BIGINT in hundredths (cents); rates (en_ll) in millionths of a percent;
 // quantities (en_sl) in hundredths. Dates are {DATE}: TEXT yyyy-mm-dd on SQLite, DATE on
@@ -180,6 +183,11 @@ const std::vector<std::vector<std::string>>& Migrations() {
           "CREATE INDEX repo_flows_balance ON repo_flows (l_bh, d_date, vc_type, en_bjbd)",
           "CREATE INDEX repo_rates_on_day ON repo_rates (l_bh, d_date, en_ll)",
       },
+      // 4: a counter that every change to users and their rights moves, so that a call can
+      // tell from one small read whether what it knows of its user still holds (access.h).
+      {
+          kAccessSchema,
+      },
   };
   return migrations;
 }
@@ -340,6 +348,8 @@ bool ApplyMigrations(Db& db, const std::function<void()>& fill_new) {
     for (const std::string& statement : all[i]) {
       if (statement == kAuditSchema) {
         for (const std::string& audit : AuditSchema(db.backend())) db.Exec(db.Ddl(audit));
+      } else if (statement == kAccessSchema) {
+        for (const std::string& access : AccessSchema(db.backend())) db.Exec(access);
       } else {
         db.Exec(db.Ddl(statement));
       }

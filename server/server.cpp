@@ -4,6 +4,7 @@
 
 #include "data/paramdoc.h"
 #include "data/utf8.h"
+#include "server/access.h"
 #include "server/audit.h"
 #include "server/db.h"
 #include "server/demo_data.h"
@@ -21,14 +22,70 @@ std::string DatabaseToday(Db& db) {
   return db.QueryText(sql).value_or("");
 }
 
+// Thrown from inside a call, when the check of the user comes back, to end the call there; not
+// a std::exception, so that nothing on the way mistakes it for a failure of its own.
+struct Refused {
+  Answer answer;
+};
+// The same when the kept rights turn out to be out of date: the call starts over.
+struct Stale {};
+
 bool IsBlank(const std::string& text) {
   return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+// One try at a call (Dispatch starts over once when the kept rights were out of date).
+Answer Attempt(Db& db, AccessCache& kept_access, const Registry::Entry& entry,
+               const std::string& user, const long long* session_epoch, const std::string& method,
+               const kx::data::ParamDoc& params, const std::string& paramsXml) {
+  db.EnsureConnected();
+  const bool write = entry.access == Access::kWrite;
+  DbTransaction transaction(db, write);
+  // The session user and the user's rights are checked inside the call's transaction, so a
+  // user removed, stopped or a right taken away meanwhile cannot slip through (access.h). On
+  // PostgreSQL the check goes with the call's first statement in one round trip: a reading
+  // handler's first query may reach the database before a refusal comes back, but the handler
+  // never sees its rows; a writing call waits for the check before anything is written.
+  AccountRights rights;
+  auto admit = [&](const UserAccess& access) {
+    if (session_epoch && (access.disabled || *session_epoch != access.session_epoch)) {
+      throw Refused{Answer{kSessionEnded, {}, "会话已结束，请重新登录"}};
+    }
+    if (access.disabled) throw Refused{Answer{-1, {}, "用户已停用，拒绝访问：" + user}};
+    rights = access.rights;
+  };
+  if (const UserAccess* kept = kept_access.Find(user)) {
+    db.QueryAhead(AccessCache::kReadVersion, {}, {ColumnKind::kInt},
+                    [&, kept](const std::vector<DbRow>& version) {
+                      if (version.empty() || !kept_access.Current(version[0].Int(0))) throw Stale{};
+                      admit(*kept);
+                    });
+  } else {
+    db.QueryAhead(AccessCache::kReadUser, {user}, AccessCache::ReadUserKinds(),
+                    [&](const std::vector<DbRow>& found) {
+                      if (found.empty()) {
+                        throw Refused{Answer{-1, {}, "用户不存在，拒绝访问：" + user}};
+                      }
+                      admit(kept_access.Keep(user, found));
+                    });
+  }
+  if (write) db.Flush();
+  Context context{user, db, params, paramsXml, rights};
+  Answer answer = entry.handler(context);
+  // A handler that ran no statement has not seen the check come back yet.
+  db.Flush();
+  // A refused call changes nothing: the transaction rolls back on its way out.
+  if (answer.status >= 0) {
+    if (write) NameAuditedChanges(db, user, method);
+    transaction.Commit();
+  }
+  return answer;
 }
 
 }  // namespace
 
 Server::Server(std::unique_ptr<Db> db, std::unique_ptr<Registry> registry)
-    : db_(std::move(db)), registry_(std::move(registry)) {}
+    : db_(std::move(db)), registry_(std::move(registry)), access_(std::make_unique<AccessCache>()) {}
 
 Server::~Server() = default;
 
@@ -102,42 +159,21 @@ Answer Server::Dispatch(const std::string& user, const long long* session_epoch,
     params = std::move(parsed.doc);
   }
 
-  try {
-    db_->EnsureConnected();
-    DbTransaction transaction(*db_, entry->access == Access::kWrite);
-    // The session user and the user's rights are read inside the call's transaction, so a user
-    // removed, stopped or a right taken away meanwhile cannot slip through; one statement gives
-    // all of it.
-    const std::vector<DbRow> found =
-        user.empty() ? std::vector<DbRow>{}
-                     : db_->Query("SELECT u.l_disabled, u.l_session_epoch, r.l_ztbh, r.l_grant "
-                                  "FROM users u LEFT JOIN user_account_rights r ON "
-                                  "r.vc_user = u.vc_user WHERE u.vc_user = ?",
-                                  {user},
-                                  {ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kInt,
-                                   ColumnKind::kInt});
-    if (found.empty()) return Answer{-1, {}, "用户不存在，拒绝访问：" + user};
-    const bool disabled = found[0].Int(0) != 0;
-    if (session_epoch && (disabled || *session_epoch != found[0].Int(1))) {
-      return Answer{kSessionEnded, {}, "会话已结束，请重新登录"};
+  if (user.empty()) return Answer{-1, {}, "用户不存在，拒绝访问："};
+  // A kept user whose rights changed meanwhile is read again and the call starts over, once:
+  // the first attempt wrote nothing (a reading call cannot, a writing one waits for the check).
+  for (;;) {
+    try {
+      return Attempt(*db_, *access_, *entry, user, session_epoch, method, params, paramsXml);
+    } catch (const Stale&) {
+      access_->Clear();
+    } catch (const Refused& refused) {
+      return refused.answer;
+    } catch (const soci::soci_error& e) {
+      return Answer{-1, {}, "数据库操作失败：" + e.get_error_message()};
+    } catch (const std::exception& e) {
+      return Answer{-1, {}, std::string("服务器处理失败：") + e.what()};
     }
-    if (disabled) return Answer{-1, {}, "用户已停用，拒绝访问：" + user};
-    AccountRights rights;
-    for (const DbRow& row : found) {
-      if (!row.IsNull(2)) rights.Add(row.Int(2), row.Int(3));
-    }
-    Context context{user, *db_, params, paramsXml, rights};
-    Answer answer = entry->handler(context);
-    // A refused call changes nothing: the transaction rolls back on its way out.
-    if (answer.status >= 0) {
-      if (entry->access == Access::kWrite) NameAuditedChanges(*db_, user, method);
-      transaction.Commit();
-    }
-    return answer;
-  } catch (const soci::soci_error& e) {
-    return Answer{-1, {}, "数据库操作失败：" + e.get_error_message()};
-  } catch (const std::exception& e) {
-    return Answer{-1, {}, std::string("服务器处理失败：") + e.what()};
   }
 }
 

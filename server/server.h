@@ -7,6 +7,7 @@
 
 namespace kx::server {
 
+class AccessCache;
 class Db;
 class Registry;
 
@@ -78,6 +79,7 @@ class Server {
   std::mutex mutex_;
   std::unique_ptr<Db> db_;
   std::unique_ptr<Registry> registry_;
+  std::unique_ptr<AccessCache> access_;
 };
 
 }  // namespace kx::server

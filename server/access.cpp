@@ -1,0 +1,85 @@
+#include "server/access.h"
+
+namespace kx::server {
+
+namespace {
+
+// The columns of users whose change matters to a call; a new password moves the session epoch.
+const char* const kUserColumns = "vc_user, l_disabled, l_session_epoch";
+
+const char* const kBump = "UPDATE access_version SET l_version = l_version + 1";
+
+// The body holds no '?' or ':' so that the statement layer leaves it as written.
+const char* const kPostgresFunction = R"(CREATE FUNCTION kx_access_changed() RETURNS trigger
+LANGUAGE plpgsql AS $$
+BEGIN
+  UPDATE access_version SET l_version = l_version + 1;
+  RETURN NULL;
+END
+$$)";
+
+}  // namespace
+
+std::vector<std::string> AccessSchema(Backend backend) {
+  std::vector<std::string> out = {
+      "CREATE TABLE access_version (l_version BIGINT NOT NULL)",
+      "INSERT INTO access_version (l_version) VALUES (0)",
+  };
+  if (backend == Backend::kPostgres) {
+    out.push_back(kPostgresFunction);
+    out.push_back(std::string("CREATE TRIGGER users_access AFTER INSERT OR DELETE OR UPDATE OF ") +
+                  kUserColumns + " ON users FOR EACH STATEMENT EXECUTE FUNCTION kx_access_changed()");
+    out.push_back(
+        "CREATE TRIGGER user_account_rights_access AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE "
+        "ON user_account_rights FOR EACH STATEMENT EXECUTE FUNCTION kx_access_changed()");
+    return out;
+  }
+  const std::string bump = std::string(" BEGIN ") + kBump + "; END";
+  for (const char* table : {"users", "user_account_rights"}) {
+    const std::string name = table;
+    const std::string update = name == "users" ? std::string("UPDATE OF ") + kUserColumns : "UPDATE";
+    out.push_back("CREATE TRIGGER " + name + "_access_insert AFTER INSERT ON " + name + bump);
+    out.push_back("CREATE TRIGGER " + name + "_access_update AFTER " + update + " ON " + name + bump);
+    out.push_back("CREATE TRIGGER " + name + "_access_delete AFTER DELETE ON " + name + bump);
+  }
+  return out;
+}
+
+const char* const AccessCache::kReadUser =
+    "SELECT v.l_version, u.l_disabled, u.l_session_epoch, r.l_ztbh, r.l_grant "
+    "FROM access_version v CROSS JOIN users u "
+    "LEFT JOIN user_account_rights r ON r.vc_user = u.vc_user WHERE u.vc_user = ?";
+
+const char* const AccessCache::kReadVersion = "SELECT l_version FROM access_version";
+
+const std::vector<ColumnKind>& AccessCache::ReadUserKinds() {
+  static const std::vector<ColumnKind> kinds(5, ColumnKind::kInt);
+  return kinds;
+}
+
+const UserAccess* AccessCache::Find(const std::string& user) const {
+  auto it = users_.find(user);
+  return it == users_.end() ? nullptr : &it->second;
+}
+
+const UserAccess& AccessCache::Keep(const std::string& user, const std::vector<DbRow>& rows) {
+  const long long version = rows.at(0).Int(0);
+  if (version != version_) {
+    users_.clear();
+    version_ = version;
+  }
+  UserAccess access;
+  access.disabled = rows[0].Int(1) != 0;
+  access.session_epoch = rows[0].Int(2);
+  for (const DbRow& row : rows) {
+    if (!row.IsNull(3)) access.rights.Add(row.Int(3), row.Int(4));
+  }
+  return users_[user] = std::move(access);
+}
+
+void AccessCache::Clear() {
+  users_.clear();
+  version_ = -1;
+}
+
+}  // namespace kx::server

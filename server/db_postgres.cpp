@@ -1,0 +1,221 @@
+// The database layer's PostgreSQL statements, run through libpq on the session's connection:
+// kept as named prepared statements, values sent as text, and the statements that wait (see
+// Db::ExecAhead) sent with the next one in a pipeline, so that they cost no round trip of
+// their own.
+#include <libpq-fe.h>
+#include <soci/postgresql/soci-postgresql.h>
+#include <soci/soci.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "server/db.h"
+#include "server/db_sql.h"
+
+namespace kx::server {
+
+namespace {
+
+// Kept statements per session, as on SQLite; past this the session starts over.
+constexpr std::size_t kKeptLimit = 512;
+
+[[noreturn]] void Fail(const std::string& message) {
+  std::string text = message;
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  throw soci::soci_error(text);
+}
+
+bool Succeeded(const PGresult* result) {
+  const ExecStatusType status = PQresultStatus(result);
+  return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+}
+
+// What a failed result says; a statement that never ran because an earlier one in the same
+// round trip failed says so.
+std::string FailureOf(const PGresult* result, PGconn* conn) {
+  if (!result) return PQerrorMessage(conn);
+  if (PQresultStatus(result) == PGRES_PIPELINE_ABORTED) {
+    return "statement not run: an earlier statement of the same round trip failed";
+  }
+  const char* message = PQresultErrorMessage(result);
+  return message && *message ? message : PQresStatus(PQresultStatus(result));
+}
+
+long long IntegerOf(const char* text, int length) {
+  // Booleans read as numbers, as on SQLite.
+  if (length == 1 && (*text == 't' || *text == 'f')) return *text == 't' ? 1 : 0;
+  errno = 0;
+  char* end = nullptr;
+  const long long value = std::strtoll(text, &end, 10);
+  if (errno != 0 || end == text || end != text + length) {
+    Fail(std::string("Cannot convert data: '") + text + "' is not an integer");
+  }
+  return value;
+}
+
+// Row `n` of a result into `out`, one value per kind.
+void ReadRow(const PGresult* result, int n, const std::vector<ColumnKind>& kinds, DbRow& out) {
+  out.values().resize(kinds.size());
+  for (std::size_t c = 0; c < kinds.size(); ++c) {
+    const int col = static_cast<int>(c);
+    SqlValue& slot = out.values()[c];
+    if (PQgetisnull(result, n, col)) {
+      slot.SetNull();
+    } else if (kinds[c] == ColumnKind::kInt) {
+      slot.SetInt(IntegerOf(PQgetvalue(result, n, col), PQgetlength(result, n, col)));
+    } else {
+      slot.SetText(PQgetvalue(result, n, col),
+                   static_cast<std::size_t>(PQgetlength(result, n, col)));
+    }
+  }
+}
+
+// A query must give at least the columns that are read.
+void CheckWidth(const PGresult* result, std::size_t kinds) {
+  if (PQntuples(result) > 0 && PQnfields(result) < static_cast<int>(kinds)) {
+    Fail("the query gives fewer columns than are read");
+  }
+}
+
+}  // namespace
+
+void Db::PgResultFree::operator()(pg_result* result) const { PQclear(result); }
+
+pg_conn* Db::Connection() const {
+  auto* pg = static_cast<soci::postgresql_session_backend*>(session_->get_backend());
+  return pg ? pg->conn_ : nullptr;
+}
+
+void Db::ClearPostgresStatements(bool deallocate) {
+  if (deallocate && !pg_statements_.empty()) {
+    PgResult done(PQexec(Connection(), "DEALLOCATE ALL"));
+    if (!Succeeded(done.get())) Fail(FailureOf(done.get(), Connection()));
+  }
+  pg_statements_.clear();
+}
+
+const std::string& Db::PreparedName(const std::string& sql, std::size_t values) {
+  if (auto it = pg_statements_.find(sql); it != pg_statements_.end()) return it->second;
+  // Freed between transactions only: inside a transaction that already failed the server
+  // would refuse it, and nothing may be freed under a statement still handing out rows.
+  if (pg_statements_.size() >= kKeptLimit && !in_transaction_ && pg_reading_ == 0 &&
+      ahead_.empty()) {
+    ClearPostgresStatements(true);
+  }
+  std::string name = "kx" + std::to_string(++pg_named_);
+  PGconn* conn = Connection();
+  PgResult prepared(PQprepare(conn, name.c_str(),
+                              detail::NumberPlaceholders(sql, "$").c_str(),
+                              static_cast<int>(values), nullptr));
+  if (!Succeeded(prepared.get())) Fail(FailureOf(prepared.get(), conn));
+  return pg_statements_.emplace(sql, std::move(name)).first->second;
+}
+
+Db::PgSend Db::Bind(const std::string& sql, const SqlParams& params) {
+  PgSend send;
+  send.name = PreparedName(sql, params.size());
+  send.values.resize(params.size());
+  send.nulls.resize(params.size());
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    const SqlValue& value = params[i];
+    send.nulls[i] = value.IsNull();
+    if (value.IsInt()) {
+      send.values[i] = std::to_string(value.Int());
+    } else if (value.IsText()) {
+      send.values[i] = value.Text();
+    }
+  }
+  return send;
+}
+
+Db::PgResult Db::RoundTrip(PgSend* last) {
+  PGconn* conn = Connection();
+  std::vector<PgSend> sends = std::move(ahead_);
+  ahead_.clear();
+  begin_waiting_ = false;
+  if (last) sends.push_back(std::move(*last));
+  if (sends.empty()) return nullptr;
+
+  auto values_of = [](const PgSend& s) {
+    std::vector<const char*> out(s.values.size());
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = s.nulls[i] ? nullptr : s.values[i].c_str();
+    return out;
+  };
+  std::vector<PgResult> results;
+  results.reserve(sends.size());
+  if (sends.size() == 1) {
+    const std::vector<const char*> v = values_of(sends[0]);
+    results.emplace_back(PQexecPrepared(conn, sends[0].name.c_str(), static_cast<int>(v.size()),
+                                        v.data(), nullptr, nullptr, 0));
+  } else {
+    // One pipeline: every statement goes out before the first answer is read.
+    if (PQenterPipelineMode(conn) != 1) Fail(PQerrorMessage(conn));
+    bool sent = true;
+    for (const PgSend& s : sends) {
+      const std::vector<const char*> v = values_of(s);
+      sent = sent && PQsendQueryPrepared(conn, s.name.c_str(), static_cast<int>(v.size()),
+                                         v.data(), nullptr, nullptr, 0) == 1;
+    }
+    sent = sent && PQpipelineSync(conn) == 1;
+    bool synced = false;
+    if (sent) {
+      for (std::size_t i = 0; i < sends.size(); ++i) {
+        PGresult* r = PQgetResult(conn);
+        if (!r) break;
+        results.emplace_back(r);
+        // Each statement's results end with a null.
+        while (PGresult* extra = PQgetResult(conn)) PQclear(extra);
+      }
+      if (results.size() == sends.size()) {
+        PgResult sync(PQgetResult(conn));
+        synced = sync && PQresultStatus(sync.get()) == PGRES_PIPELINE_SYNC;
+      }
+    }
+    if (!synced || PQexitPipelineMode(conn) != 1) {
+      // Whatever is left of the pipeline cannot be told apart from the next call's answers.
+      broken_ = true;
+      Fail(std::string("the database connection failed: ") + PQerrorMessage(conn));
+    }
+  }
+
+  // In order: the rows of what went ahead, then the first failure.
+  for (std::size_t i = 0; i < sends.size(); ++i) {
+    PGresult* r = results[i].get();
+    if (!Succeeded(r)) Fail(FailureOf(r, conn));
+    if (!sends[i].rows) continue;
+    CheckWidth(r, sends[i].kinds.size());
+    std::vector<DbRow> rows(static_cast<std::size_t>(PQntuples(r)));
+    for (std::size_t n = 0; n < rows.size(); ++n) {
+      ReadRow(r, static_cast<int>(n), sends[i].kinds, rows[n]);
+    }
+    sends[i].rows(rows);
+  }
+  return last ? std::move(results.back()) : nullptr;
+}
+
+long long Db::RunPostgres(const std::string& sql, const SqlParams& params,
+                          const std::vector<ColumnKind>& kinds,
+                          const std::function<void(const DbRow&)>* row) {
+  PgSend send = Bind(sql, params);
+  PgResult result = RoundTrip(&send);
+  if (kinds.empty()) {
+    const char* changed = PQcmdTuples(result.get());
+    return changed && *changed ? std::atoll(changed) : 0;
+  }
+  CheckWidth(result.get(), kinds.size());
+  struct Reading {
+    int& count;
+    explicit Reading(int& c) : count(c) { ++count; }
+    ~Reading() { --count; }
+  } reading(pg_reading_);
+  DbRow current;
+  const int rows = PQntuples(result.get());
+  for (int n = 0; n < rows; ++n) {
+    ReadRow(result.get(), n, kinds, current);
+    (*row)(current);
+  }
+  return 0;
+}
+
+}  // namespace kx::server
