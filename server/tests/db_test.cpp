@@ -136,6 +136,62 @@ TEST_P(DbTest, RollsBackWhatATransactionLeftUncommitted) {
   EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM t"), 0);
 }
 
+// Statements given ahead run before the next statement, in order; a failure among them comes
+// out of the call that sends them (at once on SQLite), and rows that stop the caller stop it
+// before the next statement hands out any of its own.
+TEST_P(DbTest, StatementsGivenAheadRunBeforeTheNextOne) {
+  db_->Exec("CREATE TABLE c (k BIGINT CHECK (k > 0))");
+  std::vector<std::string> seen;
+  auto note = [&](const std::vector<DbRow>& rows) {
+    seen.push_back(rows.empty() ? "none" : rows[0].Text(0));
+  };
+  {
+    DbTransaction tr(*db_, true);
+    db_->ExecAhead("INSERT INTO t (k) VALUES (?)", {1LL});
+    db_->QueryAhead("SELECT COUNT(*) FROM t", {}, {ColumnKind::kInt}, note);
+    db_->ExecAhead("INSERT INTO t (k) VALUES (?)", {2LL});
+    db_->QueryAhead("SELECT k FROM t WHERE k > ?", {5LL}, {ColumnKind::kInt}, note);
+    EXPECT_EQ(db_->QueryInt("SELECT SUM(k) FROM t"), 3);
+    EXPECT_EQ(seen, (std::vector<std::string>{"1", "none"}));
+    tr.Commit();
+  }
+  {
+    DbTransaction tr(*db_, false);
+    EXPECT_THROW(db_->ExecAhead("INSERT INTO t (k) VALUES (?)", {9LL}), DbError);
+    bool handed = false;
+    EXPECT_THROW(
+        {
+          db_->QueryAhead("SELECT k FROM t", {}, {ColumnKind::kInt},
+                          [](const std::vector<DbRow>&) { throw std::runtime_error("refused"); });
+          db_->ForEach("SELECT k FROM t", {}, {ColumnKind::kInt},
+                       [&](const DbRow&) { handed = true; });
+        },
+        std::runtime_error);
+    EXPECT_FALSE(handed);
+  }
+  {
+    DbTransaction tr(*db_, true);
+    db_->ExecAhead("INSERT INTO t (k) VALUES (?)", {10LL});
+    EXPECT_THROW(
+        {
+          db_->ExecAhead("INSERT INTO c (k) VALUES (?)", {-1LL});
+          db_->ExecAhead("INSERT INTO t (k) VALUES (?)", {11LL});
+          db_->QueryInt("SELECT COUNT(*) FROM t");
+        },
+        std::exception);
+  }
+  // A transaction that ends before anything was sent leaves nothing either.
+  {
+    DbTransaction tr(*db_, true);
+    db_->ExecAhead("INSERT INTO t (k) VALUES (?)", {20LL});
+  }
+  EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM t WHERE k >= ?", {10LL}), 0);
+  // Flush sends what waits, for other sessions to see.
+  db_->ExecAhead("INSERT INTO t (k) VALUES (?)", {30LL});
+  db_->Flush();
+  EXPECT_EQ(OpenDb()->QueryInt("SELECT SUM(k) FROM t"), 33);
+}
+
 TEST_P(DbTest, QuestionMarksInsideQuotesAreNotParameters) {
   db_->Exec("INSERT INTO t (k, s) VALUES (?, 'what?')", {7LL});
   EXPECT_EQ(db_->QueryText("SELECT s FROM t WHERE k = ?", {7LL}), "what?");

@@ -158,6 +158,48 @@ TEST_P(SchemaTest, ADatabaseMadeBeforeTheMarkOpensAndIsMarked) {
   EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM users"), 2);
 }
 
+// A database of the version before the access counter opens, gets the counter, and from then
+// on every change to users and rights moves it.
+TEST_P(SchemaTest, ADatabaseOfTheVersionBeforeTheAccessCounterGetsIt) {
+  ASSERT_EQ(OpenError(), "");
+  if (OnPostgres()) {
+    db_->Exec("DROP TRIGGER users_access ON users");
+    db_->Exec("DROP TRIGGER user_account_rights_access ON user_account_rights");
+    db_->Exec("DROP FUNCTION kx_access_changed()");
+    db_->Exec("UPDATE kxrepo_schema SET l_version = 3");
+  } else {
+    for (const char* table : {"users", "user_account_rights"}) {
+      for (const char* op : {"insert", "update", "delete"}) {
+        db_->Exec(std::string("DROP TRIGGER ") + table + "_access_" + op);
+      }
+    }
+  }
+  db_->Exec("DROP TABLE access_version");
+  db_->Exec("DELETE FROM schema_migrations WHERE version = 4");
+  ASSERT_EQ(LatestSchemaVersion(), 4);
+
+  EXPECT_EQ(OpenError(), "");
+  EXPECT_EQ(db_->QueryInt("SELECT MAX(version) FROM schema_migrations"), 4);
+  EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM users"), 2);
+  long long version = *db_->QueryInt("SELECT l_version FROM access_version");
+  for (const char* change :
+       {"UPDATE users SET l_session_epoch = l_session_epoch + 1 WHERE vc_user = 'operator'",
+        "UPDATE users SET l_disabled = 1 WHERE vc_user = 'operator'",
+        "INSERT INTO users (vc_user, vc_name) VALUES ('newcomer', 'n')",
+        "INSERT INTO user_account_rights (vc_user, l_ztbh, l_grant) VALUES ('newcomer', 1001, 1)",
+        "UPDATE user_account_rights SET l_grant = 3 WHERE vc_user = 'newcomer'",
+        "DELETE FROM user_account_rights WHERE vc_user = 'newcomer'",
+        "DELETE FROM users WHERE vc_user = 'newcomer'"}) {
+    SCOPED_TRACE(change);
+    db_->Exec(change);
+    const long long now = *db_->QueryInt("SELECT l_version FROM access_version");
+    EXPECT_GT(now, version);
+    version = now;
+  }
+  db_->Exec("UPDATE users SET vc_name = 'y' WHERE vc_user = 'operator'");
+  EXPECT_EQ(db_->QueryInt("SELECT l_version FROM access_version"), version);
+}
+
 KX_SERVER_BACKENDS(SchemaTest);
 
 }  // namespace

@@ -40,6 +40,67 @@ TEST_P(DispatchTest, ADisabledUserAndAnEndedSessionAreRefused) {
   EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM contract_reservations"), *reservations + 1);
 }
 
+// The server keeps what it read of a user between calls; every change another session makes
+// to the user or the user's rights, as the user tool or a hand-made fix makes it, holds from the
+// next call on, for reading and for writing calls alike.
+TEST_P(DispatchTest, AChangeToAUserOrTheirRightsHoldsFromTheNextCall) {
+  auto names = [&] {
+    const Answer a = Call("GetZTMC_List_Trade", Doc("param", {{"ZTBH", "1001,1002,2001"}}),
+                          "operator");
+    return a.status < 0 ? a.error : Column(Rows(a), "vc_name");
+  };
+  auto reserve = [&] { return Call("GetZqzyhg_ID", "", "operator").error; };
+  const std::string n1001 = "稳健增利债券基金", n1002 = "恒信纯债债券基金",
+                    n2001 = "远航资产管理计划一号";
+  ASSERT_EQ(names(), n1001 + "," + n1002);
+  ASSERT_EQ(reserve(), "");
+  const struct {
+    const char* change;
+    std::vector<std::string> statements;
+    std::string names, reserve;
+  } steps[] = {
+      {"a right granted",
+       {"INSERT INTO user_account_rights (vc_user, l_ztbh, l_grant) VALUES ('operator', 2001, 0)"},
+       n1001 + "," + n1002 + "," + n2001, ""},
+      {"the edit bit taken away",
+       {"UPDATE user_account_rights SET l_grant = 0 WHERE vc_user = 'operator'"},
+       n1001 + "," + n1002 + "," + n2001, "您没有新建回购信息的权限"},
+      {"an account set taken away",
+       {"DELETE FROM user_account_rights WHERE vc_user = 'operator' AND l_ztbh = 1001"},
+       n1002 + "," + n2001, "您没有新建回购信息的权限"},
+      {"the edit bit given back",
+       {"UPDATE user_account_rights SET l_grant = 1 WHERE vc_user = 'operator' AND l_ztbh = 2001"},
+       n1002 + "," + n2001, ""},
+      {"the user stopped",
+       {"UPDATE users SET l_disabled = 1 WHERE vc_user = 'operator'"},
+       "用户已停用，拒绝访问：operator", "用户已停用，拒绝访问：operator"},
+      {"the user started again",
+       {"UPDATE users SET l_disabled = 0 WHERE vc_user = 'operator'"},
+       n1002 + "," + n2001, ""},
+      {"the user removed",
+       {"DELETE FROM user_account_rights WHERE vc_user = 'operator'",
+        "DELETE FROM form_rights WHERE vc_user = 'operator'",
+        "DELETE FROM contract_reservations WHERE vc_user = 'operator'",
+        "DELETE FROM users WHERE vc_user = 'operator'"},
+       "用户不存在，拒绝访问：operator", "用户不存在，拒绝访问：operator"},
+      {"the user added again, without rights",
+       {"INSERT INTO users (vc_user, vc_name) VALUES ('operator', 'x')"}, "", "您没有新建回购信息的权限"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.change);
+    for (const std::string& sql : step.statements) db_->Exec(sql);
+    EXPECT_EQ(names(), step.names);
+    EXPECT_EQ(reserve(), step.reserve);
+  }
+  // Other users' changes and a name change leave the calls as they were.
+  db_->Exec("UPDATE users SET vc_name = 'y' WHERE vc_user = 'operator'");
+  db_->Exec("DELETE FROM user_account_rights WHERE vc_user = 'admin' AND l_ztbh = 2001");
+  EXPECT_EQ(names(), "");
+  EXPECT_EQ(Column(CallRows("GetZTMC_List_Trade", Doc("param", {{"ZTBH", "2001,1001"}})),
+                   "vc_name"),
+            n1001);
+}
+
 TEST_P(DispatchTest, AValueMeantAsSqlIsOnlyAValue) {
   const std::string evil = "1001'); DELETE FROM repo_contracts; --";
   EXPECT_EQ(Call("kxTradeMng_VIVIVOD_GetAccountCode_List", Doc("param", {{"ztbh", evil}})).error,
