@@ -259,18 +259,19 @@ void Db::PrepareSession() {
   }
 }
 
-void Db::EnsureConnected() {
+bool Db::EnsureConnected() {
   // SOCI's own check sends the server an empty command, a round trip on every call; libpq's
   // status turns bad by itself once a statement met a dropped connection.
-  if (backend_ != Backend::kPostgres) return;
+  if (backend_ != Backend::kPostgres) return false;
   pg_conn* conn = Connection();
-  if (conn && PQstatus(conn) == CONNECTION_OK && !broken_) return;
+  if (conn && PQstatus(conn) == CONNECTION_OK && !broken_) return false;
   in_transaction_ = in_block_ = reading_ = begin_waiting_ = broken_ = false;
   ahead_.clear();
   // The statements were prepared on the lost connection.
   ClearPostgresStatements(false);
   session_->reconnect();
   PrepareSession();
+  return true;
 }
 
 long long Db::Run(const std::string& sql, const SqlParams& params,
@@ -464,6 +465,16 @@ void Db::QueryAhead(const std::string& sql, const SqlParams& params,
   ahead_.push_back(std::move(send));
 }
 
+void Db::Control(const char* sql) {
+  if (backend_ == Backend::kSqlite) {
+    Exec(sql);
+    return;
+  }
+  PgSend send;
+  send.sql = sql;
+  RoundTrip(&send);
+}
+
 void Db::Flush() {
   if (!ahead_.empty()) RoundTrip(nullptr);
 }
@@ -474,28 +485,34 @@ void Db::Begin(bool write) {
   // around reads makes them no more consistent and costs two round trips: reads run on their
   // own. SQLite keeps one snapshot from a reading transaction's first read to its end.
   const bool block = write || backend_ == Backend::kSqlite || !pg_read_committed_;
-  if (block && backend_ == Backend::kSqlite) Exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
-  if (block && backend_ == Backend::kPostgres) {
-    ExecAhead("BEGIN");
-    begin_waiting_ = true;
+  if (backend_ == Backend::kSqlite) {
+    // Between transactions is the one time the server's calls leave to free kept statements.
+    if (statements_->DueForClearing()) statements_->Clear();
+    Exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
+  } else {
+    StartOverIfFull();
+    PgSend begin;
+    begin.sql = "BEGIN";
+    // PostgreSQL's write lock: the handlers check and then write (a buy-back against the
+    // balance, a free interest day, the next contract number), which is only sound while no
+    // other session writes in between. Reads stay parallel; the lock ends with the
+    // transaction. Both go with the call's first statement; a failure to take the lock fails
+    // that statement, and the transaction then rolls back.
+    std::optional<PgSend> lock;
+    if (write) lock = Bind("SELECT pg_advisory_xact_lock(hashtext(current_schema()))", {});
+    if (block) ahead_.push_back(std::move(begin));
+    if (lock) ahead_.push_back(std::move(*lock));
+    begin_waiting_ = block;
   }
   in_transaction_ = true;
   in_block_ = block;
-  // PostgreSQL's write lock: the handlers check and then write (a buy-back against the
-  // balance, a free interest day, the next contract number), which is only sound while no
-  // other session writes in between. Reads stay parallel; the lock ends with the transaction.
-  // It goes with the call's first statement; a failure to take it fails that statement, and
-  // the transaction then rolls back.
-  if (write && backend_ == Backend::kPostgres) {
-    ExecAhead("SELECT pg_advisory_xact_lock(hashtext(current_schema()))");
-  }
   reading_ = !write;
 }
 
 void Db::Commit() {
   reading_ = false;
   if (in_block_) {
-    Exec("COMMIT");
+    Control("COMMIT");
   } else {
     Flush();
   }
@@ -511,7 +528,7 @@ void Db::Rollback() noexcept {
   in_transaction_ = in_block_ = reading_ = false;
   if (!block) return;
   try {
-    Exec("ROLLBACK");
+    Control("ROLLBACK");
   } catch (...) {
     // The connection is gone or the transaction already ended; nothing left to undo.
   }

@@ -155,8 +155,9 @@ class Db {
 
   // Opens the connection again when an earlier statement found that the server dropped it (a
   // restarted PostgreSQL); throws when it cannot. Asks the server nothing: the call that meets a
-  // dropped connection fails, the next one reconnects.
-  void EnsureConnected();
+  // dropped connection fails, the next one reconnects. True when it connected anew, so that
+  // whatever the caller kept from the old connection can be read again.
+  bool EnsureConnected();
 
   // SQLite files: switches the file to write-ahead logging, which lets readers go on while a
   // call writes. A change to the file, so it waits until the file is known to be ours.
@@ -174,7 +175,8 @@ class Db {
   // One statement on its way to PostgreSQL: a kept statement by name (or an unkept text) with
   // its values as text, and what to do with its rows.
   struct PgSend {
-    std::string name;
+    std::string name;  // empty: `sql` is sent as it is, unprepared
+    std::string sql;
     std::vector<std::string> values;
     std::vector<bool> nulls;
     std::vector<ColumnKind> kinds;
@@ -202,6 +204,12 @@ class Db {
   // Sends what waits and then `last` (if any) in one round trip; returns the result of `last`.
   PgResult RoundTrip(PgSend* last);
   void ClearPostgresStatements(bool deallocate);
+  // Frees the kept statements once there are too many, when nothing depends on them: no
+  // transaction open on the server, nothing waiting, no rows being handed out.
+  void StartOverIfFull();
+  // BEGIN, COMMIT or ROLLBACK: never kept, so that ending a transaction never depends on the
+  // kept statements.
+  void Control(const char* sql);
 
   Backend backend_;
   std::unique_ptr<soci::session> session_;

@@ -49,7 +49,7 @@ long long IntegerOf(const char* text, int length) {
   char* end = nullptr;
   const long long value = std::strtoll(text, &end, 10);
   if (errno != 0 || end == text || end != text + length) {
-    Fail(std::string("Cannot convert data: '") + text + "' is not an integer");
+    Fail("Cannot convert data: a value read as an integer is not one");
   }
   return value;
 }
@@ -95,14 +95,18 @@ void Db::ClearPostgresStatements(bool deallocate) {
   pg_statements_.clear();
 }
 
-const std::string& Db::PreparedName(const std::string& sql, std::size_t values) {
-  if (auto it = pg_statements_.find(sql); it != pg_statements_.end()) return it->second;
-  // Freed between transactions only: inside a transaction that already failed the server
-  // would refuse it, and nothing may be freed under a statement still handing out rows.
-  if (pg_statements_.size() >= kKeptLimit && !in_transaction_ && pg_reading_ == 0 &&
-      ahead_.empty()) {
+void Db::StartOverIfFull() {
+  // Inside a transaction that already failed the server would refuse DEALLOCATE, and a
+  // waiting statement names a kept one.
+  if (pg_statements_.size() >= kKeptLimit && pg_reading_ == 0 && ahead_.empty() &&
+      PQtransactionStatus(Connection()) == PQTRANS_IDLE) {
     ClearPostgresStatements(true);
   }
+}
+
+const std::string& Db::PreparedName(const std::string& sql, std::size_t values) {
+  if (auto it = pg_statements_.find(sql); it != pg_statements_.end()) return it->second;
+  StartOverIfFull();
   std::string name = "kx" + std::to_string(++pg_named_);
   PGconn* conn = Connection();
   PgResult prepared(PQprepare(conn, name.c_str(),
@@ -133,9 +137,12 @@ Db::PgResult Db::RoundTrip(PgSend* last) {
   PGconn* conn = Connection();
   std::vector<PgSend> sends = std::move(ahead_);
   ahead_.clear();
-  begin_waiting_ = false;
   if (last) sends.push_back(std::move(*last));
   if (sends.empty()) return nullptr;
+  // A waiting BEGIN is out once the statements are sent; until then a rollback has nothing to
+  // undo on the server.
+  const bool begin_was_waiting = begin_waiting_;
+  begin_waiting_ = false;
 
   auto values_of = [](const PgSend& s) {
     std::vector<const char*> out(s.values.size());
@@ -145,17 +152,27 @@ Db::PgResult Db::RoundTrip(PgSend* last) {
   std::vector<PgResult> results;
   results.reserve(sends.size());
   if (sends.size() == 1) {
-    const std::vector<const char*> v = values_of(sends[0]);
-    results.emplace_back(PQexecPrepared(conn, sends[0].name.c_str(), static_cast<int>(v.size()),
-                                        v.data(), nullptr, nullptr, 0));
+    const PgSend& s = sends[0];
+    const std::vector<const char*> v = values_of(s);
+    results.emplace_back(
+        s.name.empty()
+            ? PQexecParams(conn, s.sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0)
+            : PQexecPrepared(conn, s.name.c_str(), static_cast<int>(v.size()), v.data(), nullptr,
+                             nullptr, 0));
   } else {
     // One pipeline: every statement goes out before the first answer is read.
-    if (PQenterPipelineMode(conn) != 1) Fail(PQerrorMessage(conn));
+    if (PQenterPipelineMode(conn) != 1) {
+      begin_waiting_ = begin_was_waiting;
+      Fail(PQerrorMessage(conn));
+    }
     bool sent = true;
     for (const PgSend& s : sends) {
       const std::vector<const char*> v = values_of(s);
-      sent = sent && PQsendQueryPrepared(conn, s.name.c_str(), static_cast<int>(v.size()),
-                                         v.data(), nullptr, nullptr, 0) == 1;
+      sent = sent &&
+             (s.name.empty()
+                  ? PQsendQueryParams(conn, s.sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0)
+                  : PQsendQueryPrepared(conn, s.name.c_str(), static_cast<int>(v.size()),
+                                        v.data(), nullptr, nullptr, 0)) == 1;
     }
     sent = sent && PQpipelineSync(conn) == 1;
     bool synced = false;

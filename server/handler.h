@@ -47,16 +47,22 @@ class AccountRights {
 };
 
 struct Context {
+  Context(const std::string& user, Db& db, const kx::data::ParamDoc& params,
+          const std::string& xml, const AccountRights& rights)
+      : user(user), db(db), params(params), xml(xml), rights_(rights) {}
+
   const std::string& user;  // the session user; the server checks that it exists
   Db& db;                   // inside the call's transaction
   const kx::data::ParamDoc& params;
   const std::string& xml;  // the document as received, for methods that send a whole rowset
-  const AccountRights& granted;  // read through Rights()
 
   // The session user's rights, as the call's transaction began. The check of the user may
   // still be on its way to the database with the call's first statement (Db::QueryAhead);
   // asking for the rights waits for it.
   const AccountRights& Rights() const;
+
+ private:
+  const AccountRights& rights_;
 };
 
 using Handler = std::function<Answer(Context&)>;

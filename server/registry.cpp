@@ -8,7 +8,7 @@ namespace kx::server {
 
 const AccountRights& Context::Rights() const {
   db.Flush();
-  return granted;
+  return rights_;
 }
 
 void Registry::Add(const std::string& method, Access access, Handler handler) {

@@ -38,7 +38,8 @@ bool IsBlank(const std::string& text) {
 Answer Attempt(Db& db, AccessCache& kept_access, const Registry::Entry& entry,
                const std::string& user, const long long* session_epoch, const std::string& method,
                const kx::data::ParamDoc& params, const std::string& paramsXml) {
-  db.EnsureConnected();
+  // A new connection may lead to a database restored meanwhile, counter and all.
+  if (db.EnsureConnected()) kept_access.Clear();
   const bool write = entry.access == Access::kWrite;
   DbTransaction transaction(db, write);
   // The session user and the user's rights are checked inside the call's transaction, so a

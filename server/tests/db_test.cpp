@@ -192,6 +192,32 @@ TEST_P(DbTest, StatementsGivenAheadRunBeforeTheNextOne) {
   EXPECT_EQ(OpenDb()->QueryInt("SELECT SUM(k) FROM t"), 33);
 }
 
+// The server runs every statement inside a transaction: past the limit, kept statements are
+// freed when the next transaction begins, and a transaction that fails with the store full
+// still ends, leaving the session usable.
+TEST_P(DbTest, KeptStatementsAreFreedBetweenTransactions) {
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    DbTransaction tr(*db_, true);
+    for (int n = 0; n < 530; ++n) {
+      db_->QueryInt("SELECT k + " + std::to_string(n) + " FROM t WHERE k = ?", {1LL});
+    }
+    if (round == 0) {
+      EXPECT_THROW(db_->Exec("INSERT INTO nowhere (k) VALUES (?)", {1LL}), std::exception);
+    } else {
+      db_->Exec("INSERT INTO t (k) VALUES (?)", {1LL});
+      tr.Commit();
+    }
+  }
+  EXPECT_GE(db_->KeptStatements(), 512u);
+  {
+    DbTransaction tr(*db_, false);
+    EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM t"), 1);
+    tr.Commit();
+  }
+  EXPECT_LT(db_->KeptStatements(), 8u);
+}
+
 TEST_P(DbTest, QuestionMarksInsideQuotesAreNotParameters) {
   db_->Exec("INSERT INTO t (k, s) VALUES (?, 'what?')", {7LL});
   EXPECT_EQ(db_->QueryText("SELECT s FROM t WHERE k = ?", {7LL}), "what?");

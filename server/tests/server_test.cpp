@@ -101,6 +101,19 @@ TEST_P(DispatchTest, AChangeToAUserOrTheirRightsHoldsFromTheNextCall) {
             n1001);
 }
 
+// A change made by a session that searches other schemas (a hand-made fix with the schema
+// named) moves the counter beside the changed table, so the server sees it.
+TEST_P(DispatchTest, AChangeFromASessionOfAnotherSearchPathIsSeen) {
+  if (!OnPostgres()) GTEST_SKIP() << "SQLite has no schemas";
+  ASSERT_EQ(Call("GetZqzyhg_ID", "", "operator").error, "");
+  std::string error;
+  auto elsewhere = Db::Open(target(), "", error);
+  ASSERT_NE(elsewhere, nullptr) << error;
+  elsewhere->Exec("UPDATE " + Options(DemoData::kNone).pg_schema +
+                  ".users SET l_disabled = 1 WHERE vc_user = 'operator'");
+  EXPECT_EQ(Call("GetZqzyhg_ID", "", "operator").error, "用户已停用，拒绝访问：operator");
+}
+
 TEST_P(DispatchTest, AValueMeantAsSqlIsOnlyAValue) {
   const std::string evil = "1001'); DELETE FROM repo_contracts; --";
   EXPECT_EQ(Call("kxTradeMng_VIVIVOD_GetAccountCode_List", Doc("param", {{"ztbh", evil}})).error,
