@@ -128,8 +128,10 @@ Answer BookSettlement(Context& ctx) {
   if (!p.ok()) return Fail(p.error());
   if (flow.vc_type != "JX") return Fail("导入的业务类别只能是回购结息");
   if (principal != 0) return Fail("回购结息不能变动本金");
-  if (std::string e = CheckGrant(ctx, ztbh, kGrantEdit); !e.empty()) return Fail(e);
+  // Loaded before the rights are asked for, so that on PostgreSQL it goes with the call's BEGIN
+  // and the check of the user in one round trip; it counts only once the rights allow.
   const auto contract = LoadRepoContract(ctx.db, bh);
+  if (std::string e = CheckGrant(ctx, ztbh, kGrantEdit); !e.empty()) return Fail(e);
   if (!contract || contract->l_ztbh != ztbh) return Fail("合同不存在或不属于该账套");
   if (contract->l_ywlb != direction) return Fail("回购方向与合同不一致");
   if (std::string e = NormaliseFlow(ctx, *contract, flow); !e.empty()) return Fail(e);

@@ -44,9 +44,10 @@ Answer Attempt(Db& db, AccessCache& kept_access, const Registry::Entry& entry,
   DbTransaction transaction(db, write);
   // The session user and the user's rights are checked inside the call's transaction, so a
   // user removed, stopped or a right taken away meanwhile cannot slip through (access.h). On
-  // PostgreSQL the check goes with the call's first statement in one round trip: a reading
-  // handler's first query may reach the database before a refusal comes back, but the handler
-  // never sees its rows; a writing call waits for the check before anything is written.
+  // PostgreSQL the check goes with the call's first statement in one round trip (with BEGIN
+  // and the write lock for a writing call): that statement may reach the database before a
+  // refusal comes back, but the handler never sees its outcome, and the refusal rolls the
+  // transaction back, so nothing a refused user sends is ever committed.
   AccountRights rights;
   auto admit = [&](const UserAccess& access) {
     if (session_epoch && (access.disabled || *session_epoch != access.session_epoch)) {
@@ -70,7 +71,6 @@ Answer Attempt(Db& db, AccessCache& kept_access, const Registry::Entry& entry,
                       admit(kept_access.Keep(user, found));
                     });
   }
-  if (write) db.Flush();
   Context context{user, db, params, paramsXml, rights};
   Answer answer = entry.handler(context);
   // A handler that ran no statement has not seen the check come back yet.

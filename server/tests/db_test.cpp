@@ -180,6 +180,17 @@ TEST_P(DbTest, StatementsGivenAheadRunBeforeTheNextOne) {
         },
         std::exception);
   }
+  // Rows that stop the caller in a writing transaction: whatever went with them rolls back.
+  {
+    DbTransaction tr(*db_, true);
+    EXPECT_THROW(
+        {
+          db_->QueryAhead("SELECT COUNT(*) FROM t", {}, {ColumnKind::kInt},
+                          [](const std::vector<DbRow>&) { throw std::runtime_error("refused"); });
+          db_->Exec("INSERT INTO t (k) VALUES (?)", {12LL});
+        },
+        std::runtime_error);
+  }
   // A transaction that ends before anything was sent leaves nothing either.
   {
     DbTransaction tr(*db_, true);
