@@ -91,6 +91,34 @@ BEGIN
 END
 $$)";
 
+// The same function naming each row as it is written, from the call's transaction settings
+// (NameChangesToCome); a row written without them is left for NameAuditedChanges. Naming rows
+// afterwards left a dead entry per row in the index of unnamed rows until the next vacuum, which
+// slowed every later naming down.
+const char* kPostgresNamingAuditFunction = R"(CREATE OR REPLACE FUNCTION kx_audit() RETURNS trigger
+LANGUAGE plpgsql AS $$
+DECLARE
+  r jsonb;
+  k text := '';
+  i integer;
+  m text := NULLIF(current_setting('kx.method', true), '');
+BEGIN
+  IF TG_OP = 'DELETE' THEN r := to_jsonb(OLD); ELSE r := to_jsonb(NEW); END IF;
+  FOR i IN 0 .. TG_NARGS - 1 LOOP
+    IF i > 0 THEN k := k || '|'; END IF;
+    k := k || (r ->> TG_ARGV[i]);
+  END LOOP;
+  INSERT INTO audit_log (vc_table, vc_key, vc_op, vc_before, vc_after, vc_user, vc_method, d_time)
+  VALUES (TG_TABLE_NAME, k, TG_OP,
+          CASE WHEN TG_OP = 'INSERT' THEN NULL ELSE CAST(to_jsonb(OLD) AS text) END,
+          CASE WHEN TG_OP = 'DELETE' THEN NULL ELSE CAST(to_jsonb(NEW) AS text) END,
+          CASE WHEN m IS NULL THEN NULL ELSE current_setting('kx.user', true) END, m,
+          CASE WHEN m IS NULL THEN NULL
+               ELSE to_char(clock_timestamp() AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS') END);
+  RETURN NULL;
+END
+$$)";
+
 std::string PostgresTrigger(const AuditedTable& table) {
   std::vector<std::string> args;
   for (const char* column : table.key) args.push_back(std::string("'") + column + "'");
@@ -134,6 +162,18 @@ std::vector<std::string> AuditSchema(Backend backend) {
     }
   }
   return out;
+}
+
+std::vector<std::string> AuditNamingSchema(Backend backend) {
+  if (backend != Backend::kPostgres) return {};
+  return {kPostgresNamingAuditFunction};
+}
+
+void NameChangesToCome(Db& db, const std::string& user, const std::string& method) {
+  if (db.backend() != Backend::kPostgres) return;
+  // Settings of the transaction: they end with it, whatever becomes of the call.
+  db.ExecAhead("SELECT set_config('kx.user', ?, true), set_config('kx.method', ?, true)",
+               {user, method});
 }
 
 void NameAuditedChanges(Db& db, const std::string& user, const std::string& method) {

@@ -30,6 +30,12 @@ std::vector<std::string> AuditSchema(Backend backend);
 // Gives the changes the current transaction made so far its user and method.
 void NameAuditedChanges(Db& db, const std::string& user, const std::string& method);
 
+// On PostgreSQL, names the changes the current transaction is about to make as the triggers
+// write them, so that NameAuditedChanges finds nothing left to name; on SQLite, nothing.
+void NameChangesToCome(Db& db, const std::string& user, const std::string& method);
+// The statements that make the PostgreSQL triggers name rows as they write them.
+std::vector<std::string> AuditNamingSchema(Backend backend);
+
 struct AuditEntry {
   std::string time;    // yyyy-mm-dd hh:mm:ss (UTC)
   std::string user;

@@ -16,6 +16,7 @@ namespace {
 // changes to users and rights.
 const char* const kAuditSchema = "{AUDIT}";
 const char* const kAccessSchema = "{ACCESS}";
+const char* const kAuditNamingSchema = "{AUDIT_NAMING}";
 
 // Amounts (en_*) are BIGINT in hundredths (cents); rates (en_ll) in millionths of a percent;
 // quantities (en_sl) in hundredths. Dates are {DATE}: TEXT yyyy-mm-dd on SQLite, DATE on
@@ -188,6 +189,10 @@ const std::vector<std::vector<std::string>>& Migrations() {
       {
           kAccessSchema,
       },
+      // 5: on PostgreSQL the audit triggers name the rows of a call as they write them.
+      {
+          kAuditNamingSchema,
+      },
   };
   return migrations;
 }
@@ -350,6 +355,8 @@ bool ApplyMigrations(Db& db, const std::function<void()>& fill_new) {
         for (const std::string& audit : AuditSchema(db.backend())) db.Exec(db.Ddl(audit));
       } else if (statement == kAccessSchema) {
         for (const std::string& access : AccessSchema(db.backend())) db.Exec(access);
+      } else if (statement == kAuditNamingSchema) {
+        for (const std::string& naming : AuditNamingSchema(db.backend())) db.Exec(naming);
       } else {
         db.Exec(db.Ddl(statement));
       }

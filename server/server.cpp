@@ -71,6 +71,7 @@ Answer Attempt(Db& db, AccessCache& kept_access, const Registry::Entry& entry,
                       admit(kept_access.Keep(user, found));
                     });
   }
+  if (write) NameChangesToCome(db, user, method);
   Context context{user, db, params, paramsXml, rights};
   Answer answer = entry.handler(context);
   // A handler that ran no statement has not seen the check come back yet.

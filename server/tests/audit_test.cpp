@@ -57,6 +57,37 @@ TEST_P(AuditTest, KeepsEveryChangeOfARecordWithItsUserAndMethod) {
             "admin GetGpzyhg_Delhglx DELETE 1300>-;");
 }
 
+// On PostgreSQL the changes of a call are named as the triggers write them, on SQLite when the
+// call ends; the names end with the transaction, so a later change outside a call waits for
+// NameAuditedChanges on both.
+TEST_P(AuditTest, ChangesAreNamedByTheTransactionThatMakesThem) {
+  const std::string unnamed = "SELECT COUNT(*) FROM audit_log WHERE vc_method IS NULL";
+  NameAuditedChanges(*db_, "", "(fixture)");
+  ASSERT_EQ(db_->QueryInt(unnamed), 0);
+  {
+    DbTransaction tr(*db_, true);
+    NameChangesToCome(*db_, "u1", "M1");
+    db_->Exec("UPDATE repo_contracts SET vc_cjbh = 'X1' WHERE l_bh = ?", {bh_});
+    EXPECT_EQ(db_->QueryInt(unnamed), OnPostgres() ? 0 : 1);
+    NameAuditedChanges(*db_, "u1", "M1");
+    tr.Commit();
+  }
+  {
+    DbTransaction tr(*db_, true);
+    db_->Exec("UPDATE repo_contracts SET vc_cjbh = 'X2' WHERE l_bh = ?", {bh_});
+    EXPECT_EQ(db_->QueryInt(unnamed), 1);
+    NameAuditedChanges(*db_, "u2", "M2");
+    tr.Commit();
+  }
+  std::string seen;
+  for (const AuditEntry& e : RecordHistory(*db_, "repo_contracts", std::to_string(bh_))) {
+    if (e.op != "UPDATE") continue;
+    seen += e.user + " " + e.method + ";";
+    EXPECT_EQ(e.time.size(), 19u) << e.time;
+  }
+  EXPECT_EQ(seen.substr(seen.size() - 12), "u1 M1;u2 M2;") << seen;
+}
+
 TEST_P(AuditTest, ARefusedCallLeavesNoTrace) {
   ASSERT_EQ(Call("GetZqzyhglx_Insert", InterestDoc("12.50"), "operator").status, 0);
   const auto before = db_->QueryInt("SELECT COUNT(*) FROM audit_log");

@@ -175,11 +175,10 @@ TEST_P(SchemaTest, ADatabaseOfTheVersionBeforeTheAccessCounterGetsIt) {
     }
   }
   db_->Exec("DROP TABLE access_version");
-  db_->Exec("DELETE FROM schema_migrations WHERE version = 4");
-  ASSERT_EQ(LatestSchemaVersion(), 4);
+  db_->Exec("DELETE FROM schema_migrations WHERE version >= 4");
 
   EXPECT_EQ(OpenError(), "");
-  EXPECT_EQ(db_->QueryInt("SELECT MAX(version) FROM schema_migrations"), 4);
+  EXPECT_EQ(db_->QueryInt("SELECT MAX(version) FROM schema_migrations"), LatestSchemaVersion());
   EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM users"), 2);
   long long version = *db_->QueryInt("SELECT l_version FROM access_version");
   for (const char* change :
