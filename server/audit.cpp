@@ -69,33 +69,12 @@ std::vector<std::string> SqliteTriggers(const AuditedTable& table) {
   };
 }
 
-// One function for every table; the key columns come as the trigger's arguments. The body
-// holds no '?' or ':' so that the statement layer leaves it as written.
-const char* kPostgresAuditFunction = R"(CREATE FUNCTION kx_audit() RETURNS trigger
-LANGUAGE plpgsql AS $$
-DECLARE
-  r jsonb;
-  k text := '';
-  i integer;
-BEGIN
-  IF TG_OP = 'DELETE' THEN r := to_jsonb(OLD); ELSE r := to_jsonb(NEW); END IF;
-  FOR i IN 0 .. TG_NARGS - 1 LOOP
-    IF i > 0 THEN k := k || '|'; END IF;
-    k := k || (r ->> TG_ARGV[i]);
-  END LOOP;
-  INSERT INTO audit_log (vc_table, vc_key, vc_op, vc_before, vc_after)
-  VALUES (TG_TABLE_NAME, k, TG_OP,
-          CASE WHEN TG_OP = 'INSERT' THEN NULL ELSE CAST(to_jsonb(OLD) AS text) END,
-          CASE WHEN TG_OP = 'DELETE' THEN NULL ELSE CAST(to_jsonb(NEW) AS text) END);
-  RETURN NULL;
-END
-$$)";
-
-// The same function naming each row as it is written, from the call's transaction settings
-// (NameChangesToCome); a row written without them is left for NameAuditedChanges. Naming rows
-// afterwards left a dead entry per row in the index of unnamed rows until the next vacuum, which
-// slowed every later naming down.
-const char* kPostgresNamingAuditFunction = R"(CREATE OR REPLACE FUNCTION kx_audit() RETURNS trigger
+// One function for every table; the key columns come as the trigger's arguments. It names each
+// row as it writes it, from the call's transaction settings (NameChangesToCome); a row written
+// without them is left for NameAuditedChanges. (Naming rows afterwards rewrote each of them and
+// left a dead entry per row in the index of unnamed rows until the next vacuum.) The body holds
+// no '?', which the statement layer would take for a parameter.
+const char* kPostgresAuditFunction = R"(CREATE OR REPLACE FUNCTION kx_audit() RETURNS trigger
 LANGUAGE plpgsql AS $$
 DECLARE
   r jsonb;
@@ -166,7 +145,7 @@ std::vector<std::string> AuditSchema(Backend backend) {
 
 std::vector<std::string> AuditNamingSchema(Backend backend) {
   if (backend != Backend::kPostgres) return {};
-  return {kPostgresNamingAuditFunction};
+  return {kPostgresAuditFunction};
 }
 
 void NameChangesToCome(Db& db, const std::string& user, const std::string& method) {
