@@ -180,7 +180,12 @@ Db::Db(Backend backend, std::unique_ptr<soci::session> session)
 
 // The kept statements go first: they refer to the session. On PostgreSQL the server frees
 // their prepared forms when the connection closes.
-Db::~Db() { statements_.reset(); }
+Db::~Db() {
+  statements_.reset();
+  for (auto& [sql, st] : sqlite_control_) {
+    sqlite_api::sqlite3_finalize(static_cast<sqlite_api::sqlite3_stmt*>(st));
+  }
+}
 
 std::size_t Db::KeptStatements() const { return statements_->size() + pg_statements_.size(); }
 
@@ -467,7 +472,22 @@ void Db::QueryAhead(const std::string& sql, const SqlParams& params,
 
 void Db::Control(const char* sql) {
   if (backend_ == Backend::kSqlite) {
-    Exec(sql);
+    namespace sq = sqlite_api;
+    sq::sqlite3* conn = static_cast<soci::sqlite3_session_backend*>(session_->get_backend())->conn_;
+    void*& kept = sqlite_control_[sql];
+    if (!kept) {
+      sq::sqlite3_stmt* prepared = nullptr;
+      if (sq::sqlite3_prepare_v3(conn, sql, -1, SQLITE_PREPARE_PERSISTENT, &prepared, nullptr) !=
+          SQLITE_OK) {
+        sq::sqlite3_finalize(prepared);
+        throw soci::soci_error(std::string(sql) + ": " + sq::sqlite3_errmsg(conn));
+      }
+      kept = prepared;
+    }
+    auto* st = static_cast<sq::sqlite3_stmt*>(kept);
+    const int rc = sq::sqlite3_step(st);
+    sq::sqlite3_reset(st);
+    if (rc != SQLITE_DONE) throw soci::soci_error(std::string(sql) + ": " + sq::sqlite3_errmsg(conn));
     return;
   }
   PgSend send;
@@ -488,7 +508,7 @@ void Db::Begin(bool write) {
   if (backend_ == Backend::kSqlite) {
     // Between transactions is the one time the server's calls leave to free kept statements.
     if (statements_->DueForClearing()) statements_->Clear();
-    Exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
+    Control(write ? "BEGIN IMMEDIATE" : "BEGIN");
   } else {
     StartOverIfFull();
     PgSend begin;

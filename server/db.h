@@ -214,6 +214,9 @@ class Db {
   Backend backend_;
   std::unique_ptr<soci::session> session_;
   std::unique_ptr<StatementCache> statements_;
+  // SQLite's BEGIN, COMMIT and ROLLBACK, prepared once and stepped directly: every call runs
+  // two of them.
+  std::unordered_map<std::string, void*> sqlite_control_;
   std::unordered_map<std::string, std::string> pg_statements_;  // SQL text -> prepared name
   std::size_t pg_named_ = 0;
   int pg_reading_ = 0;  // ForEach row handlers running: kept statements may not be freed
