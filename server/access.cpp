@@ -30,8 +30,9 @@ std::vector<std::string> AccessSchema(Backend backend) {
   };
   if (backend == Backend::kPostgres) {
     out.push_back(kPostgresFunction);
-    out.push_back(std::string("CREATE TRIGGER users_access AFTER INSERT OR DELETE OR TRUNCATE OR UPDATE OF ") +
-                  kUserColumns + " ON users FOR EACH STATEMENT EXECUTE FUNCTION kx_access_changed()");
+    out.push_back(std::string("CREATE TRIGGER users_access AFTER INSERT OR DELETE OR ") +
+                  "TRUNCATE OR UPDATE OF " + kUserColumns +
+                  " ON users FOR EACH STATEMENT EXECUTE FUNCTION kx_access_changed()");
     out.push_back(
         "CREATE TRIGGER user_account_rights_access AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE "
         "ON user_account_rights FOR EACH STATEMENT EXECUTE FUNCTION kx_access_changed()");
@@ -40,9 +41,11 @@ std::vector<std::string> AccessSchema(Backend backend) {
   const std::string bump = std::string(" BEGIN ") + kBump + "; END";
   for (const char* table : {"users", "user_account_rights"}) {
     const std::string name = table;
-    const std::string update = name == "users" ? std::string("UPDATE OF ") + kUserColumns : "UPDATE";
+    const std::string update =
+        name == "users" ? std::string("UPDATE OF ") + kUserColumns : "UPDATE";
     out.push_back("CREATE TRIGGER " + name + "_access_insert AFTER INSERT ON " + name + bump);
-    out.push_back("CREATE TRIGGER " + name + "_access_update AFTER " + update + " ON " + name + bump);
+    out.push_back("CREATE TRIGGER " + name + "_access_update AFTER " + update + " ON " + name +
+                  bump);
     out.push_back("CREATE TRIGGER " + name + "_access_delete AFTER DELETE ON " + name + bump);
   }
   return out;

@@ -487,7 +487,9 @@ void Db::Control(const char* sql) {
     auto* st = static_cast<sq::sqlite3_stmt*>(kept);
     const int rc = sq::sqlite3_step(st);
     sq::sqlite3_reset(st);
-    if (rc != SQLITE_DONE) throw soci::soci_error(std::string(sql) + ": " + sq::sqlite3_errmsg(conn));
+    if (rc != SQLITE_DONE) {
+      throw soci::soci_error(std::string(sql) + ": " + sq::sqlite3_errmsg(conn));
+    }
     return;
   }
   PgSend send;

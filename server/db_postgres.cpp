@@ -146,7 +146,9 @@ Db::PgResult Db::RoundTrip(PgSend* last) {
 
   auto values_of = [](const PgSend& s) {
     std::vector<const char*> out(s.values.size());
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = s.nulls[i] ? nullptr : s.values[i].c_str();
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      out[i] = s.nulls[i] ? nullptr : s.values[i].c_str();
+    }
     return out;
   };
   std::vector<PgResult> results;

@@ -58,18 +58,18 @@ Answer Attempt(Db& db, AccessCache& kept_access, const Registry::Entry& entry,
   };
   if (const UserAccess* kept = kept_access.Find(user)) {
     db.QueryAhead(AccessCache::kReadVersion, {}, {ColumnKind::kInt},
-                    [&, kept](const std::vector<DbRow>& version) {
-                      if (version.empty() || !kept_access.Current(version[0].Int(0))) throw Stale{};
-                      admit(*kept);
-                    });
+                  [&, kept](const std::vector<DbRow>& version) {
+                    if (version.empty() || !kept_access.Current(version[0].Int(0))) throw Stale{};
+                    admit(*kept);
+                  });
   } else {
     db.QueryAhead(AccessCache::kReadUser, {user}, AccessCache::ReadUserKinds(),
-                    [&](const std::vector<DbRow>& found) {
-                      if (found.empty()) {
-                        throw Refused{Answer{-1, {}, "用户不存在，拒绝访问：" + user}};
-                      }
-                      admit(kept_access.Keep(user, found));
-                    });
+                  [&](const std::vector<DbRow>& found) {
+                    if (found.empty()) {
+                      throw Refused{Answer{-1, {}, "用户不存在，拒绝访问：" + user}};
+                    }
+                    admit(kept_access.Keep(user, found));
+                  });
   }
   if (write) NameChangesToCome(db, user, method);
   Context context{user, db, params, paramsXml, rights};
@@ -87,7 +87,9 @@ Answer Attempt(Db& db, AccessCache& kept_access, const Registry::Entry& entry,
 }  // namespace
 
 Server::Server(std::unique_ptr<Db> db, std::unique_ptr<Registry> registry)
-    : db_(std::move(db)), registry_(std::move(registry)), access_(std::make_unique<AccessCache>()) {}
+    : db_(std::move(db)),
+      registry_(std::move(registry)),
+      access_(std::make_unique<AccessCache>()) {}
 
 Server::~Server() = default;
 
@@ -163,7 +165,7 @@ Answer Server::Dispatch(const std::string& user, const long long* session_epoch,
 
   if (user.empty()) return Answer{-1, {}, "用户不存在，拒绝访问："};
   // A kept user whose rights changed meanwhile is read again and the call starts over, once:
-  // the first attempt wrote nothing (a reading call cannot, a writing one waits for the check).
+  // the first attempt rolled back before its handler saw the outcome of any statement.
   for (;;) {
     try {
       return Attempt(*db_, *access_, *entry, user, session_epoch, method, params, paramsXml);
