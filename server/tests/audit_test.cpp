@@ -88,6 +88,22 @@ TEST_P(AuditTest, ChangesAreNamedByTheTransactionThatMakesThem) {
   EXPECT_EQ(seen.substr(seen.size() - 12), "u1 M1;u2 M2;") << seen;
 }
 
+// A change made by a session that searches other schemas (a hand-made fix with the schema
+// named) is kept in the audit trail beside the changed table.
+TEST_P(AuditTest, AChangeFromASessionOfAnotherSearchPathIsKept) {
+  if (!OnPostgres()) GTEST_SKIP() << "SQLite has no schemas";
+  std::string error;
+  auto elsewhere = Db::Open(target(), "", error);
+  ASSERT_NE(elsewhere, nullptr) << error;
+  elsewhere->Exec("UPDATE " + Options(DemoData::kNone).pg_schema +
+                  ".repo_contracts SET vc_cjbh = 'FIX' WHERE l_bh = ?", {bh_});
+  NameAuditedChanges(*db_, "dba", "(fix)");
+  const std::vector<AuditEntry> history = RecordHistory(*db_, "repo_contracts", std::to_string(bh_));
+  ASSERT_FALSE(history.empty());
+  EXPECT_EQ(history.back().method, "(fix)");
+  EXPECT_NE(history.back().after.find("FIX"), std::string::npos) << history.back().after;
+}
+
 TEST_P(AuditTest, ARefusedCallLeavesNoTrace) {
   ASSERT_EQ(Call("GetZqzyhglx_Insert", InterestDoc("12.50"), "operator").status, 0);
   const auto before = db_->QueryInt("SELECT COUNT(*) FROM audit_log");
