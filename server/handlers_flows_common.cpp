@@ -95,7 +95,19 @@ std::string AppendContractDateRange(Params& p, std::string& where, SqlParams& pa
 std::string NormaliseFlow(Context& ctx, const RepoContract& contract, FlowValues& flow) {
   const std::string& t = flow.vc_type;
   if (t != "MR" && t != "ZJ" && t != "JX" && t != "HK") return "业务类别不正确：" + t;
-  if (!IsBusinessDay(ctx.db, flow.d_date)) {
+  // Both lookups go to the database together: one round trip on PostgreSQL. What waits ahead
+  // of them (a caller's own lookup) goes too.
+  bool business_day = false, known_account = true;
+  IsBusinessDayAhead(ctx.db, flow.d_date, business_day);
+  if (!flow.vc_bfzh.empty()) {
+    ctx.db.QueryAhead("SELECT COUNT(*) FROM fund_accounts WHERE l_ztbh = ? AND vc_zh = ?",
+                      {contract.l_ztbh, flow.vc_bfzh}, {ColumnKind::kInt},
+                      [&](const std::vector<DbRow>& rows) {
+                        known_account = !rows.empty() && rows[0].Int(0) > 0;
+                      });
+  }
+  ctx.db.Flush();
+  if (!business_day) {
     return "业务日期" + flow.d_date + "不是交易日，请重新选择";
   }
   // The initial trade defines the contract's start; everything else follows it.
@@ -119,12 +131,7 @@ std::string NormaliseFlow(Context& ctx, const RepoContract& contract, FlowValues
   for (long long amount : {flow.en_bjbd, flow.en_lxbd, flow.en_fy, flow.en_yj}) {
     if (amount > kMaxFlowAmount) return "金额不能超过999999999999.99";
   }
-  if (!flow.vc_bfzh.empty() &&
-      ctx.db.QueryInt("SELECT COUNT(*) FROM fund_accounts WHERE l_ztbh = ? AND vc_zh = ?",
-                      {contract.l_ztbh, flow.vc_bfzh})
-              .value_or(0) == 0) {
-    return "资金账户" + flow.vc_bfzh + "不是该账套的资金账户";
-  }
+  if (!known_account) return "资金账户" + flow.vc_bfzh + "不是该账套的资金账户";
   return {};
 }
 

@@ -101,14 +101,15 @@ constexpr int kAlreadyBooked = 1;
 // Whether the contract already holds this settlement: an interest-settlement flow of the same
 // business date, interest end date and amount. Decided in the booking's own write
 // transaction, which holds the database's write lock, so two imports of one file at the same
-// time cannot both find nothing and both book.
-bool AlreadyBooked(Context& ctx, const RepoContract& contract, const FlowValues& flow) {
-  return ctx.db
-             .QueryInt(
-                 "SELECT COUNT(*) FROM repo_flows WHERE l_bh = ? AND vc_type = 'JX' AND "
-                 "d_date = ? AND d_jxrq = ? AND en_lxbd = ?",
-                 {contract.l_bh, flow.d_date, flow.d_jxrq, flow.en_lxbd})
-             .value_or(0) > 0;
+// time cannot both find nothing and both book. Asked ahead (Db::QueryAhead): `answer` is set
+// once the next statement has run.
+void AlreadyBookedAhead(Context& ctx, const RepoContract& contract, const FlowValues& flow,
+                        bool& answer) {
+  ctx.db.QueryAhead(
+      "SELECT COUNT(*) FROM repo_flows WHERE l_bh = ? AND vc_type = 'JX' AND d_date = ? AND "
+      "d_jxrq = ? AND en_lxbd = ?",
+      {contract.l_bh, flow.d_date, flow.d_jxrq, flow.en_lxbd}, {ColumnKind::kInt},
+      [&answer](const std::vector<DbRow>& rows) { answer = !rows.empty() && rows[0].Int(0) > 0; });
 }
 
 // Books one settlement row as an interest-settlement flow entered by the session user: status
@@ -134,8 +135,14 @@ Answer BookSettlement(Context& ctx) {
   if (std::string e = CheckGrant(ctx, ztbh, kGrantEdit); !e.empty()) return Fail(e);
   if (!contract || contract->l_ztbh != ztbh) return Fail("合同不存在或不属于该账套");
   if (contract->l_ywlb != direction) return Fail("回购方向与合同不一致");
-  if (std::string e = NormaliseFlow(ctx, *contract, flow); !e.empty()) return Fail(e);
-  if (AlreadyBooked(ctx, *contract, flow)) return Ok({}, kAlreadyBooked);
+  // Asked first so that it goes with the flow's own lookups in one round trip; it counts only
+  // once the flow is found sound. The checks leave a settlement's dates and amount as sent.
+  bool booked = false;
+  AlreadyBookedAhead(ctx, *contract, flow, booked);
+  const std::string refusal = NormaliseFlow(ctx, *contract, flow);
+  ctx.db.Flush();  // before `booked` goes out of scope, whatever the checks found
+  if (!refusal.empty()) return Fail(refusal);
+  if (booked) return Ok({}, kAlreadyBooked);
   InsertFlow(ctx, *contract, flow);
   return Ok();
 }

@@ -21,9 +21,19 @@ long long TradeAmount(bool fee_rule, long long ywlb, long long principal, long l
 }
 
 bool IsBusinessDay(Db& db, const std::string& iso_date, long long calendar_kind) {
-  return db.QueryInt("SELECT COUNT(*) FROM calendar_days WHERE l_jyrlx = ? AND d_date = ?",
-                     {calendar_kind, iso_date})
-             .value_or(0) > 0;
+  bool answer = false;
+  IsBusinessDayAhead(db, iso_date, answer, calendar_kind);
+  db.Flush();
+  return answer;
+}
+
+void IsBusinessDayAhead(Db& db, const std::string& iso_date, bool& answer,
+                        long long calendar_kind) {
+  db.QueryAhead("SELECT COUNT(*) FROM calendar_days WHERE l_jyrlx = ? AND d_date = ?",
+                {calendar_kind, iso_date}, {ColumnKind::kInt},
+                [&answer](const std::vector<DbRow>& rows) {
+                  answer = !rows.empty() && rows[0].Int(0) > 0;
+                });
 }
 
 std::optional<ContractRef> FindContract(Db& db, long long l_bh) {

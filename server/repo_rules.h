@@ -24,6 +24,10 @@ long long TradeAmount(bool fee_rule, long long ywlb, long long principal, long l
 
 // Whether a yyyy-mm-dd date is a business day of the calendar kind (1 = exchange).
 bool IsBusinessDay(Db& db, const std::string& iso_date, long long calendar_kind = 1);
+// The same asked ahead (Db::QueryAhead): `answer` is set once the next statement has run, or
+// after Db::Flush, so that several lookups share one round trip.
+void IsBusinessDayAhead(Db& db, const std::string& iso_date, bool& answer,
+                        long long calendar_kind = 1);
 
 inline constexpr long long kGrantEdit = 1;
 inline constexpr long long kGrantDelete = 2;
