@@ -290,7 +290,7 @@ long long Db::Run(const std::string& sql, const SqlParams& params,
   if (backend_ == Backend::kPostgres) return RunPostgres(sql, params, kinds, row);
   Statement* s = statements_->Find(sql, params, kinds, batch);
   if (!s) {
-    // Freed between transactions only, as on PostgreSQL (see ClearPostgresStatements).
+    // Freed between transactions only (and when one begins, see Begin).
     if (statements_->DueForClearing() && !in_transaction_) statements_->Clear();
     auto fresh = std::make_unique<Statement>(*session_);
     fresh->kinds = kinds;
@@ -486,10 +486,9 @@ void Db::Control(const char* sql) {
     }
     auto* st = static_cast<sq::sqlite3_stmt*>(kept);
     const int rc = sq::sqlite3_step(st);
+    const std::string failure = rc == SQLITE_DONE ? "" : sq::sqlite3_errmsg(conn);
     sq::sqlite3_reset(st);
-    if (rc != SQLITE_DONE) {
-      throw soci::soci_error(std::string(sql) + ": " + sq::sqlite3_errmsg(conn));
-    }
+    if (rc != SQLITE_DONE) throw soci::soci_error(std::string(sql) + ": " + failure);
     return;
   }
   PgSend send;

@@ -207,8 +207,8 @@ class Db {
   // Frees the kept statements once there are too many, when nothing depends on them: no
   // transaction open on the server, nothing waiting, no rows being handed out.
   void StartOverIfFull();
-  // BEGIN, COMMIT or ROLLBACK: never kept, so that ending a transaction never depends on the
-  // kept statements.
+  // BEGIN, COMMIT or ROLLBACK: never in the store of kept statements, so that ending a
+  // transaction never depends on it (on SQLite prepared once beside it, on PostgreSQL unprepared).
   void Control(const char* sql);
 
   Backend backend_;
