@@ -257,6 +257,17 @@ std::vector<std::string> TakeScreenshots(HostApplication& app, const std::string
       continue;
     }
     Settle();
+    tk::TFrame* interest = app.ListFrame("TFramTrade_ZQZYHGJY_Hglx");
+    auto* interestGrid =
+        interest ? dynamic_cast<tk::TDBGridEh*>(interest->FindComponent("DBGridEh1")) : nullptr;
+    // Interest is kept for business days: on a weekend or a holiday the list is empty and has
+    // nothing to edit, so the pictures go back to the last day with records, as a person would.
+    for (int back = 1; list.category == 3 && businessDate != nullptr && interestGrid != nullptr &&
+                       interestGrid->RowCount() == 0 && back <= 31;
+         ++back) {
+      businessDate->SetDateByUser(today.AddDays(-back));
+      Settle();
+    }
     save(*main, list.name);
     if (list.category == 2) {
       shoot(click("lblImportInstruction"), "import-instructions.png", "“导入说明”");
@@ -265,10 +276,7 @@ std::vector<std::string> TakeScreenshots(HostApplication& app, const std::string
     if (list.category == 3) {
       shoot(click("btnAdd"), "interest-editor-new.png", "利息列表的“新建”");
       // Editing takes the row a person has clicked, as the list lets several be ticked.
-      tk::TFrame* interest = app.ListFrame("TFramTrade_ZQZYHGJY_Hglx");
-      auto* grid = interest ? dynamic_cast<tk::TDBGridEh*>(interest->FindComponent("DBGridEh1"))
-                            : nullptr;
-      if (grid != nullptr && grid->RowCount() > 0) grid->ClickCell(1, 2);
+      if (interestGrid != nullptr && interestGrid->RowCount() > 0) interestGrid->ClickCell(1, 2);
       shoot(click("btnEdit"), "interest-editor-edit.png", "利息列表的“编辑”");
     }
   }

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -103,6 +104,34 @@ TEST(KxhostStartTest, EveryFailureToStartIsASentenceAndANonZeroExit) {
     ASSERT_NE(at, std::string::npos) << outcome.error;
     EXPECT_EQ(outcome.error.substr(at, outcome.error.find('\n', at) - at), c.says);
   }
+  fs::remove_all(folder);
+}
+
+// A start on a new demo database pictures every main screen without a complaint, whatever day
+// it is (on a weekend the interest list of the day is empty and the pictures go back to the last
+// day with records).
+TEST(KxhostStartTest, TheScreensAreAllPicturedOnANewDemoDatabase) {
+  const fs::path folder = fs::temp_directory_path() / ("kxhost-shots-" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string ini = (folder / "kxhost.ini").string();
+  std::ofstream(ini) << "";
+  const Outcome outcome = RunKxhost({"--ini", ini, "--db", (folder / "demo.sqlite").string(),
+                                     "--screenshots", (folder / "shots").string()});
+  ASSERT_TRUE(outcome.exited) << outcome.error;
+  EXPECT_EQ(outcome.code, 0) << outcome.error;
+  EXPECT_EQ(outcome.error.find("kxhost: "), std::string::npos) << outcome.error;
+  std::vector<std::string> pictures;
+  for (const auto& entry : fs::directory_iterator(folder / "shots")) {
+    pictures.push_back(entry.path().filename().string());
+  }
+  std::sort(pictures.begin(), pictures.end());
+  EXPECT_EQ(pictures, (std::vector<std::string>{
+                          "advanced-query.png", "contract-editor-new.png",
+                          "contract-editor-view.png", "contract-list.png", "flow-editor-hk.png",
+                          "flow-editor-jx.png", "flow-editor-zj.png", "flow-list.png",
+                          "import-instructions.png", "interest-editor-edit.png",
+                          "interest-editor-new.png", "interest-list.png", "message-box.png"}));
   fs::remove_all(folder);
 }
 
