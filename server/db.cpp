@@ -17,9 +17,6 @@ namespace {
 constexpr std::size_t kListBatch = 512;
 constexpr std::size_t kFewRows = 8;
 constexpr std::size_t kOneRow = 1;
-// Kept statements per session. The server's SQL texts are a few hundred at the most (lists with
-// a varying number of account sets add some); past this the session starts over.
-constexpr std::size_t kKeptStatementLimit = 512;
 
 bool LooksLikePostgres(const std::string& target) {
   if (target.rfind("postgresql://", 0) == 0 || target.rfind("postgres://", 0) == 0) return true;
@@ -146,7 +143,7 @@ class Db::StatementCache {
   }
 
   // Full, and no statement running (one from inside another's rows may not free the other).
-  bool DueForClearing() const { return count_ >= kKeptStatementLimit && running_ == 0; }
+  bool DueForClearing() const { return count_ >= detail::kKeptStatementLimit && running_ == 0; }
   void Started() { ++running_; }
   void Ended() { --running_; }
   std::size_t size() const { return count_; }
@@ -282,11 +279,7 @@ bool Db::EnsureConnected() {
 long long Db::Run(const std::string& sql, const SqlParams& params,
                   const std::vector<ColumnKind>& kinds, std::size_t batch,
                   const std::function<void(const DbRow&)>* row) {
-  // A reading transaction may not change rows: outside a block on PostgreSQL nothing would take
-  // the change back if the call then failed.
-  if (reading_ && !detail::IsQuery(sql)) {
-    throw DbError("a reading transaction may only read: " + sql);
-  }
+  RefuseChangeWhileReading(sql);
   if (backend_ == Backend::kPostgres) return RunPostgres(sql, params, kinds, row);
   Statement* s = statements_->Find(sql, params, kinds, batch);
   if (!s) {
@@ -442,14 +435,24 @@ std::optional<std::string> Db::QueryText(const std::string& sql, const SqlParams
   return out;
 }
 
+void Db::RefuseChangeWhileReading(const std::string& sql) const {
+  if (reading_ && !detail::IsQuery(sql)) {
+    throw DbError("a reading transaction may only read: " + sql);
+  }
+}
+
+void Db::CountAhead(const std::string& sql, const SqlParams& params, bool& counted) {
+  QueryAhead(sql, params, {ColumnKind::kInt}, [&counted](const std::vector<DbRow>& rows) {
+    counted = !rows.empty() && rows[0].Int(0) > 0;
+  });
+}
+
 void Db::ExecAhead(const std::string& sql, const SqlParams& params) {
   if (backend_ == Backend::kSqlite) {
     Exec(sql, params);
     return;
   }
-  if (reading_ && !detail::IsQuery(sql)) {
-    throw DbError("a reading transaction may only read: " + sql);
-  }
+  RefuseChangeWhileReading(sql);
   ahead_.push_back(Bind(sql, params));
 }
 
@@ -461,9 +464,7 @@ void Db::QueryAhead(const std::string& sql, const SqlParams& params,
     rows(Query(sql, params, kinds));
     return;
   }
-  if (reading_ && !detail::IsQuery(sql)) {
-    throw DbError("a reading transaction may only read: " + sql);
-  }
+  RefuseChangeWhileReading(sql);
   PgSend send = Bind(sql, params);
   send.kinds = kinds;
   send.rows = std::move(rows);

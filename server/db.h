@@ -140,6 +140,8 @@ class Db {
   void QueryAhead(const std::string& sql, const SqlParams& params,
                   const std::vector<ColumnKind>& kinds,
                   std::function<void(const std::vector<DbRow>&)> rows);
+  // A COUNT query given ahead: `counted` becomes whether it counted anything.
+  void CountAhead(const std::string& sql, const SqlParams& params, bool& counted);
   // Sends whatever waits (see ExecAhead) and hands out its rows.
   void Flush();
 
@@ -194,6 +196,9 @@ class Db {
   long long Run(const std::string& sql, const SqlParams& params,
                 const std::vector<ColumnKind>& kinds, std::size_t batch,
                 const std::function<void(const DbRow&)>* row);
+  // A reading transaction may not change rows: outside a block on PostgreSQL nothing would
+  // take the change back if the call then failed.
+  void RefuseChangeWhileReading(const std::string& sql) const;
   // PostgreSQL (db_postgres.cpp).
   pg_conn* Connection() const;
   long long RunPostgres(const std::string& sql, const SqlParams& params,

@@ -17,9 +17,6 @@ namespace kx::server {
 
 namespace {
 
-// Kept statements per session, as on SQLite; past this the session starts over.
-constexpr std::size_t kKeptLimit = 512;
-
 [[noreturn]] void Fail(const std::string& message) {
   std::string text = message;
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
@@ -98,7 +95,7 @@ void Db::ClearPostgresStatements(bool deallocate) {
 void Db::StartOverIfFull() {
   // Inside a transaction that already failed the server would refuse DEALLOCATE, and a
   // waiting statement names a kept one.
-  if (pg_statements_.size() >= kKeptLimit && pg_reading_ == 0 && ahead_.empty() &&
+  if (pg_statements_.size() >= detail::kKeptStatementLimit && pg_reading_ == 0 && ahead_.empty() &&
       PQtransactionStatus(Connection()) == PQTRANS_IDLE) {
     ClearPostgresStatements(true);
   }

@@ -100,11 +100,8 @@ std::string NormaliseFlow(Context& ctx, const RepoContract& contract, FlowValues
   bool business_day = false, known_account = true;
   IsBusinessDayAhead(ctx.db, flow.d_date, business_day);
   if (!flow.vc_bfzh.empty()) {
-    ctx.db.QueryAhead("SELECT COUNT(*) FROM fund_accounts WHERE l_ztbh = ? AND vc_zh = ?",
-                      {contract.l_ztbh, flow.vc_bfzh}, {ColumnKind::kInt},
-                      [&](const std::vector<DbRow>& rows) {
-                        known_account = !rows.empty() && rows[0].Int(0) > 0;
-                      });
+    ctx.db.CountAhead("SELECT COUNT(*) FROM fund_accounts WHERE l_ztbh = ? AND vc_zh = ?",
+                      {contract.l_ztbh, flow.vc_bfzh}, known_account);
   }
   ctx.db.Flush();
   if (!business_day) {

@@ -105,11 +105,10 @@ constexpr int kAlreadyBooked = 1;
 // once the next statement has run.
 void AlreadyBookedAhead(Context& ctx, const RepoContract& contract, const FlowValues& flow,
                         bool& answer) {
-  ctx.db.QueryAhead(
+  ctx.db.CountAhead(
       "SELECT COUNT(*) FROM repo_flows WHERE l_bh = ? AND vc_type = 'JX' AND d_date = ? AND "
       "d_jxrq = ? AND en_lxbd = ?",
-      {contract.l_bh, flow.d_date, flow.d_jxrq, flow.en_lxbd}, {ColumnKind::kInt},
-      [&answer](const std::vector<DbRow>& rows) { answer = !rows.empty() && rows[0].Int(0) > 0; });
+      {contract.l_bh, flow.d_date, flow.d_jxrq, flow.en_lxbd}, answer);
 }
 
 // Books one settlement row as an interest-settlement flow entered by the session user: status

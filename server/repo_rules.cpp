@@ -29,11 +29,8 @@ bool IsBusinessDay(Db& db, const std::string& iso_date, long long calendar_kind)
 
 void IsBusinessDayAhead(Db& db, const std::string& iso_date, bool& answer,
                         long long calendar_kind) {
-  db.QueryAhead("SELECT COUNT(*) FROM calendar_days WHERE l_jyrlx = ? AND d_date = ?",
-                {calendar_kind, iso_date}, {ColumnKind::kInt},
-                [&answer](const std::vector<DbRow>& rows) {
-                  answer = !rows.empty() && rows[0].Int(0) > 0;
-                });
+  db.CountAhead("SELECT COUNT(*) FROM calendar_days WHERE l_jyrlx = ? AND d_date = ?",
+                {calendar_kind, iso_date}, answer);
 }
 
 std::optional<ContractRef> FindContract(Db& db, long long l_bh) {

@@ -262,11 +262,11 @@ std::vector<std::string> TakeScreenshots(HostApplication& app, const std::string
         interest ? dynamic_cast<tk::TDBGridEh*>(interest->FindComponent("DBGridEh1")) : nullptr;
     // Interest is kept for business days: on a weekend or a holiday the list is empty and has
     // nothing to edit, so the pictures go back to the last day with records, as a person would.
-    for (int back = 1; list.category == 3 && businessDate != nullptr && interestGrid != nullptr &&
-                       interestGrid->RowCount() == 0 && back <= 31;
-         ++back) {
-      businessDate->SetDateByUser(today.AddDays(-back));
-      Settle();
+    if (list.category == 3 && businessDate != nullptr && interestGrid != nullptr) {
+      for (int back = 1; back <= 31 && interestGrid->RowCount() == 0; ++back) {
+        businessDate->SetDateByUser(today.AddDays(-back));
+        Settle();
+      }
     }
     save(*main, list.name);
     if (list.category == 2) {
