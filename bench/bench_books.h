@@ -97,20 +97,24 @@ inline std::unique_ptr<Books> MakeBooks(const std::string& backend, long long co
   kx::server::DbTransaction tr(db, true);
   db.Exec(numbers +
           "INSERT INTO repo_contracts (l_bh, l_ztbh, l_sclb, l_ywlb, vc_mxkm, vc_cjbh, vc_xmbh, "
-          "d_sdate, d_edate, vc_xwdm, vc_gddm, vc_qsbh, vc_hgdm, vc_llr) SELECT i, 1001, 1, 1351, '2202.01.01', 'CJ' || CAST(i AS TEXT), " +
-          "'HT' || CAST(i AS TEXT), " + start + ", " +
-          (pg ? "DATE '2025-12-31'" : "'2025-12-31'") +
+          "d_sdate, d_edate, vc_xwdm, vc_gddm, vc_qsbh, vc_hgdm, vc_llr) SELECT i, 1001, 1, 1351, "
+          "'2202.01.01', 'CJ' || CAST(i AS TEXT), " +
+          "'HT' || CAST(i AS TEXT), " + start + ", " + (pg ? "DATE '2025-12-31'" : "'2025-12-31'") +
           ", '23801', 'B882001001', 'QS001', '204007', 'admin' FROM n");
-  db.Exec("INSERT INTO repo_flows (l_bh, l_ztbh, vc_type, d_date, en_bjbd, en_cjje, vc_bfzh, "
-          "vc_llr) SELECT l_bh, l_ztbh, 'MR', d_sdate, 1000000000 + l_bh, 1000000000 + l_bh, "
-          "'310501613600001001', 'admin' FROM repo_contracts");
-  db.Exec("INSERT INTO repo_flows (l_bh, l_ztbh, vc_type, d_date, en_bjbd, en_cjje, vc_llr) "
-          "SELECT l_bh, l_ztbh, 'ZJ', " + later +
-          ", 5000000, 5000000, 'admin' FROM repo_contracts WHERE l_bh % 2 = 0");
-  db.Exec("INSERT INTO repo_rates (l_bh, d_date, l_ztbh, en_ll, l_jxnts, vc_llr) "
-          "SELECT l_bh, d_sdate, l_ztbh, 2000000 + l_bh % 1000, 365, 'admin' FROM repo_contracts");
+  db.Exec(
+      "INSERT INTO repo_flows (l_bh, l_ztbh, vc_type, d_date, en_bjbd, en_cjje, vc_bfzh, "
+      "vc_llr) SELECT l_bh, l_ztbh, 'MR', d_sdate, 1000000000 + l_bh, 1000000000 + l_bh, "
+      "'310501613600001001', 'admin' FROM repo_contracts");
+  db.Exec(
+      "INSERT INTO repo_flows (l_bh, l_ztbh, vc_type, d_date, en_bjbd, en_cjje, vc_llr) "
+      "SELECT l_bh, l_ztbh, 'ZJ', " +
+      later + ", 5000000, 5000000, 'admin' FROM repo_contracts WHERE l_bh % 2 = 0");
+  db.Exec(
+      "INSERT INTO repo_rates (l_bh, d_date, l_ztbh, en_ll, l_jxnts, vc_llr) "
+      "SELECT l_bh, d_sdate, l_ztbh, 2000000 + l_bh % 1000, 365, 'admin' FROM repo_contracts");
   db.Exec("INSERT INTO repo_rates (l_bh, d_date, l_ztbh, en_ll, l_jxnts, vc_llr) SELECT l_bh, " +
-          later + ", l_ztbh, 2100000 + l_bh % 1000, 365, 'admin' FROM repo_contracts "
+          later +
+          ", l_ztbh, 2100000 + l_bh % 1000, 365, 'admin' FROM repo_contracts "
           "WHERE l_bh % 2 = 0");
   // Named as the demo data is, so that the first call that books something does not name the
   // whole layout as its own changes.
@@ -125,11 +129,11 @@ inline std::unique_ptr<Books> MakeBooks(const std::string& backend, long long co
 // The business days of 2025 from the contracts' start on, yyyy-mm-dd.
 inline std::vector<std::string> BusinessDays2025(kx::server::Db& db) {
   std::vector<std::string> days;
-  db.ForEach("SELECT d_date FROM calendar_days WHERE l_jyrlx = 1 AND d_date BETWEEN ? AND ? "
-             "ORDER BY d_date",
-             {std::string("2025-03-03"), std::string("2025-12-31")},
-             {kx::server::ColumnKind::kDate},
-             [&](const kx::server::DbRow& r) { days.push_back(r.Text(0)); });
+  db.ForEach(
+      "SELECT d_date FROM calendar_days WHERE l_jyrlx = 1 AND d_date BETWEEN ? AND ? "
+      "ORDER BY d_date",
+      {std::string("2025-03-03"), std::string("2025-12-31")}, {kx::server::ColumnKind::kDate},
+      [&](const kx::server::DbRow& r) { days.push_back(r.Text(0)); });
   return days;
 }
 

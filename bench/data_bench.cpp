@@ -151,10 +151,14 @@ void Sort(benchmark::State& state, const char* sortText) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-void BM_SortByText(benchmark::State& state) { Sort(state, "VC_XMBH ASC"); }
+void BM_SortByText(benchmark::State& state) {
+  Sort(state, "VC_XMBH ASC");
+}
 BENCHMARK(BM_SortByText)->Unit(benchmark::kMillisecond);
 
-void BM_SortByNumber(benchmark::State& state) { Sort(state, "EN_JE DESC"); }
+void BM_SortByNumber(benchmark::State& state) {
+  Sort(state, "EN_JE DESC");
+}
 BENCHMARK(BM_SortByNumber)->Unit(benchmark::kMillisecond);
 
 void BM_FilterLike(benchmark::State& state) {

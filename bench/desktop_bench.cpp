@@ -66,7 +66,9 @@ struct GridScreen {
       if (p.RecNo % 2 == 0) p.Background = tk::RGB(240, 245, 250);
     };
   }
-  QTableView* View() const { return static_cast<QTableView*>(kx::desktop::QtPlatform::WidgetOf(grid)); }
+  QTableView* View() const {
+    return static_cast<QTableView*>(kx::desktop::QtPlatform::WidgetOf(grid));
+  }
   std::unique_ptr<tk::TForm> form;
   tk::TADODataSet* data = nullptr;
   tk::TDBGridEh* grid = nullptr;
@@ -137,4 +139,6 @@ BENCHMARK(BM_GridMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return kx::bench::RunQtBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+  return kx::bench::RunQtBenchmarks(argc, argv);
+}

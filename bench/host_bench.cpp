@@ -37,8 +37,8 @@ const std::string& Workbook() {
 }
 
 void BM_ReadExcelFileSeparateProcess(benchmark::State& state) {
-  auto read = kx::host::GetLibProc<kx::host::ReadExcelFileFn>(kx::host::kCommonLibrary,
-                                                                "ReadExcelFile");
+  auto read =
+      kx::host::GetLibProc<kx::host::ReadExcelFileFn>(kx::host::kCommonLibrary, "ReadExcelFile");
   if (!read) {
     state.SkipWithError("libkxCommon.so not found");
     return;
@@ -57,8 +57,7 @@ void BM_ReadWorkbookInProcess(benchmark::State& state) {
   const auto query = kx::host::workbook::ParseQuery("select * from [$A1:IU65535]");
   for (auto _ : state) {
     kx::host::workbook::Cells cells;
-    if (!kx::host::workbook::Read(Workbook(), *query, cells))
-      state.SkipWithError("read failed");
+    if (!kx::host::workbook::Read(Workbook(), *query, cells)) state.SkipWithError("read failed");
     benchmark::DoNotOptimize(cells.cells.size());
   }
   state.SetItemsProcessed(state.iterations() * 10000);

@@ -65,11 +65,10 @@ void BM_StoredColumns(benchmark::State& state, const std::string& backend) {
   if (!b) return state.SkipWithError("back end not available");
   using kx::server::ColumnKind;
   const std::vector<ColumnKind> kinds = {
-      ColumnKind::kInt,  ColumnKind::kInt,  ColumnKind::kInt,  ColumnKind::kText,
-      ColumnKind::kText, ColumnKind::kInt,  ColumnKind::kDate, ColumnKind::kDate,
-      ColumnKind::kDate, ColumnKind::kText, ColumnKind::kText, ColumnKind::kText,
-      ColumnKind::kText, ColumnKind::kInt,  ColumnKind::kText, ColumnKind::kInt,
-      ColumnKind::kText};
+      ColumnKind::kInt,  ColumnKind::kInt,  ColumnKind::kInt,  ColumnKind::kText, ColumnKind::kText,
+      ColumnKind::kInt,  ColumnKind::kDate, ColumnKind::kDate, ColumnKind::kDate, ColumnKind::kText,
+      ColumnKind::kText, ColumnKind::kText, ColumnKind::kText, ColumnKind::kInt,  ColumnKind::kText,
+      ColumnKind::kInt,  ColumnKind::kText};
   long long rows = 0;
   for (auto _ : state) {
     rows = 0;
@@ -99,7 +98,8 @@ void BM_BareParse(benchmark::State& state, const std::string& backend) {
   for (auto _ : state) {
     std::shared_ptr<kx::data::RecordSet> rows;
     std::string error;
-    if (!kx::host::XmlToRecordSet(a.result, rows, &error)) return state.SkipWithError(error.c_str());
+    if (!kx::host::XmlToRecordSet(a.result, rows, &error))
+      return state.SkipWithError(error.c_str());
     if (rows->RowCount() != kContracts) return state.SkipWithError("rows are missing");
     benchmark::DoNotOptimize(rows);
   }
@@ -113,7 +113,8 @@ void BM_ListRoad(benchmark::State& state, const std::string& backend) {
       std::make_shared<kx::host::InProcessServerConnection>(b->server, "admin"));
   for (auto _ : state) {
     std::string xml, error;
-    const int status = kx::host::BussinessMethod("GetTrade_ZQZYHgxx_List_PT", kListDocument, xml, error);
+    const int status =
+        kx::host::BussinessMethod("GetTrade_ZQZYHgxx_List_PT", kListDocument, xml, error);
     if (status < 0) return state.SkipWithError(error.c_str());
     std::shared_ptr<kx::data::RecordSet> rows;
     if (!kx::host::XmlToRecordSet(xml, rows, &error)) return state.SkipWithError(error.c_str());
@@ -170,8 +171,8 @@ void BM_ListRefresh(benchmark::State& state, const std::string& backend) {
 int main(int argc, char** argv) {
   for (const std::string backend : {"sqlite", "postgres"}) {
     if (!kx::bench::BackendAvailable(backend)) continue;
-    for (const auto& [name, fn] :
-         std::initializer_list<std::pair<const char*, void (*)(benchmark::State&, const std::string&)>>{
+    for (const auto& [name, fn] : std::initializer_list<
+             std::pair<const char*, void (*)(benchmark::State&, const std::string&)>>{
              {"ListAnswer", BM_ListAnswer},
              {"StoredColumns", BM_StoredColumns},
              {"BareParse", BM_BareParse},

@@ -18,6 +18,8 @@ inline long StatusKiB(const char* key) {
 }
 
 // Starts the process's peak resident size again from what it holds now.
-inline void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+inline void ResetPeakRss() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 }  // namespace kx::bench

@@ -34,12 +34,13 @@ struct ListScreen {
     form->SetClientWidth(1200);
     form->SetClientHeight(700);
     auto rs = std::make_shared<kx::data::RecordSet>();
-    const FieldDef fields[] = {{"L_ZTBH", FieldType::Integer},  {"L_SCLB", FieldType::Integer},
-                               {"vc_xmbh", FieldType::Text},    {"L_YWLB", FieldType::Integer},
-                               {"d_sdate", FieldType::Date},    {"d_edate", FieldType::Date},
-                               {"en_nll", FieldType::Float},    {"en_ye", FieldType::Decimal, 18, 2},
-                               {"en_lx", FieldType::Decimal, 18, 2}, {"vc_xwdm", FieldType::Text},
-                               {"vc_gddm", FieldType::Text},    {"vc_llr", FieldType::Text}};
+    const FieldDef fields[] = {
+        {"L_ZTBH", FieldType::Integer},       {"L_SCLB", FieldType::Integer},
+        {"vc_xmbh", FieldType::Text},         {"L_YWLB", FieldType::Integer},
+        {"d_sdate", FieldType::Date},         {"d_edate", FieldType::Date},
+        {"en_nll", FieldType::Float},         {"en_ye", FieldType::Decimal, 18, 2},
+        {"en_lx", FieldType::Decimal, 18, 2}, {"vc_xwdm", FieldType::Text},
+        {"vc_gddm", FieldType::Text},         {"vc_llr", FieldType::Text}};
     for (const FieldDef& f : fields) rs->AddField(f);
     for (int i = 1; i <= kRows; ++i)
       rs->AddRow({Variant(int64_t{1001 + i % 3}), Variant(int64_t{1 + i % 2}),
@@ -131,8 +132,8 @@ void BM_PrintPdf100k(benchmark::State& state) {
     const kx::host::GridReport report(*screen.grid);
     const kx::desktop::GridPages layout(report, "回购信息", "回购信息",
                                         QFont(QStringLiteral("Noto Sans CJK SC")));
-    if (!kx::desktop::WriteGridPdf(layout, "回购信息", path,
-                                   [&](int done, int) { pages = done; }, error))
+    if (!kx::desktop::WriteGridPdf(
+            layout, "回购信息", path, [&](int done, int) { pages = done; }, error))
       state.SkipWithError(error.c_str());
   }
   state.counters["rows"] = kRows;
@@ -145,4 +146,6 @@ BENCHMARK(BM_PrintPdf100k)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return kx::bench::RunQtBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+  return kx::bench::RunQtBenchmarks(argc, argv);
+}

@@ -45,10 +45,11 @@ struct Books {
 
 std::vector<std::string> BusinessDays(Db& db) {
   std::vector<std::string> days;
-  db.ForEach("SELECT d_date FROM calendar_days WHERE l_jyrlx = 1 AND d_date BETWEEN ? AND ? "
-             "ORDER BY d_date",
-             {std::string("2025-01-01"), std::string("2025-12-31")}, {ColumnKind::kDate},
-             [&](const DbRow& r) { days.push_back(r.Text(0)); });
+  db.ForEach(
+      "SELECT d_date FROM calendar_days WHERE l_jyrlx = 1 AND d_date BETWEEN ? AND ? "
+      "ORDER BY d_date",
+      {std::string("2025-01-01"), std::string("2025-12-31")}, {ColumnKind::kDate},
+      [&](const DbRow& r) { days.push_back(r.Text(0)); });
   return days;
 }
 
@@ -57,22 +58,25 @@ void LayOut(Books& b) {
   long long bh = 100000;
   auto contract = [&](long long ztbh, const std::string& number, const std::string& start) {
     ++bh;
-    b.db->Exec("INSERT INTO repo_contracts (l_bh, l_ztbh, l_sclb, l_ywlb, vc_mxkm, vc_xmbh, "
-               "d_sdate, d_edate, vc_llr) VALUES (?, ?, 1, 1351, '2202.01.01', ?, ?, ?, 'admin')",
-               {bh, ztbh, number, start, std::string("2026-06-30")});
-    b.db->Exec("INSERT INTO repo_flows (l_bh, l_ztbh, vc_type, d_date, en_bjbd, en_cjje, vc_llr) "
-               "VALUES (?, ?, 'MR', ?, 1000000000, 1000000000, 'admin')",
-               {bh, ztbh, start});
+    b.db->Exec(
+        "INSERT INTO repo_contracts (l_bh, l_ztbh, l_sclb, l_ywlb, vc_mxkm, vc_xmbh, "
+        "d_sdate, d_edate, vc_llr) VALUES (?, ?, 1, 1351, '2202.01.01', ?, ?, ?, 'admin')",
+        {bh, ztbh, number, start, std::string("2026-06-30")});
+    b.db->Exec(
+        "INSERT INTO repo_flows (l_bh, l_ztbh, vc_type, d_date, en_bjbd, en_cjje, vc_llr) "
+        "VALUES (?, ?, 'MR', ?, 1000000000, 1000000000, 'admin')",
+        {bh, ztbh, start});
     return bh;
   };
   for (int c = 0; c < kContracts; ++c) {
     const std::size_t first = static_cast<std::size_t>(c) % (b.days.size() - kFlowsPerContract);
     const long long key = contract(1001, "BM" + std::to_string(c), b.days[first]);
     for (int f = 1; f < kFlowsPerContract; ++f) {
-      b.db->Exec("INSERT INTO repo_flows (l_bh, l_ztbh, vc_type, d_date, en_lxbd, d_jxrq, "
-                 "vc_bfzh, vc_llr) VALUES (?, 1001, 'JX', ?, ?, ?, '310501613600001001', "
-                 "'admin')",
-                 {key, b.days[first + f], 12345LL + f, b.days[first + f - 1]});
+      b.db->Exec(
+          "INSERT INTO repo_flows (l_bh, l_ztbh, vc_type, d_date, en_lxbd, d_jxrq, "
+          "vc_bfzh, vc_llr) VALUES (?, 1001, 'JX', ?, ?, ?, '310501613600001001', "
+          "'admin')",
+          {key, b.days[first + f], 12345LL + f, b.days[first + f - 1]});
     }
   }
   for (int c = 0; c < kImportContracts; ++c) {
@@ -179,7 +183,7 @@ void BM_BareSelect(benchmark::State& state, const std::string& backend) {
   Books* b = Open(backend);
   if (!b) return state.SkipWithError("back end not available");
   const std::vector<ColumnKind> kinds = {
-      ColumnKind::kInt,  ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kText,
+      ColumnKind::kInt,  ColumnKind::kInt,  ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kText,
       ColumnKind::kText, ColumnKind::kDate, ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kInt,
       ColumnKind::kInt,  ColumnKind::kText, ColumnKind::kInt, ColumnKind::kText};
   long long rows = 0;
@@ -191,8 +195,7 @@ void BM_BareSelect(benchmark::State& state, const std::string& backend) {
         "f.en_lxbd, f.en_fy, f.en_yj, f.vc_bfzh, f.l_clbz, f.vc_llr FROM repo_flows f "
         "JOIN repo_contracts c ON c.l_bh = f.l_bh WHERE c.l_ztbh IN (?) AND "
         "c.d_sdate BETWEEN ? AND ? ORDER BY f.d_date, f.l_ztbh, c.vc_xmbh, f.l_lsbh",
-        {1001LL, std::string("2025-01-01"), std::string("2025-12-31")}, kinds,
-        [&](const DbRow& r) {
+        {1001LL, std::string("2025-01-01"), std::string("2025-12-31")}, kinds, [&](const DbRow& r) {
           benchmark::DoNotOptimize(r.size());
           ++rows;
         });
@@ -232,7 +235,8 @@ void BM_ImportBookings(benchmark::State& state, const std::string& backend) {
     state.ResumeTiming();
     for (const std::string& doc : docs) {
       kx::server::Answer a = b->server->Call("admin", "Imp_Hgjxls_Zqzyhg", doc);
-      if (a.status != 0) return state.SkipWithError(a.status < 0 ? a.error.c_str() : "already booked");
+      if (a.status != 0)
+        return state.SkipWithError(a.status < 0 ? a.error.c_str() : "already booked");
     }
   }
   state.counters["bookings"] = kBookings;
@@ -244,13 +248,11 @@ void BM_ImportBookings(benchmark::State& state, const std::string& backend) {
 int main(int argc, char** argv) {
   for (const std::string backend : {"sqlite", "postgres"}) {
     if (backend == "postgres" && !std::getenv("KX_BENCH_PG")) continue;
-    benchmark::RegisterBenchmark(("FlowListMethod/" + backend).c_str(), BM_FlowListMethod,
-                                 backend)
+    benchmark::RegisterBenchmark(("FlowListMethod/" + backend).c_str(), BM_FlowListMethod, backend)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("BareSelect/" + backend).c_str(), BM_BareSelect, backend)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("ImportBookings/" + backend).c_str(), BM_ImportBookings,
-                                 backend)
+    benchmark::RegisterBenchmark(("ImportBookings/" + backend).c_str(), BM_ImportBookings, backend)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(2);
   }

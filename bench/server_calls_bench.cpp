@@ -70,8 +70,7 @@ std::vector<ImportRow> Rows(CallBooks& b, long long count) {
     const std::string& day = b.days[1 + static_cast<std::size_t>(n) % (b.days.size() - 1)];
     rows.push_back({"HT" + std::to_string(n % kContracts + 1),
                     day.substr(0, 4) + day.substr(5, 2) + day.substr(8, 2),
-                    std::to_string(1000 + n % 5000) + ".25",
-                    n % 2 ? "310501613600001001" : ""});
+                    std::to_string(1000 + n % 5000) + ".25", n % 2 ? "310501613600001001" : ""});
   }
   return rows;
 }
@@ -110,15 +109,15 @@ void BM_ImportRows(benchmark::State& state, const std::string& backend) {
     const std::vector<ImportRow> rows = Rows(*b, count);
     state.ResumeTiming();
     for (const ImportRow& row : rows) {
-      const kx::server::Answer a = server.Call("admin", "Zqzyhglsjx_Import_Check", CheckDocument(row));
+      const kx::server::Answer a =
+          server.Call("admin", "Zqzyhglsjx_Import_Check", CheckDocument(row));
       if (a.status < 0) return state.SkipWithError(a.error.c_str());
     }
     if (server.Call("admin", "AccountCode_List", "<param ztbh=\"1001\"/>").status < 0) {
       return state.SkipWithError("no fund accounts");
     }
     for (const ImportRow& row : rows) {
-      const kx::server::Answer found =
-          server.Call("admin", "Get_HgxxBh_Imp", CheckDocument(row));
+      const kx::server::Answer found = server.Call("admin", "Get_HgxxBh_Imp", CheckDocument(row));
       if (found.status < 1) return state.SkipWithError(found.error.c_str());
       const kx::data::RowsetResult parsed = kx::data::ParseRowset(found.result);
       if (!parsed.ok || parsed.rs.RowCount() != 1) return state.SkipWithError("no contract key");

@@ -36,7 +36,9 @@ Ymd CivilFromDays(std::int64_t z) {
 // 1899-12-30 counted from 1970-01-01.
 constexpr std::int64_t kEpochShift = -25569;
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int DaysInMonth(int y, int m) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -102,8 +104,8 @@ std::optional<DateTime> DateTime::TryFromYmd(int year, int month, int day) {
   return FromYmd(year, month, day);
 }
 
-std::optional<DateTime> DateTime::TryFromYmdHms(int year, int month, int day, int hour,
-                                                int minute, int second) {
+std::optional<DateTime> DateTime::TryFromYmdHms(int year, int month, int day, int hour, int minute,
+                                                int second) {
   if (!IsValidYmd(year, month, day) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
       second < 0 || second > 59) {
     return std::nullopt;
@@ -123,8 +125,8 @@ DateTime DateTime::FromYmd(int year, int month, int day) {
 
 DateTime DateTime::FromYmdHms(int year, int month, int day, int hour, int minute, int second) {
   const std::int64_t dayNumber = static_cast<std::int64_t>(FromYmd(year, month, day).value);
-  const std::int64_t seconds = static_cast<std::int64_t>(hour) * 3600 +
-                               static_cast<std::int64_t>(minute) * 60 + second;
+  const std::int64_t seconds =
+      static_cast<std::int64_t>(hour) * 3600 + static_cast<std::int64_t>(minute) * 60 + second;
   const std::int64_t carry = FloorDiv(seconds, 86400);
   const std::int64_t rest = seconds - carry * 86400;
   return Compose(dayNumber + carry, static_cast<double>(rest) / 86400.0);
@@ -151,7 +153,9 @@ DateTime DateTime::DayPart() const {
   return DateTime(static_cast<double>(FloorDiv(LinearMs(*this), kMsPerDay)));
 }
 
-bool DateTime::IsWholeDay() const { return LinearMs(*this) % kMsPerDay == 0; }
+bool DateTime::IsWholeDay() const {
+  return LinearMs(*this) % kMsPerDay == 0;
+}
 
 DateTime DateTime::AddDays(int days) const {
   const double linear = Linear() + days;
@@ -239,7 +243,9 @@ DateTime DateTime::Now() {
   return Compose(static_cast<std::int64_t>(day.value), seconds / 86400.0);
 }
 
-DateTime DateTime::Today() { return Now().DayPart(); }
+DateTime DateTime::Today() {
+  return Now().DayPart();
+}
 
 const SystemClock& SystemClock::Instance() {
   static const SystemClock clock;

@@ -30,10 +30,16 @@ const M& Power(int n) {
   return table.v[n];
 }
 
-bool InRange(M m) { return m < kLimit && m > -kLimit; }
+bool InRange(M m) {
+  return m < kLimit && m > -kLimit;
+}
 
-bool CheckedMul(M a, M b, M& out) { return !__builtin_mul_overflow(a, b, &out) && InRange(out); }
-bool CheckedAdd(M a, M b, M& out) { return !__builtin_add_overflow(a, b, &out) && InRange(out); }
+bool CheckedMul(M a, M b, M& out) {
+  return !__builtin_mul_overflow(a, b, &out) && InRange(out);
+}
+bool CheckedAdd(M a, M b, M& out) {
+  return !__builtin_add_overflow(a, b, &out) && InRange(out);
+}
 
 // a / b rounded half away from zero; b is not zero.
 M DivRound(M a, M b) {
@@ -45,7 +51,9 @@ M DivRound(M a, M b) {
   return q;
 }
 
-[[noreturn]] void Overflow() { throw std::overflow_error("decimal overflow"); }
+[[noreturn]] void Overflow() {
+  throw std::overflow_error("decimal overflow");
+}
 
 // Brings both to the larger scale; false when that does not fit.
 bool Align(const Decimal& a, const Decimal& b, M& ma, M& mb, int& scale) {
@@ -171,8 +179,10 @@ std::optional<Decimal> Decimal::Parse(std::string_view text) {
     scale = kMaxScale;
   }
   std::size_t first = digits.find_first_not_of('0');
-  if (first == std::string::npos) digits.clear();
-  else digits.erase(0, first);
+  if (first == std::string::npos)
+    digits.clear();
+  else
+    digits.erase(0, first);
   if (digits.size() > static_cast<std::size_t>(kMaxDigits)) return std::nullopt;
   M m = 0;
   for (char c : digits) m = m * 10 + (c - '0');
@@ -196,7 +206,9 @@ std::optional<Decimal> Decimal::FromDouble(double value, int scale) {
   return d->Round(scale);
 }
 
-std::string Decimal::ToString() const { return Normalized().ToFixed(Normalized().scale_); }
+std::string Decimal::ToString() const {
+  return Normalized().ToFixed(Normalized().scale_);
+}
 
 std::string Decimal::ToFixed(int places) const {
   if (places < 0) places = 0;
@@ -207,8 +219,7 @@ std::string Decimal::ToFixed(int places) const {
   if (negative) m = -m;
   std::string digits = DigitsOf(m);
   if (static_cast<int>(digits.size()) <= r.scale_) {
-    digits.insert(0, static_cast<std::size_t>(r.scale_ - static_cast<int>(digits.size()) + 1),
-                  '0');
+    digits.insert(0, static_cast<std::size_t>(r.scale_ - static_cast<int>(digits.size()) + 1), '0');
   }
   if (r.scale_ > 0) digits.insert(digits.size() - static_cast<std::size_t>(r.scale_), 1, '.');
   if (negative) digits.insert(0, 1, '-');
@@ -243,7 +254,9 @@ Decimal Decimal::Round(int places) const {
   return d;
 }
 
-Decimal Decimal::Abs() const { return mantissa_ < 0 ? -*this : *this; }
+Decimal Decimal::Abs() const {
+  return mantissa_ < 0 ? -*this : *this;
+}
 
 Decimal Decimal::Normalized() const {
   Decimal d = *this;
@@ -283,7 +296,9 @@ Decimal operator+(const Decimal& a, const Decimal& b) {
   return Decimal::FromMantissa(sum, scale);
 }
 
-Decimal operator-(const Decimal& a, const Decimal& b) { return a + (-b); }
+Decimal operator-(const Decimal& a, const Decimal& b) {
+  return a + (-b);
+}
 
 Decimal operator*(const Decimal& a, const Decimal& b) {
   M product;

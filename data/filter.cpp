@@ -27,16 +27,17 @@ bool IsNameStart(unsigned char c) {
 bool IsNameChar(unsigned char c) {
   return IsNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '$';
 }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 class Lexer {
  public:
   explicit Lexer(std::string_view text) : text_(text) {}
 
   Token Next() {
-    while (pos_ < text_.size() &&
-           (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\r' ||
-            text_[pos_] == '\n')) {
+    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' ||
+                                   text_[pos_] == '\r' || text_[pos_] == '\n')) {
       ++pos_;
     }
     Token t;
@@ -172,12 +173,18 @@ class Parser {
 
   static std::string Describe(const Token& t) {
     switch (t.kind) {
-      case Tok::End: return "end of the filter";
-      case Tok::Text: return "text '" + t.text + "'";
-      case Tok::LParen: return "(";
-      case Tok::RParen: return ")";
-      case Tok::Date: return "date #" + t.text + "#";
-      default: return t.text;
+      case Tok::End:
+        return "end of the filter";
+      case Tok::Text:
+        return "text '" + t.text + "'";
+      case Tok::LParen:
+        return "(";
+      case Tok::RParen:
+        return ")";
+      case Tok::Date:
+        return "date #" + t.text + "#";
+      default:
+        return t.text;
     }
   }
 
@@ -236,7 +243,9 @@ class Parser {
       Advance();
       std::shared_ptr<FilterNode> inner = ParseOr(depth + 1);
       if (!inner) return nullptr;
-      if (cur_.kind != Tok::RParen) return Fail(cur_.pos, "expected ) for the ( at " + std::to_string(pos) + ", found " + Describe(cur_));
+      if (cur_.kind != Tok::RParen)
+        return Fail(cur_.pos,
+                    "expected ) for the ( at " + std::to_string(pos) + ", found " + Describe(cur_));
       Advance();
       return inner;
     }
@@ -244,9 +253,9 @@ class Parser {
   }
 
   std::shared_ptr<FilterNode> ParseCondition() {
-    if (cur_.kind != Tok::Name || (!cur_.bracketed && (IsKeyword(cur_, "AND") ||
-                                                       IsKeyword(cur_, "OR") ||
-                                                       IsKeyword(cur_, "LIKE")))) {
+    if (cur_.kind != Tok::Name ||
+        (!cur_.bracketed &&
+         (IsKeyword(cur_, "AND") || IsKeyword(cur_, "OR") || IsKeyword(cur_, "LIKE")))) {
       return Fail(cur_.pos, "expected a field name, found " + Describe(cur_));
     }
     auto n = std::make_shared<FilterNode>();
@@ -277,12 +286,12 @@ class Parser {
       n->op = notLike ? FilterOp::NotLike : FilterOp::Like;
     } else if (cur_.kind == Tok::Op) {
       const std::string& o = cur_.text;
-      n->op = o == "=" ? FilterOp::Eq
+      n->op = o == "="                   ? FilterOp::Eq
               : (o == "<>" || o == "!=") ? FilterOp::Ne
-              : o == "<" ? FilterOp::Lt
-              : o == "<=" ? FilterOp::Le
-              : o == ">" ? FilterOp::Gt
-              : FilterOp::Ge;
+              : o == "<"                 ? FilterOp::Lt
+              : o == "<="                ? FilterOp::Le
+              : o == ">"                 ? FilterOp::Gt
+                                         : FilterOp::Ge;
     } else {
       return Fail(cur_.pos, "expected an operator after " + n->field + ", found " + Describe(cur_));
     }
@@ -290,7 +299,9 @@ class Parser {
     if (!error_.empty()) return nullptr;
     const std::size_t litPos = cur_.pos;
     switch (cur_.kind) {
-      case Tok::Text: n->literal = Variant(cur_.text); break;
+      case Tok::Text:
+        n->literal = Variant(cur_.text);
+        break;
       case Tok::Number:
         if (auto d = Decimal::Parse(cur_.text)) {
           n->literal = Variant(*d);
@@ -324,7 +335,8 @@ class Parser {
         }
         return Fail(litPos, "expected a value, found " + cur_.text +
                                 " (texts are written in single quotes)");
-      default: return Fail(litPos, "expected a value, found " + Describe(cur_));
+      default:
+        return Fail(litPos, "expected a value, found " + Describe(cur_));
     }
     Advance();
     return n;
@@ -342,7 +354,9 @@ unsigned char Fold(char c) {
 
 }  // namespace
 
-FilterResult ParseFilter(std::string_view text) { return Parser(text).Run(); }
+FilterResult ParseFilter(std::string_view text) {
+  return Parser(text).Run();
+}
 
 bool LikeMatch(std::string_view text, std::string_view pattern) {
   constexpr std::size_t npos = std::string_view::npos;
@@ -422,7 +436,9 @@ Status BindNode(const FilterNode& n, const RecordSet& rs, BNode& out, std::size_
                          "' is not " + what + " for field " + n.field);
   };
   switch (out.type) {
-    case FieldType::Text: out.text = lit.AsText(); break;
+    case FieldType::Text:
+      out.text = lit.AsText();
+      break;
     case FieldType::Integer:
     case FieldType::Decimal:
     case FieldType::Float: {
@@ -464,13 +480,20 @@ Status BindNode(const FilterNode& n, const RecordSet& rs, BNode& out, std::size_
 
 bool Holds(FilterOp op, int c) {
   switch (op) {
-    case FilterOp::Eq: return c == 0;
-    case FilterOp::Ne: return c != 0;
-    case FilterOp::Lt: return c < 0;
-    case FilterOp::Le: return c <= 0;
-    case FilterOp::Gt: return c > 0;
-    case FilterOp::Ge: return c >= 0;
-    default: return false;
+    case FilterOp::Eq:
+      return c == 0;
+    case FilterOp::Ne:
+      return c != 0;
+    case FilterOp::Lt:
+      return c < 0;
+    case FilterOp::Le:
+      return c <= 0;
+    case FilterOp::Gt:
+      return c > 0;
+    case FilterOp::Ge:
+      return c >= 0;
+    default:
+      return false;
   }
 }
 
@@ -491,8 +514,10 @@ bool Evaluate(const BNode& n, const RecordSet& rs, int row) {
         if (Evaluate(c, rs, row)) return true;
       }
       return false;
-    case FilterNode::Kind::Not: return !Evaluate(n.children.front(), rs, row);
-    case FilterNode::Kind::Condition: break;
+    case FilterNode::Kind::Not:
+      return !Evaluate(n.children.front(), rs, row);
+    case FilterNode::Kind::Condition:
+      break;
   }
   const Variant& v = rs.Value(row, n.col);
   if (n.op == FilterOp::IsNull) return v.IsNull();
@@ -508,15 +533,25 @@ bool Evaluate(const BNode& n, const RecordSet& rs, int row) {
   if (v.Kind() != expected[static_cast<int>(n.type)]) return false;
   int c = 0;
   switch (n.type) {
-    case FieldType::Text: c = CompareIgnoreCase(*v.TextPtr(), n.text); break;
+    case FieldType::Text:
+      c = CompareIgnoreCase(*v.TextPtr(), n.text);
+      break;
     case FieldType::Integer:
       c = n.intExact ? Order(*v.IntPtr(), n.intValue)
                      : Decimal::Compare(Decimal(*v.IntPtr()), n.decimalValue);
       break;
-    case FieldType::Decimal: c = Decimal::Compare(*v.DecimalPtr(), n.decimalValue); break;
-    case FieldType::Float: c = Order(*v.FloatPtr(), n.floatValue); break;
-    case FieldType::Date: c = Order(v.DatePtr()->Linear(), n.dateValue.Linear()); break;
-    case FieldType::Boolean: c = Order(*v.BoolPtr(), n.boolValue); break;
+    case FieldType::Decimal:
+      c = Decimal::Compare(*v.DecimalPtr(), n.decimalValue);
+      break;
+    case FieldType::Float:
+      c = Order(*v.FloatPtr(), n.floatValue);
+      break;
+    case FieldType::Date:
+      c = Order(v.DatePtr()->Linear(), n.dateValue.Linear());
+      break;
+    case FieldType::Boolean:
+      c = Order(*v.BoolPtr(), n.boolValue);
+      break;
   }
   return Holds(n.op, c);
 }

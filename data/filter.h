@@ -43,8 +43,8 @@ struct FilterNode {
   // Condition
   std::string field;
   FilterOp op = FilterOp::Eq;
-  Variant literal;               // null for IS [NOT] NULL
-  std::size_t position = 0;      // where the condition starts in the text
+  Variant literal;           // null for IS [NOT] NULL
+  std::size_t position = 0;  // where the condition starts in the text
   // And, Or: two or more; Not: one
   std::vector<std::shared_ptr<const FilterNode>> children;
 };
@@ -52,7 +52,7 @@ struct FilterNode {
 struct FilterResult {
   bool ok = false;
   std::string error;
-  std::size_t position = 0;  // byte offset of the error in the text
+  std::size_t position = 0;                // byte offset of the error in the text
   std::shared_ptr<const FilterNode> expr;  // null for an empty filter (every row matches)
 };
 

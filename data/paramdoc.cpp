@@ -8,7 +8,9 @@ namespace kx::data {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 std::string NulRefusal(std::string_view name) {
   return "the value of " + std::string(name) + " holds a NUL character, which XML cannot carry";
@@ -18,8 +20,12 @@ std::string NulRefusal(std::string_view name) {
 
 ParamDoc::ParamDoc(std::string rootName) : rootName_(std::move(rootName)) {}
 
-bool ParamDoc::Has(std::string_view name) const { return Find(name).has_value(); }
-bool ParamDoc::HasCI(std::string_view name) const { return FindCI(name).has_value(); }
+bool ParamDoc::Has(std::string_view name) const {
+  return Find(name).has_value();
+}
+bool ParamDoc::HasCI(std::string_view name) const {
+  return FindCI(name).has_value();
+}
 
 std::string ParamDoc::Get(std::string_view name, std::string_view fallback) const {
   std::optional<std::string> v = Find(name);
@@ -152,9 +158,9 @@ XmlTextResult SetRootAttribute(std::string_view xml, std::string_view name,
                                std::string_view value) {
   XmlTextResult r;
   const std::size_t colon = name.find(':');
-  const bool validName = colon == std::string_view::npos
-                             ? IsXmlName(name)
-                             : IsXmlName(name.substr(0, colon)) && IsXmlName(name.substr(colon + 1));
+  const bool validName = colon == std::string_view::npos ? IsXmlName(name)
+                                                         : IsXmlName(name.substr(0, colon)) &&
+                                                               IsXmlName(name.substr(colon + 1));
   if (!validName) {
     r.error = "'" + std::string(name) + "' cannot be an XML attribute name";
     return r;

@@ -55,9 +55,7 @@ class ParamDoc {
   // Sets or replaces (in place, keeping the order) one attribute.
   void Set(std::string_view name, std::string_view value);
   void Set(std::string_view name, const char* value) { Set(name, std::string_view(value)); }
-  void Set(std::string_view name, const std::string& value) {
-    Set(name, std::string_view(value));
-  }
+  void Set(std::string_view name, const std::string& value) { Set(name, std::string_view(value)); }
   void Set(std::string_view name, int value) { Set(name, std::int64_t{value}); }
   void Set(std::string_view name, std::int64_t value);
   void Set(std::string_view name, long long value) { Set(name, static_cast<std::int64_t>(value)); }
@@ -93,8 +91,7 @@ ParamDocResult ParseParamDoc(std::string_view xml);
 
 // Sets one attribute on the root element of any well-formed XML text, replacing it when
 // present; the rest of the text is kept byte for byte. A value holding a NUL is refused.
-XmlTextResult SetRootAttribute(std::string_view xml, std::string_view name,
-                               std::string_view value);
+XmlTextResult SetRootAttribute(std::string_view xml, std::string_view name, std::string_view value);
 
 // Reads one attribute of the root element; nullopt when the text is not well-formed or the
 // attribute is missing.

@@ -24,7 +24,9 @@ namespace {
 
 const Variant kNull;
 
-Status ReadOnlyError() { return Status::Error("the record set is read-only"); }
+Status ReadOnlyError() {
+  return Status::Error("the record set is read-only");
+}
 
 Status RowError(int row, int count) {
   return Status::Error("row " + std::to_string(row) + " does not exist (the record set has " +
@@ -45,12 +47,18 @@ Status MarkRows(std::span<const int> rows, int count, std::vector<char>& marked)
 
 const char* FieldTypeName(FieldType type) {
   switch (type) {
-    case FieldType::Integer: return "integer";
-    case FieldType::Float: return "float";
-    case FieldType::Decimal: return "decimal";
-    case FieldType::Text: return "text";
-    case FieldType::Date: return "date";
-    case FieldType::Boolean: return "truth value";
+    case FieldType::Integer:
+      return "integer";
+    case FieldType::Float:
+      return "float";
+    case FieldType::Decimal:
+      return "decimal";
+    case FieldType::Text:
+      return "text";
+    case FieldType::Date:
+      return "date";
+    case FieldType::Boolean:
+      return "truth value";
   }
   return "unknown";
 }
@@ -98,7 +106,9 @@ RecordSet::Table& RecordSet::Mutable() {
   return *table_;
 }
 
-Status RecordSet::CheckWritable() const { return readOnly_ ? ReadOnlyError() : Status::Ok(); }
+Status RecordSet::CheckWritable() const {
+  return readOnly_ ? ReadOnlyError() : Status::Ok();
+}
 
 Status RecordSet::AddField(FieldDef field) {
   if (Status s = CheckWritable(); !s) return s;
@@ -122,7 +132,9 @@ Status RecordSet::AddField(FieldDef field) {
   return Status::Ok();
 }
 
-int RecordSet::FieldCount() const { return static_cast<int>(table_->fields.size()); }
+int RecordSet::FieldCount() const {
+  return static_cast<int>(table_->fields.size());
+}
 
 int RecordSet::FieldIndex(std::string_view name) const {
   const auto& fields = table_->fields;
@@ -132,14 +144,18 @@ int RecordSet::FieldIndex(std::string_view name) const {
   return -1;
 }
 
-const std::vector<FieldDef>& RecordSet::Fields() const { return table_->fields; }
+const std::vector<FieldDef>& RecordSet::Fields() const {
+  return table_->fields;
+}
 
 const FieldDef& RecordSet::Field(int col) const {
   static const FieldDef kNone;
   return col >= 0 && col < FieldCount() ? table_->fields[static_cast<std::size_t>(col)] : kNone;
 }
 
-int RecordSet::RowCount() const { return table_->rows(); }
+int RecordSet::RowCount() const {
+  return table_->rows();
+}
 
 int RecordSet::AddRow() {
   if (readOnly_) return -1;
@@ -225,7 +241,8 @@ Status RecordSet::DeleteRow(int row) {
   if (Status s = CheckWritable(); !s) return s;
   if (row < 0 || row >= RowCount()) return RowError(row, RowCount());
   Table& t = Mutable();
-  auto begin = t.cells.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(row) * t.width());
+  auto begin =
+      t.cells.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(row) * t.width());
   t.cells.erase(begin, begin + static_cast<std::ptrdiff_t>(t.width()));
   t.ids.erase(t.ids.begin() + row);
   return Status::Ok();

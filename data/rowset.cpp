@@ -143,8 +143,8 @@ std::optional<Failure> ReadField(pugi::xml_node attrType, FieldDef& field, std::
     field.type = FieldType::Float;
   } else if (type == "NUMBER" || type == "DECIMAL" || type == "FIXED.14.4" || type == "CURRENCY") {
     field.type = FieldType::Decimal;
-    const bool currency =
-        type == "FIXED.14.4" || type == "CURRENCY" || (dbtype && EqualsIgnoreCase(dbtype, "currency"));
+    const bool currency = type == "FIXED.14.4" || type == "CURRENCY" ||
+                          (dbtype && EqualsIgnoreCase(dbtype, "currency"));
     field.scale = scale.value_or(currency ? 4 : 0);
     if (!precision && currency) field.precision = 19;
     if (field.scale > Decimal::kMaxScale) {
@@ -179,15 +179,21 @@ bool Store(const std::optional<T>& value, Variant& cell) {
 
 bool ReadCell(std::string_view text, FieldType type, Variant& cell) {
   switch (type) {
-    case FieldType::Text: cell = Variant(std::string(text)); return true;
+    case FieldType::Text:
+      cell = Variant(std::string(text));
+      return true;
     case FieldType::Integer:
       if (Store(detail::ParseInt64(text), cell)) return true;
       if (auto d = Decimal::Parse(text)) return Store(Variant(*d).ToInt(), cell);
       return false;
-    case FieldType::Float: return Store(detail::ParseDouble(text), cell);
-    case FieldType::Decimal: return Store(Decimal::Parse(text), cell);
-    case FieldType::Date: return Store(DateTime::ParseIsoDateTime(detail::TrimBlanks(text)), cell);
-    case FieldType::Boolean: return Store(detail::ParseBool(text), cell);
+    case FieldType::Float:
+      return Store(detail::ParseDouble(text), cell);
+    case FieldType::Decimal:
+      return Store(Decimal::Parse(text), cell);
+    case FieldType::Date:
+      return Store(DateTime::ParseIsoDateTime(detail::TrimBlanks(text)), cell);
+    case FieldType::Boolean:
+      return Store(detail::ParseBool(text), cell);
   }
   return false;
 }
@@ -210,9 +216,9 @@ class RowCollector {
           if (rk == Kind::Row) {
             rows.push_back(r);
           } else if (!(k == Kind::Update && rk == Kind::Original)) {
-            return Failure{std::string("unexpected element <") + r.name() + "> in <" + c.name() +
-                               ">",
-                           Offset(r)};
+            return Failure{
+                std::string("unexpected element <") + r.name() + "> in <" + c.name() + ">",
+                Offset(r)};
           }
         }
       } else if (k != Kind::Delete) {
@@ -338,7 +344,8 @@ class CellReader {
       col = guess_;
     } else {
       // Namespace declarations and the dialect's own prefixed attributes are no values.
-      if (name.find(':') != std::string_view::npos || name.starts_with("xmlns")) return std::nullopt;
+      if (name.find(':') != std::string_view::npos || name.starts_with("xmlns"))
+        return std::nullopt;
       auto it = info_.byXmlName.find(name);
       if (it == info_.byXmlName.end()) {
         return "row " + std::to_string(row_ + 1) + " has a value for " + std::string(name) +
@@ -367,7 +374,9 @@ class CellReader {
 };
 
 // Null cells cost no bytes in the text; bound what a small hostile text can make us hold.
-std::size_t CellLimit(std::string_view xml) { return 4'000'000 + 8 * xml.size(); }
+std::size_t CellLimit(std::string_view xml) {
+  return 4'000'000 + 8 * xml.size();
+}
 
 // The full reader over pugixml's tree: any document pugixml takes, with the exact error and
 // offset when it is refused.
@@ -387,8 +396,10 @@ RowsetResult ParseWithTree(std::string_view xml) {
 
   pugi::xml_node schema, data;
   for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling()) {
-    if (!schema && Is(c, Ns::Schema, "Schema")) schema = c;
-    else if (!data && Is(c, Ns::Rs, "data")) data = c;
+    if (!schema && Is(c, Ns::Schema, "Schema"))
+      schema = c;
+    else if (!data && Is(c, Ns::Rs, "data"))
+      data = c;
   }
   if (!schema) return fail("the document is not a rowset: it has no schema", Offset(root));
   SchemaInfo info;
@@ -574,12 +585,18 @@ class QuickReader {
       const std::size_t semi = raw.find(';', stop);
       if (semi == std::string_view::npos) return false;
       const std::string_view ref = raw.substr(stop + 1, semi - stop - 1);
-      if (ref == "amp") out += '&';
-      else if (ref == "lt") out += '<';
-      else if (ref == "gt") out += '>';
-      else if (ref == "quot") out += '"';
-      else if (ref == "apos") out += '\'';
-      else if (!CharRef(ref, out)) return false;
+      if (ref == "amp")
+        out += '&';
+      else if (ref == "lt")
+        out += '<';
+      else if (ref == "gt")
+        out += '>';
+      else if (ref == "quot")
+        out += '"';
+      else if (ref == "apos")
+        out += '\'';
+      else if (!CharRef(ref, out))
+        return false;
       i = semi + 1;
     }
     return true;
@@ -603,10 +620,14 @@ class QuickReader {
     std::uint32_t code = 0;
     for (char c : digits) {
       int d;
-      if (c >= '0' && c <= '9') d = c - '0';
-      else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-      else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-      else return false;
+      if (c >= '0' && c <= '9')
+        d = c - '0';
+      else if (hex && c >= 'a' && c <= 'f')
+        d = c - 'a' + 10;
+      else if (hex && c >= 'A' && c <= 'F')
+        d = c - 'A' + 10;
+      else
+        return false;
       code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
     }
     const bool ok = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
@@ -668,7 +689,8 @@ class QuickReader {
     } else {
       const Open& parent = open_.back();
       switch (parent.mode) {
-        case Mode::Skip: break;
+        case Mode::Skip:
+          break;
         case Mode::Tree:
           if (!Keep(parent.node, name, entry.node)) return false;
           entry.mode = Mode::Tree;
@@ -806,12 +828,18 @@ RowsetResult ParseRowset(std::string_view xml) {
 
 std::string RowsetTypeName(const FieldDef& field) {
   switch (field.type) {
-    case FieldType::Integer: return field.precision > 10 ? "i8" : "int";
-    case FieldType::Float: return "float";
-    case FieldType::Decimal: return "number";
-    case FieldType::Text: return "string";
-    case FieldType::Date: return "dateTime";
-    case FieldType::Boolean: return "boolean";
+    case FieldType::Integer:
+      return field.precision > 10 ? "i8" : "int";
+    case FieldType::Float:
+      return "float";
+    case FieldType::Decimal:
+      return "number";
+    case FieldType::Text:
+      return "string";
+    case FieldType::Date:
+      return "dateTime";
+    case FieldType::Boolean:
+      return "boolean";
   }
   return "string";
 }
@@ -874,13 +902,27 @@ void AppendDate(std::string& out, DateTime dt) {
 
 void AppendCellText(std::string& out, const Variant& v) {
   switch (v.Kind()) {
-    case VariantKind::Int: detail::AppendInt64(out, *v.IntPtr()); break;
-    case VariantKind::Float: detail::AppendDouble(out, *v.FloatPtr()); break;
-    case VariantKind::Decimal: AppendDecimal(out, *v.DecimalPtr()); break;
-    case VariantKind::Text: AppendEscaped(out, *v.TextPtr()); break;
-    case VariantKind::Date: AppendDate(out, *v.DatePtr()); break;
-    case VariantKind::Bool: out += *v.BoolPtr() ? "True" : "False"; break;
-    default: AppendEscaped(out, v.AsText()); break;
+    case VariantKind::Int:
+      detail::AppendInt64(out, *v.IntPtr());
+      break;
+    case VariantKind::Float:
+      detail::AppendDouble(out, *v.FloatPtr());
+      break;
+    case VariantKind::Decimal:
+      AppendDecimal(out, *v.DecimalPtr());
+      break;
+    case VariantKind::Text:
+      AppendEscaped(out, *v.TextPtr());
+      break;
+    case VariantKind::Date:
+      AppendDate(out, *v.DatePtr());
+      break;
+    case VariantKind::Bool:
+      out += *v.BoolPtr() ? "True" : "False";
+      break;
+    default:
+      AppendEscaped(out, v.AsText());
+      break;
   }
 }
 
@@ -890,14 +932,19 @@ constexpr std::size_t kChunk = 64 * 1024;
 // at no more places than the field keeps).
 bool IsOfFieldType(const Variant& v, const FieldDef& field) {
   switch (field.type) {
-    case FieldType::Integer: return v.Kind() == VariantKind::Int;
-    case FieldType::Float: return v.Kind() == VariantKind::Float;
+    case FieldType::Integer:
+      return v.Kind() == VariantKind::Int;
+    case FieldType::Float:
+      return v.Kind() == VariantKind::Float;
     case FieldType::Decimal:
       return v.Kind() == VariantKind::Decimal &&
              (field.scale <= 0 || v.DecimalPtr()->scale() <= field.scale);
-    case FieldType::Text: return v.Kind() == VariantKind::Text;
-    case FieldType::Date: return v.Kind() == VariantKind::Date;
-    case FieldType::Boolean: return v.Kind() == VariantKind::Bool;
+    case FieldType::Text:
+      return v.Kind() == VariantKind::Text;
+    case FieldType::Date:
+      return v.Kind() == VariantKind::Date;
+    case FieldType::Boolean:
+      return v.Kind() == VariantKind::Bool;
   }
   return false;
 }
@@ -933,8 +980,9 @@ RowsetWriter::RowsetWriter(Sink sink, std::vector<FieldDef> fields)
   out += kUriRs;
   out += "\" xmlns:z=\"";
   out += kUriZ;
-  out += "\">\n<s:Schema id=\"RowsetSchema\">\n"
-         "<s:ElementType name=\"row\" content=\"eltOnly\" rs:updatable=\"true\">\n";
+  out +=
+      "\">\n<s:Schema id=\"RowsetSchema\">\n"
+      "<s:ElementType name=\"row\" content=\"eltOnly\" rs:updatable=\"true\">\n";
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     const FieldDef& f = fields_[i];
     out += "<s:AttributeType name=\"";
@@ -951,7 +999,8 @@ RowsetWriter::RowsetWriter(Sink sink, std::vector<FieldDef> fields)
     out += RowsetTypeName(f);
     out += '"';
     if (f.type == FieldType::Decimal) out += " rs:dbtype=\"numeric\"";
-    if (f.type == FieldType::Text && f.maxLength > 0) AppendNumberAttr(out, "dt:maxLength", f.maxLength);
+    if (f.type == FieldType::Text && f.maxLength > 0)
+      AppendNumberAttr(out, "dt:maxLength", f.maxLength);
     if (f.type != FieldType::Date && f.type != FieldType::Boolean && f.type != FieldType::Text &&
         f.precision > 0) {
       AppendNumberAttr(out, "rs:precision", f.precision);
@@ -966,7 +1015,9 @@ RowsetWriter::RowsetWriter(Sink sink, std::vector<FieldDef> fields)
 RowsetWriter::RowsetWriter(std::string& out, std::vector<FieldDef> fields)
     : RowsetWriter([&out](std::string_view chunk) { out.append(chunk); }, std::move(fields)) {}
 
-RowsetWriter::~RowsetWriter() { Finish(); }
+RowsetWriter::~RowsetWriter() {
+  Finish();
+}
 
 void RowsetWriter::Flush() {
   if (buffer_.empty()) return;

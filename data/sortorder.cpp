@@ -57,7 +57,9 @@ Status ParseSortText(std::string_view text, const RecordSet& rs, std::vector<Sor
   }
 }
 
-char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char Fold(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // One key column taken out of the rows into a compact array, so that comparing two rows
 // touches a few bytes close together instead of two scattered 20-field rows.
@@ -67,7 +69,8 @@ class KeyColumn {
     const int rows = rs.RowCount();
     const FieldType type = rs.Field(key.col).type;
     null_.resize(static_cast<std::size_t>(rows));
-    for (int r = 0; r < rows; ++r) null_[static_cast<std::size_t>(r)] = rs.Value(r, key.col).IsNull();
+    for (int r = 0; r < rows; ++r)
+      null_[static_cast<std::size_t>(r)] = rs.Value(r, key.col).IsNull();
     if (type == FieldType::Text) {
       kind_ = Kind::Text;
       prefix_.resize(static_cast<std::size_t>(rows));
@@ -88,7 +91,8 @@ class KeyColumn {
       kind_ = Kind::Real;
       real_.resize(static_cast<std::size_t>(rows));
       for (int r = 0; r < rows; ++r) {
-        if (const double* d = rs.Value(r, key.col).FloatPtr()) real_[static_cast<std::size_t>(r)] = *d;
+        if (const double* d = rs.Value(r, key.col).FloatPtr())
+          real_[static_cast<std::size_t>(r)] = *d;
       }
     } else if (!FillExact(rs, key.col, type)) {
       kind_ = Kind::Generic;
@@ -105,10 +109,18 @@ class KeyColumn {
       c = null_[ia] == null_[ib] ? 0 : (null_[ia] ? -1 : 1);
     } else {
       switch (kind_) {
-        case Kind::Exact: c = Order(exact_[ia], exact_[ib]); break;
-        case Kind::Real: c = CompareReal(real_[ia], real_[ib]); break;
-        case Kind::Text: c = CompareText(ia, ib); break;
-        default: c = data::Compare(*generic_[ia], *generic_[ib]); break;
+        case Kind::Exact:
+          c = Order(exact_[ia], exact_[ib]);
+          break;
+        case Kind::Real:
+          c = CompareReal(real_[ia], real_[ib]);
+          break;
+        case Kind::Text:
+          c = CompareText(ia, ib);
+          break;
+        default:
+          c = data::Compare(*generic_[ia], *generic_[ib]);
+          break;
       }
     }
     return descending_ ? -c : c;
@@ -164,7 +176,8 @@ class KeyColumn {
       } else if (const DateTime* t = v.DatePtr()) {
         const double linear = t->Linear();
         if (!std::isfinite(linear)) return false;
-        out = static_cast<Decimal::Mantissa>(std::llround(std::fmax(-1e7, std::fmin(1e7, linear)) * 86400000.0));
+        out = static_cast<Decimal::Mantissa>(
+            std::llround(std::fmax(-1e7, std::fmin(1e7, linear)) * 86400000.0));
       } else if (const bool* b = v.BoolPtr()) {
         out = *b ? 1 : 0;
       } else {

@@ -10,24 +10,34 @@ namespace {
 const Variant kNull;
 const VariantArray kNoElements;
 
-char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char FoldAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Order of kinds when values of different classes meet.
 int Rank(VariantKind kind) {
   switch (kind) {
-    case VariantKind::Null: return 0;
+    case VariantKind::Null:
+      return 0;
     case VariantKind::Int:
     case VariantKind::Float:
-    case VariantKind::Decimal: return 1;
-    case VariantKind::Date: return 2;
-    case VariantKind::Bool: return 3;
-    case VariantKind::Text: return 4;
-    case VariantKind::Array: return 5;
+    case VariantKind::Decimal:
+      return 1;
+    case VariantKind::Date:
+      return 2;
+    case VariantKind::Bool:
+      return 3;
+    case VariantKind::Text:
+      return 4;
+    case VariantKind::Array:
+      return 5;
   }
   return 6;
 }
 
-int Sign(long double d) { return d < 0 ? -1 : (d > 0 ? 1 : 0); }
+int Sign(long double d) {
+  return d < 0 ? -1 : (d > 0 ? 1 : 0);
+}
 
 // Numbers of any two numeric kinds, exactly where it matters (integers and decimals).
 int CompareNumbers(const Variant& a, const Variant& b) {
@@ -75,14 +85,22 @@ std::optional<Variant> NumberFromText(const std::string& text) {
 
 const char* KindName(VariantKind kind) {
   switch (kind) {
-    case VariantKind::Null: return "null";
-    case VariantKind::Int: return "integer";
-    case VariantKind::Float: return "float";
-    case VariantKind::Decimal: return "decimal";
-    case VariantKind::Text: return "text";
-    case VariantKind::Date: return "date";
-    case VariantKind::Bool: return "truth value";
-    case VariantKind::Array: return "array";
+    case VariantKind::Null:
+      return "null";
+    case VariantKind::Int:
+      return "integer";
+    case VariantKind::Float:
+      return "float";
+    case VariantKind::Decimal:
+      return "decimal";
+    case VariantKind::Text:
+      return "text";
+    case VariantKind::Date:
+      return "date";
+    case VariantKind::Bool:
+      return "truth value";
+    case VariantKind::Array:
+      return "array";
   }
   return "unknown";
 }
@@ -100,15 +118,19 @@ bool Variant::IsNumeric() const {
 
 std::string Variant::AsText() const {
   switch (Kind()) {
-    case VariantKind::Null: return {};
+    case VariantKind::Null:
+      return {};
     case VariantKind::Int: {
       std::string s;
       detail::AppendInt64(s, *IntPtr());
       return s;
     }
-    case VariantKind::Float: return detail::FormatDouble(*FloatPtr());
-    case VariantKind::Decimal: return DecimalPtr()->ToString();
-    case VariantKind::Text: return *TextPtr();
+    case VariantKind::Float:
+      return detail::FormatDouble(*FloatPtr());
+    case VariantKind::Decimal:
+      return DecimalPtr()->ToString();
+    case VariantKind::Text:
+      return *TextPtr();
     case VariantKind::Date: {
       const DateTime d = *DatePtr();
       if (d.IsWholeDay()) return d.ToIsoDate();
@@ -116,7 +138,8 @@ std::string Variant::AsText() const {
       s[10] = ' ';
       return s;
     }
-    case VariantKind::Bool: return *BoolPtr() ? "True" : "False";
+    case VariantKind::Bool:
+      return *BoolPtr() ? "True" : "False";
     case VariantKind::Array: {
       std::string s;
       bool first = true;
@@ -133,7 +156,8 @@ std::string Variant::AsText() const {
 
 std::optional<std::int64_t> Variant::ToInt() const {
   switch (Kind()) {
-    case VariantKind::Int: return *IntPtr();
+    case VariantKind::Int:
+      return *IntPtr();
     case VariantKind::Float: {
       const double f = *FloatPtr();
       if (!std::isfinite(f) || f != std::trunc(f) || f < -9.2e18 || f > 9.2e18) return std::nullopt;
@@ -149,56 +173,83 @@ std::optional<std::int64_t> Variant::ToInt() const {
       if (auto d = Decimal::Parse(*TextPtr())) return Variant(*d).ToInt();
       return std::nullopt;
     }
-    case VariantKind::Date: return static_cast<std::int64_t>(DatePtr()->DayPart().value);
-    case VariantKind::Bool: return *BoolPtr() ? 1 : 0;
-    default: return std::nullopt;
+    case VariantKind::Date:
+      return static_cast<std::int64_t>(DatePtr()->DayPart().value);
+    case VariantKind::Bool:
+      return *BoolPtr() ? 1 : 0;
+    default:
+      return std::nullopt;
   }
 }
 
 std::optional<double> Variant::ToDouble() const {
   switch (Kind()) {
-    case VariantKind::Int: return static_cast<double>(*IntPtr());
-    case VariantKind::Float: return *FloatPtr();
-    case VariantKind::Decimal: return DecimalPtr()->ToDouble();
-    case VariantKind::Text: return detail::ParseDouble(*TextPtr());
-    case VariantKind::Date: return DatePtr()->value;
-    case VariantKind::Bool: return *BoolPtr() ? 1.0 : 0.0;
-    default: return std::nullopt;
+    case VariantKind::Int:
+      return static_cast<double>(*IntPtr());
+    case VariantKind::Float:
+      return *FloatPtr();
+    case VariantKind::Decimal:
+      return DecimalPtr()->ToDouble();
+    case VariantKind::Text:
+      return detail::ParseDouble(*TextPtr());
+    case VariantKind::Date:
+      return DatePtr()->value;
+    case VariantKind::Bool:
+      return *BoolPtr() ? 1.0 : 0.0;
+    default:
+      return std::nullopt;
   }
 }
 
 std::optional<Decimal> Variant::ToDecimal() const {
   switch (Kind()) {
-    case VariantKind::Int: return Decimal(*IntPtr());
-    case VariantKind::Float: return Decimal::FromDouble(*FloatPtr(), Decimal::kMaxScale);
-    case VariantKind::Decimal: return *DecimalPtr();
-    case VariantKind::Text: return Decimal::Parse(*TextPtr());
-    case VariantKind::Bool: return Decimal(*BoolPtr() ? 1 : 0);
-    default: return std::nullopt;
+    case VariantKind::Int:
+      return Decimal(*IntPtr());
+    case VariantKind::Float:
+      return Decimal::FromDouble(*FloatPtr(), Decimal::kMaxScale);
+    case VariantKind::Decimal:
+      return *DecimalPtr();
+    case VariantKind::Text:
+      return Decimal::Parse(*TextPtr());
+    case VariantKind::Bool:
+      return Decimal(*BoolPtr() ? 1 : 0);
+    default:
+      return std::nullopt;
   }
 }
 
 std::optional<DateTime> Variant::ToDate() const {
   switch (Kind()) {
-    case VariantKind::Date: return *DatePtr();
-    case VariantKind::Text: return DateTime::ParseIsoDateTime(detail::TrimBlanks(*TextPtr()));
-    case VariantKind::Int: return DateTime(static_cast<double>(*IntPtr()));
+    case VariantKind::Date:
+      return *DatePtr();
+    case VariantKind::Text:
+      return DateTime::ParseIsoDateTime(detail::TrimBlanks(*TextPtr()));
+    case VariantKind::Int:
+      return DateTime(static_cast<double>(*IntPtr()));
     case VariantKind::Float:
       if (!std::isfinite(*FloatPtr())) return std::nullopt;
       return DateTime(*FloatPtr());
-    case VariantKind::Decimal: return DateTime(DecimalPtr()->ToDouble());
-    default: return std::nullopt;
+    case VariantKind::Decimal:
+      return DateTime(DecimalPtr()->ToDouble());
+    default:
+      return std::nullopt;
   }
 }
 
 std::optional<bool> Variant::ToBool() const {
   switch (Kind()) {
-    case VariantKind::Bool: return *BoolPtr();
-    case VariantKind::Int: return *IntPtr() != 0;
-    case VariantKind::Float: return *FloatPtr() != 0;
-    case VariantKind::Decimal: return !DecimalPtr()->IsZero();
-    case VariantKind::Text: return detail::ParseBool(*TextPtr());
-    default: return std::nullopt;
+    case VariantKind::Bool:
+      return *BoolPtr();
+    case VariantKind::Int:
+      return *IntPtr() != 0;
+    case VariantKind::Float:
+      return *FloatPtr() != 0;
+    case VariantKind::Decimal:
+      return !DecimalPtr()->IsZero();
+    case VariantKind::Text:
+      return detail::ParseBool(*TextPtr());
+    default:
+      return std::nullopt;
   }
 }
 
@@ -227,12 +278,18 @@ bool operator==(const Variant& a, const Variant& b) {
   if (a.IsNumeric() && b.IsNumeric()) return CompareNumbers(a, b) == 0;
   if (a.Kind() != b.Kind()) return false;
   switch (a.Kind()) {
-    case VariantKind::Null: return true;
-    case VariantKind::Text: return *a.TextPtr() == *b.TextPtr();
-    case VariantKind::Date: return *a.DatePtr() == *b.DatePtr();
-    case VariantKind::Bool: return *a.BoolPtr() == *b.BoolPtr();
-    case VariantKind::Array: return a.Elements() == b.Elements();
-    default: return false;
+    case VariantKind::Null:
+      return true;
+    case VariantKind::Text:
+      return *a.TextPtr() == *b.TextPtr();
+    case VariantKind::Date:
+      return *a.DatePtr() == *b.DatePtr();
+    case VariantKind::Bool:
+      return *a.BoolPtr() == *b.BoolPtr();
+    case VariantKind::Array:
+      return a.Elements() == b.Elements();
+    default:
+      return false;
   }
 }
 
@@ -253,14 +310,16 @@ int Compare(const Variant& a, const Variant& b, CompareOptions options) {
   }
   if (ka != kb) return Rank(ka) < Rank(kb) ? -1 : (Rank(ka) > Rank(kb) ? 1 : 0);
   switch (ka) {
-    case VariantKind::Null: return 0;
+    case VariantKind::Null:
+      return 0;
     case VariantKind::Text:
       return CompareTexts(*a.TextPtr(), *b.TextPtr(), options.caseInsensitive);
     case VariantKind::Date: {
       const double la = a.DatePtr()->Linear(), lb = b.DatePtr()->Linear();
       return la < lb ? -1 : (la > lb ? 1 : 0);
     }
-    case VariantKind::Bool: return static_cast<int>(*a.BoolPtr()) - static_cast<int>(*b.BoolPtr());
+    case VariantKind::Bool:
+      return static_cast<int>(*a.BoolPtr()) - static_cast<int>(*b.BoolPtr());
     case VariantKind::Array: {
       const VariantArray& ea = a.Elements();
       const VariantArray& eb = b.Elements();
@@ -269,7 +328,8 @@ int Compare(const Variant& a, const Variant& b, CompareOptions options) {
       }
       return ea.size() < eb.size() ? -1 : (ea.size() > eb.size() ? 1 : 0);
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 

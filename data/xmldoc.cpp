@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
 namespace kx::data::detail {
 
@@ -41,9 +41,12 @@ std::size_t FindBadCharRef(std::string_view xml, std::size_t& length) {
     for (; i < xml.size(); ++i) {
       const char c = xml[i];
       int d = -1;
-      if (c >= '0' && c <= '9') d = c - '0';
-      else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-      else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+      if (c >= '0' && c <= '9')
+        d = c - '0';
+      else if (hex && c >= 'a' && c <= 'f')
+        d = c - 'a' + 10;
+      else if (hex && c >= 'A' && c <= 'F')
+        d = c - 'A' + 10;
       if (d < 0) break;
       any = true;
       code = code > 0x10FFFF ? code : code * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
@@ -97,7 +100,8 @@ LoadResult LoadXml(pugi::xml_document& doc, std::string_view xml) {
 const char* DuplicateAttribute(const pugi::xml_node& element) {
   // A handful of attributes is checked pairwise; many go through a set.
   std::size_t count = 0;
-  for (pugi::xml_attribute a = element.first_attribute(); a && count <= 16; a = a.next_attribute()) {
+  for (pugi::xml_attribute a = element.first_attribute(); a && count <= 16;
+       a = a.next_attribute()) {
     ++count;
   }
   if (count <= 16) {

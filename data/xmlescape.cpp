@@ -8,11 +8,21 @@ void AppendEscaped(std::string& out, std::string_view value) {
     const unsigned char c = static_cast<unsigned char>(value[i]);
     const char* entity = nullptr;
     switch (c) {
-      case '&': entity = "&amp;"; break;
-      case '<': entity = "&lt;"; break;
-      case '>': entity = "&gt;"; break;
-      case '"': entity = "&quot;"; break;
-      case '\'': entity = "&apos;"; break;
+      case '&':
+        entity = "&amp;";
+        break;
+      case '<':
+        entity = "&lt;";
+        break;
+      case '>':
+        entity = "&gt;";
+        break;
+      case '"':
+        entity = "&quot;";
+        break;
+      case '\'':
+        entity = "&apos;";
+        break;
       default:
         if (c >= 0x20) continue;
     }

@@ -15,7 +15,9 @@ namespace kx::data {
 void AppendEscaped(std::string& out, std::string_view value);
 std::string EscapeXml(std::string_view value);
 
-inline bool HoldsNul(std::string_view value) { return value.find('\0') != std::string_view::npos; }
+inline bool HoldsNul(std::string_view value) {
+  return value.find('\0') != std::string_view::npos;
+}
 
 // True when `name` can be written as an XML attribute or element name as it stands
 // (letters, digits, "_", "-", ".", and any non-ASCII UTF-8; not starting with a digit, "-" or

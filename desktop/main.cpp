@@ -5,9 +5,9 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QSocketNotifier>
-#include <csignal>
 #include <QStyleFactory>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -82,7 +82,8 @@ int Run(int argc, char** argv) {
     std::string error;
     if (!app.Start(error)) {
       std::fprintf(stderr, "kxhost: %s\n", error.c_str());
-      if (!options.screenshots) QMessageBox::critical(nullptr, QStringLiteral("kxhost"), QString::fromStdString(error));
+      if (!options.screenshots)
+        QMessageBox::critical(nullptr, QStringLiteral("kxhost"), QString::fromStdString(error));
       code = 1;
     } else if (options.screenshots) {
       const std::vector<std::string> paths =

@@ -19,7 +19,9 @@ void SetServerConnection(std::shared_ptr<ServerConnection> connection) {
   Connection().Set(std::move(connection));
 }
 
-std::shared_ptr<ServerConnection> GetServerConnection() { return Connection().Get(); }
+std::shared_ptr<ServerConnection> GetServerConnection() {
+  return Connection().Get();
+}
 
 std::string SessionUser() {
   const auto connection = GetServerConnection();

@@ -16,8 +16,7 @@ std::vector<std::int64_t> ParseNumbers(std::string_view text) {
   std::vector<std::int64_t> numbers;
   for (const std::string& part : StrToArray(text, ",")) {
     const auto n = kx::data::Variant(part).ToInt();
-    if (n && std::find(numbers.begin(), numbers.end(), *n) == numbers.end())
-      numbers.push_back(*n);
+    if (n && std::find(numbers.begin(), numbers.end(), *n) == numbers.end()) numbers.push_back(*n);
   }
   return numbers;
 }
@@ -143,8 +142,7 @@ void TkxComboBook::Fetch() {
   for (int r = 0; r < rows->RowCount(); ++r) {
     const auto number = rows->Value(r, "l_ztbh").ToInt();
     if (!number) continue;
-    all_.push_back({*number, rows->Value(r, "vc_name").AsText(),
-                    rows->Value(r, "vc_kind").AsText(),
+    all_.push_back({*number, rows->Value(r, "vc_name").AsText(), rows->Value(r, "vc_kind").AsText(),
                     static_cast<int>(rows->Value(r, "l_grant").AsInt(0))});
   }
 }
@@ -205,7 +203,9 @@ bool TkxComboBook::CheckItem(int index, bool checked) {
 bool TkxComboBook::ItemChecked(int index) const {
   if (index < 0 || index >= static_cast<int>(offered_.size())) return false;
   // A renderer may ask while the list is being rebuilt, before the ticks are.
-  if (multi_select_) return static_cast<std::size_t>(index) < checked_.size() && checked_[static_cast<std::size_t>(index)];
+  if (multi_select_)
+    return static_cast<std::size_t>(index) < checked_.size() &&
+           checked_[static_cast<std::size_t>(index)];
   return index == ItemIndex();
 }
 

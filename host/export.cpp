@@ -62,9 +62,13 @@ void Watch(tk::TComponent& self, T*& slot, T* value) {
 
 }  // namespace
 
-void SetReportBackend(std::shared_ptr<ReportBackend> backend) { Backend().Set(std::move(backend)); }
+void SetReportBackend(std::shared_ptr<ReportBackend> backend) {
+  Backend().Set(std::move(backend));
+}
 
-std::shared_ptr<ReportBackend> GetReportBackend() { return Backend().Get(); }
+std::shared_ptr<ReportBackend> GetReportBackend() {
+  return Backend().Get();
+}
 
 tk::TDBGridEh* FindGrid(tk::TComponent* target) {
   if (!target) return nullptr;
@@ -80,11 +84,17 @@ tk::TDBGridEh* FindGrid(tk::TComponent* target) {
 
 TRepExportExcel::TRepExportExcel(tk::TComponent* AOwner) : tk::TComponent(AOwner) {}
 
-TRepExportExcel::~TRepExportExcel() { SetGrid(nullptr); }
+TRepExportExcel::~TRepExportExcel() {
+  SetGrid(nullptr);
+}
 
-void TRepExportExcel::SetGrid(tk::TDBGridEh* grid) { Watch<tk::TDBGridEh>(*this, grid_, grid); }
+void TRepExportExcel::SetGrid(tk::TDBGridEh* grid) {
+  Watch<tk::TDBGridEh>(*this, grid_, grid);
+}
 
-bool TRepExportExcel::Execute() { return ExportGrid(grid_, {title_, caption_, options_}); }
+bool TRepExportExcel::Execute() {
+  return ExportGrid(grid_, {title_, caption_, options_});
+}
 
 void TRepExportExcel::Notification(tk::TComponent* component, tk::TOperation operation) {
   tk::TComponent::Notification(component, operation);
@@ -95,7 +105,9 @@ void TRepExportExcel::Notification(tk::TComponent* component, tk::TOperation ope
 
 TRepGridAction::TRepGridAction(tk::TComponent* AOwner) : tk::TAction(AOwner) {}
 
-TRepGridAction::~TRepGridAction() { SetTarget(nullptr); }
+TRepGridAction::~TRepGridAction() {
+  SetTarget(nullptr);
+}
 
 void TRepGridAction::SetTarget(tk::TComponent* target) {
   Watch<tk::TComponent>(*this, target_, target);

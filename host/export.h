@@ -18,9 +18,9 @@ class TDBGridEh;
 namespace kx::host {
 
 enum TExportOption : unsigned {
-  eoWriteTitle = 1,    // a title line above the table
-  eoAskFileName = 2,   // ask the user where to save (else a name from the title in the
-                       // default folder of the back end)
+  eoWriteTitle = 1,   // a title line above the table
+  eoAskFileName = 2,  // ask the user where to save (else a name from the title in the
+                      // default folder of the back end)
 };
 using TExportOptions = unsigned;
 
@@ -48,8 +48,7 @@ class ReportBackend {
   // False with a text for the user in `error`; a user's cancel is false with empty error.
   virtual bool ExportGrid(tk::TDBGridEh& grid, const ExportRequest& request,
                           std::string& error) = 0;
-  virtual bool PrintGrid(tk::TDBGridEh& grid, const PrintRequest& request,
-                         std::string& error) = 0;
+  virtual bool PrintGrid(tk::TDBGridEh& grid, const PrintRequest& request, std::string& error) = 0;
 };
 
 void SetReportBackend(std::shared_ptr<ReportBackend> backend);

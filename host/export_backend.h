@@ -13,18 +13,18 @@
 namespace kx::host {
 
 class WorkbookReportBackend : public ReportBackend {
-  public:
-    // Where workbooks go when the export does not ask for a name (eoAskFileName off).
-    explicit WorkbookReportBackend(std::string default_folder = ".")
-        : default_folder_(std::move(default_folder)) {}
+ public:
+  // Where workbooks go when the export does not ask for a name (eoAskFileName off).
+  explicit WorkbookReportBackend(std::string default_folder = ".")
+      : default_folder_(std::move(default_folder)) {}
 
-    bool ExportGrid(tk::TDBGridEh& grid, const ExportRequest& request, std::string& error) override;
-    bool PrintGrid(tk::TDBGridEh& grid, const PrintRequest& request, std::string& error) override;
+  bool ExportGrid(tk::TDBGridEh& grid, const ExportRequest& request, std::string& error) override;
+  bool PrintGrid(tk::TDBGridEh& grid, const PrintRequest& request, std::string& error) override;
 
-    const std::string& DefaultFolder() const { return default_folder_; }
+  const std::string& DefaultFolder() const { return default_folder_; }
 
-  private:
-    std::string default_folder_;
+ private:
+  std::string default_folder_;
 };
 
 // A title as a file name: characters a path gives a meaning to (/ \ : * ? " < > |, control
@@ -35,15 +35,15 @@ std::string ReportFileName(std::string_view title);
 // Shows the wait window with a text and a bar for a long report; throttles its updates so the
 // window repaints a few times a second without slowing the work; closes it when destroyed.
 class ReportProgress {
-  public:
-    ReportProgress(std::string_view text, int total);
-    ~ReportProgress();
-    ReportProgress(const ReportProgress&) = delete;
-    ReportProgress& operator=(const ReportProgress&) = delete;
-    void Step(int done, int total);
+ public:
+  ReportProgress(std::string_view text, int total);
+  ~ReportProgress();
+  ReportProgress(const ReportProgress&) = delete;
+  ReportProgress& operator=(const ReportProgress&) = delete;
+  void Step(int done, int total);
 
-  private:
-    long long last_ms_ = 0;
+ private:
+  long long last_ms_ = 0;
 };
 
 }  // namespace kx::host

@@ -15,9 +15,9 @@ namespace kx::host {
 class GridReport;
 
 struct WorkbookRequest {
-    std::string path;
-    std::string caption;  // the heading line and the sheet's name
-    bool write_caption = true;
+  std::string path;
+  std::string caption;  // the heading line and the sheet's name
+  bool write_caption = true;
 };
 
 // Called every so many rows with the rows written and the rows in all.

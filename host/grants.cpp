@@ -20,6 +20,8 @@ int GetFormGrantFunc(std::string_view form_id) {
   return static_cast<int>(rows->Value(0, "l_grant").AsInt(0));
 }
 
-int GetFormGrantFunc(int form_id) { return GetFormGrantFunc(std::to_string(form_id)); }
+int GetFormGrantFunc(int form_id) {
+  return GetFormGrantFunc(std::to_string(form_id));
+}
 
 }  // namespace kx::host

@@ -28,7 +28,9 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool IsComment(std::string_view t) { return t.empty() || t.front() == ';' || t.front() == '#'; }
+bool IsComment(std::string_view t) {
+  return t.empty() || t.front() == ';' || t.front() == '#';
+}
 
 // "[name]" gives name; anything else gives nothing.
 std::optional<std::string_view> SectionName(std::string_view line) {
@@ -122,10 +124,10 @@ bool IniFile::Set(std::string_view section, std::string_view key, std::string_vi
   section = Trim(section);
   key = Trim(key);
   // Quotes keep blanks at the ends, and a value already in quotes, as they are.
-  const bool quote = value != Trim(value) || (value.size() >= 2 && value.front() == '"' &&
-                                              value.back() == '"');
-  const std::string entry = std::string(key) + "=" + (quote ? "\"" : "") + std::string(value) +
-                            (quote ? "\"" : "");
+  const bool quote =
+      value != Trim(value) || (value.size() >= 2 && value.front() == '"' && value.back() == '"');
+  const std::string entry =
+      std::string(key) + "=" + (quote ? "\"" : "") + std::string(value) + (quote ? "\"" : "");
   bool inside = false;
   std::optional<std::size_t> insert_at;  // just after the last key line of the section
   for (std::size_t i = 0; i < lines_.size(); ++i) {
@@ -200,7 +202,9 @@ std::string IniFile::Text() const {
   return out;
 }
 
-bool IniFile::Save(const std::string& path) const { return WriteFileReplacing(path, Text()); }
+bool IniFile::Save(const std::string& path) const {
+  return WriteFileReplacing(path, Text());
+}
 
 void SetIniFilename(std::string path) {
   std::lock_guard lock(g_ini_mutex);
@@ -225,8 +229,8 @@ bool ReadIniValue(const std::string& file, std::string_view section, std::string
   return true;
 }
 
-std::string ReadIniString(const std::string& file, std::string_view section,
-                          std::string_view key, std::string_view default_value) {
+std::string ReadIniString(const std::string& file, std::string_view section, std::string_view key,
+                          std::string_view default_value) {
   return IniFile::Load(file).Get(section, key).value_or(std::string(default_value));
 }
 

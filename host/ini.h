@@ -51,8 +51,8 @@ std::string IniFilename();
 bool ReadIniValue(const std::string& file, std::string_view section, std::string_view key,
                   int& value);
 // Text form, with the default for anything missing.
-std::string ReadIniString(const std::string& file, std::string_view section,
-                          std::string_view key, std::string_view default_value);
+std::string ReadIniString(const std::string& file, std::string_view section, std::string_view key,
+                          std::string_view default_value);
 bool WriteIniValue(const std::string& file, std::string_view section, std::string_view key,
                    int value);
 bool WriteIniString(const std::string& file, std::string_view section, std::string_view key,

@@ -8,9 +8,9 @@
 namespace kx::host {
 namespace {
 
+using kx::data::Variant;
 using tk::PropertyInfo;
 using tk::TComponent;
-using kx::data::Variant;
 
 // "ReadOnly" for a class with ReadOnly()/SetReadOnly(bool).
 template <class T>
@@ -22,7 +22,7 @@ PropertyInfo ReadOnlyProperty() {
   return info;
 }
 
-constexpr char32_t kCopyKey = 3;   // Ctrl+C
+constexpr char32_t kCopyKey = 3;  // Ctrl+C
 
 bool IsIntegerText(std::string_view t) {
   if (!t.empty() && t.front() == '-') t.remove_prefix(1);
@@ -59,9 +59,13 @@ const tk::PropertyInfo* TkxCustomComboBox::FindProperty(std::string_view name) c
   return tk::TComboBox::FindProperty(name);
 }
 
-std::string TkxCustomComboBox::GetValue() const { return GetText(); }
+std::string TkxCustomComboBox::GetValue() const {
+  return GetText();
+}
 
-void TkxCustomComboBox::SetValue(std::string_view value) { SetText(value); }
+void TkxCustomComboBox::SetValue(std::string_view value) {
+  SetText(value);
+}
 
 void TkxCustomComboBox::SetReadOnly(bool value) {
   if (read_only_ == value) return;
@@ -173,7 +177,9 @@ bool TKxEdit::Fits(std::string_view insert) const {
   return CouldBecomeNumber(after, kind_ == heFloat);
 }
 
-bool TKxEdit::AcceptsPaste(std::string& text) const { return Fits(text); }
+bool TKxEdit::AcceptsPaste(std::string& text) const {
+  return Fits(text);
+}
 
 void TKxEdit::KeyPressDefault(char32_t& key) {
   if (key >= 32 && !ReadOnly() && !Fits(tk::CharToUtf8(key))) {
@@ -220,9 +226,13 @@ bool TkxfDateTimePicker::Apply(const kx::data::Variant& value, bool keep_time) {
   return true;
 }
 
-void TkxfDateTimePicker::SetDate(const kx::data::Variant& value) { Apply(value, true); }
+void TkxfDateTimePicker::SetDate(const kx::data::Variant& value) {
+  Apply(value, true);
+}
 
-void TkxfDateTimePicker::SetDateTime(const kx::data::Variant& value) { Apply(value, false); }
+void TkxfDateTimePicker::SetDateTime(const kx::data::Variant& value) {
+  Apply(value, false);
+}
 
 void TkxfDateTimePicker::SetReadOnly(bool value) {
   if (read_only_ == value) return;

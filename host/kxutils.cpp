@@ -14,7 +14,9 @@ std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
-char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+char Fold(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
 
 }  // namespace
 
@@ -22,7 +24,9 @@ int kxMsgBox(std::string_view text, std::string_view title, unsigned flags) {
   return tk::Application().MessageBox(text, title, flags);
 }
 
-std::string kxDateToStr(kx::data::DateTime date) { return date.DayPart().ToIsoDate(); }
+std::string kxDateToStr(kx::data::DateTime date) {
+  return date.DayPart().ToIsoDate();
+}
 
 std::string kxDateToStr(const kx::data::Variant& date) {
   if (date.IsNull()) return {};
@@ -36,7 +40,7 @@ kx::data::DateTime kxStrToDateTime(std::string_view text, kx::data::DateTime fal
   const auto shaped = [&](std::string_view pattern) {
     if (t.size() != pattern.size()) return false;
     for (std::size_t i = 0; i < t.size(); ++i) {
-      const bool ok = pattern[i] == 'd' ? (t[i] >= '0' && t[i] <= '9')
+      const bool ok = pattern[i] == 'd'   ? (t[i] >= '0' && t[i] <= '9')
                       : pattern[i] == '@' ? (t[i] == ' ' || t[i] == 'T')
                                           : t[i] == pattern[i];
       if (!ok) return false;
@@ -49,9 +53,13 @@ kx::data::DateTime kxStrToDateTime(std::string_view text, kx::data::DateTime fal
   return fallback;
 }
 
-kx::data::DateTime Trunc(kx::data::DateTime value) { return value.DayPart(); }
+kx::data::DateTime Trunc(kx::data::DateTime value) {
+  return value.DayPart();
+}
 
-double Trunc(double value) { return std::trunc(value); }
+double Trunc(double value) {
+  return std::trunc(value);
+}
 
 int TVariantList::Add(kx::data::Variant value) {
   items_.push_back(std::move(value));
@@ -87,10 +95,9 @@ int TVariantList::IndexOf(const kx::data::Variant& value) const {
 }
 
 void doListSort(std::vector<kx::data::Variant>& list, const TListSortCompare& compare) {
-  std::stable_sort(list.begin(), list.end(),
-                   [&](const kx::data::Variant& a, const kx::data::Variant& b) {
-                     return compare(a, b) < 0;
-                   });
+  std::stable_sort(
+      list.begin(), list.end(),
+      [&](const kx::data::Variant& a, const kx::data::Variant& b) { return compare(a, b) < 0; });
 }
 
 void doListSort(TVariantList& list, const TListSortCompare& compare) {

@@ -10,7 +10,8 @@ namespace kx::host {
 // Writes `bytes` to a new file in the folder of `path` and only once it is complete and on
 // disk moves it over `path`, so a failed write leaves a file already there as it was and
 // never leaves half a file under the name. False with the reason in `why`.
-bool WriteFileReplacing(const std::string& path, std::string_view bytes, std::string* why = nullptr);
+bool WriteFileReplacing(const std::string& path, std::string_view bytes,
+                        std::string* why = nullptr);
 
 // Creates an empty temporary file ".<name>.XXXXXX" in the folder of `path` and returns it open
 // for writing, its name in `temp`; -1 with errno set (and `temp` naming the folder's pattern)

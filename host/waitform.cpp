@@ -98,15 +98,21 @@ void SetWaitFormProgress(int done, int total) {
   tk::Application().GetPlatform().ProcessMessages();
 }
 
-bool WaitFormShowing() { return State().form != nullptr; }
+bool WaitFormShowing() {
+  return State().form != nullptr;
+}
 
 std::string WaitFormText() {
   const WaitState& s = State();
   return s.form ? s.form->label_->Caption() : std::string();
 }
 
-tk::TForm* WaitForm() { return State().form.get(); }
+tk::TForm* WaitForm() {
+  return State().form.get();
+}
 
-void SetWaitFormHook(WaitFormHook hook) { State().hook = std::move(hook); }
+void SetWaitFormHook(WaitFormHook hook) {
+  State().hook = std::move(hook);
+}
 
 }  // namespace kx::host

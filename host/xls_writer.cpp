@@ -1,6 +1,5 @@
 #include "host/xls_writer.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -17,10 +16,9 @@ namespace {
 // Record numbers of the BIFF8 records written here.
 constexpr uint16_t kBof = 0x0809, kEof = 0x000A, kCodePage = 0x0042, kDateMode = 0x0022,
                    kWindow1 = 0x003D, kFont = 0x0031, kXf = 0x00E0, kStyle = 0x0293,
-                   kBoundSheet = 0x0085, kSst = 0x00FC, kContinue = 0x003C,
-                   kDefColWidth = 0x0055, kColInfo = 0x007D, kDimensions = 0x0200,
-                   kNumber = 0x0203, kRk = 0x027E, kLabelSst = 0x00FD, kBoolErr = 0x0205,
-                   kWindow2 = 0x023E;
+                   kBoundSheet = 0x0085, kSst = 0x00FC, kContinue = 0x003C, kDefColWidth = 0x0055,
+                   kColInfo = 0x007D, kDimensions = 0x0200, kNumber = 0x0203, kRk = 0x027E,
+                   kLabelSst = 0x00FD, kBoolErr = 0x0205, kWindow2 = 0x023E;
 constexpr std::size_t kMaxRecordData = 8224;
 // Cell formats after the 15 style formats: general, the built-in short date (14) and the
 // built-in text format "@" (49).
@@ -112,7 +110,8 @@ void WriteSst(std::string& out, const std::vector<std::u16string>& strings, uint
       Put16(records.back(), c);
     }
   }
-  for (std::size_t i = 0; i < records.size(); ++i) Record(out, i == 0 ? kSst : kContinue, records[i]);
+  for (std::size_t i = 0; i < records.size(); ++i)
+    Record(out, i == 0 ? kSst : kContinue, records[i]);
 }
 
 std::string CellHead(uint16_t row, uint16_t col, uint16_t xf) {
@@ -150,8 +149,8 @@ std::string Window2(bool first) {
   // grid lines, headings, zeros, automatic grid colour, outline symbols; the first sheet is
   // the selected one shown
   Put16(d, static_cast<uint16_t>(0x00B6 | (first ? 0x0600 : 0)));
-  Put16(d, 0);  // top row
-  Put16(d, 0);  // left column
+  Put16(d, 0);     // top row
+  Put16(d, 0);     // left column
   Put32(d, 0x40);  // grid colour: the automatic one
   Put16(d, 0);
   Put16(d, 0);
@@ -164,9 +163,12 @@ SheetStream WriteSheet(const XlsSheet& sheet, bool first, std::vector<std::u16st
   SheetStream s;
   Record(s.bytes, kBof, Bof(0x0010));
   WriteColumns(s.bytes, sheet);
-  auto text_column = [&](std::size_t c) { return c < sheet.columns.size() && sheet.columns[c].text; };
+  auto text_column = [&](std::size_t c) {
+    return c < sheet.columns.size() && sheet.columns[c].text;
+  };
   uint16_t columns = 0;
-  for (const auto& row : sheet.rows) columns = std::max<uint16_t>(columns, static_cast<uint16_t>(row.size()));
+  for (const auto& row : sheet.rows)
+    columns = std::max<uint16_t>(columns, static_cast<uint16_t>(row.size()));
   std::string dim;
   Put32(dim, 0);
   Put32(dim, static_cast<uint32_t>(sheet.rows.size()));
@@ -247,7 +249,8 @@ std::string WorkbookStream(const XlsBook& book) {
       if (row.size() > 256) throw std::invalid_argument("more than 256 columns");
     if (sheet.columns.size() > 256) throw std::invalid_argument("more than 256 columns");
     const std::u16string name = Utf8ToUtf16(sheet.name);
-    if (name.empty() || name.size() > 31) throw std::invalid_argument("sheet name empty or too long");
+    if (name.empty() || name.size() > 31)
+      throw std::invalid_argument("sheet name empty or too long");
     for (const std::u16string& other : names)
       if (other == name) throw std::invalid_argument("two sheets of one name");
     names.push_back(name);
@@ -307,8 +310,8 @@ constexpr uint32_t kFreeSector = 0xFFFFFFFF, kEndOfChain = 0xFFFFFFFE, kFatSecto
 constexpr std::size_t kHeaderFatSectors = 109, kDifatEntries = 127;
 constexpr std::size_t kSectorSize = 512;
 
-std::string DirectoryEntry(const std::u16string& name, uint8_t type, uint32_t child,
-                           uint32_t start, uint32_t size) {
+std::string DirectoryEntry(const std::u16string& name, uint8_t type, uint32_t child, uint32_t start,
+                           uint32_t size) {
   std::string e;
   for (std::size_t i = 0; i < 32; ++i) Put16(e, i < name.size() ? name[i] : 0);
   Put16(e, name.empty() ? 0 : static_cast<uint16_t>((name.size() + 1) * 2));
@@ -326,7 +329,9 @@ std::string DirectoryEntry(const std::u16string& name, uint8_t type, uint32_t ch
 
 constexpr std::size_t kMiniSectorSize = 64, kMiniStreamCutoff = 4096;
 
-std::size_t SectorsFor(std::size_t bytes, std::size_t sector) { return (bytes + sector - 1) / sector; }
+std::size_t SectorsFor(std::size_t bytes, std::size_t sector) {
+  return (bytes + sector - 1) / sector;
+}
 
 // Appends a chain of `count` sectors starting at `first` to a sector table.
 void Chain(std::vector<uint32_t>& table, std::size_t first, std::size_t count) {
@@ -402,7 +407,8 @@ std::string CompoundFile(const std::string& workbook) {
   for (std::size_t d = 0; d < difat_sectors; ++d) {
     for (std::size_t i = 0; i < kDifatEntries; ++i) {
       const std::size_t fat_index = kHeaderFatSectors + d * kDifatEntries + i;
-      Put32(file, fat_index < fat_sectors ? static_cast<uint32_t>(fat_start + fat_index) : kFreeSector);
+      Put32(file,
+            fat_index < fat_sectors ? static_cast<uint32_t>(fat_start + fat_index) : kFreeSector);
     }
     Put32(file, d + 1 < difat_sectors ? static_cast<uint32_t>(difat_start + d + 1) : kEndOfChain);
   }
@@ -440,7 +446,9 @@ XlsSheet& XlsBook::AddSheet(std::string name) {
   return sheets.back();
 }
 
-std::string BuildXls(const XlsBook& book) { return CompoundFile(WorkbookStream(book)); }
+std::string BuildXls(const XlsBook& book) {
+  return CompoundFile(WorkbookStream(book));
+}
 
 bool WriteXls(const XlsBook& book, const std::string& path, std::string* why) {
   std::string bytes;

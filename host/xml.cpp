@@ -1,7 +1,6 @@
 #include "host/xml.h"
 
 #include <pugixml.hpp>
-
 #include <sstream>
 
 #include "data/paramdoc.h"

@@ -145,11 +145,11 @@ int main(int argc, char** argv) {
     }
     const auto& rs = parsed.rs;
     auto n = [&](const char* field) { return rs.Value(0, field).AsText(); };
-    std::printf("%lld %s..%s 合同%s 新增%s 修改%s 未变%s 删除%s 手工保留%s 利息合计%s%s%s\n",
-                ztbh, from.c_str(), to.c_str(), n("l_contracts").c_str(),
-                n("l_inserted").c_str(), n("l_updated").c_str(), n("l_unchanged").c_str(),
-                n("l_deleted").c_str(), n("l_manual").c_str(), n("en_lx").c_str(),
-                n("vc_notes").empty() ? "" : " ", n("vc_notes").c_str());
+    std::printf("%lld %s..%s 合同%s 新增%s 修改%s 未变%s 删除%s 手工保留%s 利息合计%s%s%s\n", ztbh,
+                from.c_str(), to.c_str(), n("l_contracts").c_str(), n("l_inserted").c_str(),
+                n("l_updated").c_str(), n("l_unchanged").c_str(), n("l_deleted").c_str(),
+                n("l_manual").c_str(), n("en_lx").c_str(), n("vc_notes").empty() ? "" : " ",
+                n("vc_notes").c_str());
   }
   return code;
 }

@@ -62,7 +62,8 @@ int HttpFace::Bind(std::string& error) {
       auto it = form.find(name);
       return it == form.end() ? std::string() : it->second;
     };
-    const LoginResult result = service_.Login(value("user"), value("password"), request.remote_addr);
+    const LoginResult result =
+        service_.Login(value("user"), value("password"), request.remote_addr);
     switch (result.kind) {
       case LoginResult::Kind::kOk:
         Text(response, 200, result.token + "\n" + std::to_string(result.seconds));
@@ -113,7 +114,9 @@ int HttpFace::Bind(std::string& error) {
   return port;
 }
 
-bool HttpFace::Run() { return http_ && http_->listen_after_bind(); }
+bool HttpFace::Run() {
+  return http_ && http_->listen_after_bind();
+}
 
 void HttpFace::Stop() {
   if (http_) http_->stop();

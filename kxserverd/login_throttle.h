@@ -1,7 +1,7 @@
 // Counts failed logins per key (the daemon keeps one key per user name and one per address)
 // and says how long the next attempt must wait: nothing after one or two failures, one second
-// after the third, doubling with each further one up to five minutes. A key is forgotten after a quiet
-// quarter of an hour or after a success. Thread-safe; the clock is the caller's.
+// after the third, doubling with each further one up to five minutes. A key is forgotten after a
+// quiet quarter of an hour or after a success. Thread-safe; the clock is the caller's.
 #pragma once
 
 #include <chrono>

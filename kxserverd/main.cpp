@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kxserverd: %s\n", error.c_str());
     return 1;
   }
-  Service service(std::move(users), std::move(pool),
-                  std::chrono::minutes(settings.session_minutes), log);
+  Service service(std::move(users), std::move(pool), std::chrono::minutes(settings.session_minutes),
+                  log);
   HttpFace face(service, settings);
   const int port = face.Bind(error);
   if (port < 0) {

@@ -4,7 +4,9 @@
 
 namespace kx::serverd {
 
-bool InitSecrets() { return sodium_init() >= 0; }
+bool InitSecrets() {
+  return sodium_init() >= 0;
+}
 
 std::string HashPassword(const std::string& password) {
   char out[crypto_pwhash_STRBYTES];

@@ -49,8 +49,8 @@ LoginResult Service::Login(const std::string& user, std::string password,
   const long long wait =
       std::max(throttle_.WaitSeconds(user_key, now), throttle_.WaitSeconds(address_key, now));
   if (wait > 0) {
-    log_.Write("login-throttled", {{"user", user}, {"address", address},
-                                   {"wait", std::to_string(wait)}});
+    log_.Write("login-throttled",
+               {{"user", user}, {"address", address}, {"wait", std::to_string(wait)}});
     out.kind = LoginResult::Kind::kThrottled;
     out.seconds = wait;
     out.error = "登录失败次数过多，请 " + std::to_string(wait) + " 秒后再试";
@@ -181,17 +181,19 @@ CallResult Service::Call(const std::string& token, const std::string& method,
       std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
   if (answer.status == kx::server::kSessionEnded) {
     Drop(TokenDigest(token));
-    log_.Write("call-refused", {{"user", session->user}, {"address", address}, {"method", method},
-                                {"reason", "ended"}});
+    log_.Write(
+        "call-refused",
+        {{"user", session->user}, {"address", address}, {"method", method}, {"reason", "ended"}});
     out.reason = "ended";
     out.error = answer.error;
     return out;
   }
-  log_.Write("call", {{"user", session->user},
-                      {"address", address},
-                      {"method", method},
-                      {"status", std::to_string(answer.status)},
-                      {"ms", std::to_string(micros / 1000) + "." + std::to_string(micros / 100 % 10)}});
+  log_.Write("call",
+             {{"user", session->user},
+              {"address", address},
+              {"method", method},
+              {"status", std::to_string(answer.status)},
+              {"ms", std::to_string(micros / 1000) + "." + std::to_string(micros / 100 % 10)}});
   out.kind = CallResult::Kind::kAnswered;
   out.answer = std::move(answer);
   return out;

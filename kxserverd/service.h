@@ -33,9 +33,9 @@ namespace kx::serverd {
 struct LoginResult {
   enum class Kind { kOk, kRefused, kThrottled, kFailed };
   Kind kind = Kind::kFailed;
-  std::string token;        // kOk
-  long long seconds = 0;    // kOk: the session's lifetime; kThrottled: the wait
-  std::string error;        // a text for the user otherwise
+  std::string token;      // kOk
+  long long seconds = 0;  // kOk: the session's lifetime; kThrottled: the wait
+  std::string error;      // a text for the user otherwise
 };
 
 struct CallResult {

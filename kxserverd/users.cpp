@@ -11,8 +11,7 @@ using kx::server::DbTransaction;
 
 namespace {
 
-const char* kSelect =
-    "SELECT vc_user, vc_name, vc_pwhash, l_disabled, l_session_epoch FROM users";
+const char* kSelect = "SELECT vc_user, vc_name, vc_pwhash, l_disabled, l_session_epoch FROM users";
 const std::vector<ColumnKind> kKinds = {ColumnKind::kText, ColumnKind::kText, ColumnKind::kText,
                                         ColumnKind::kInt, ColumnKind::kInt};
 

@@ -55,8 +55,7 @@ std::string ReadSecretLine(const char* prompt) {
 }
 
 // Hashes and stores a password; prints it when it was generated.
-int StorePassword(kx::server::Db& db, const std::string& user, std::string password,
-                  bool print) {
+int StorePassword(kx::server::Db& db, const std::string& user, std::string password, bool print) {
   const std::string hash = HashPassword(password);
   if (hash.empty()) return Fail("无法计算密码的散列");
   const std::string error = SetPasswordHash(db, user, hash);
@@ -146,9 +145,8 @@ int main(int argc, char** argv) {
     }
     if (command == "history" && args.size() == 2) {
       for (const kx::server::AuditEntry& e : kx::server::RecordHistory(*db, args[0], args[1])) {
-        std::printf("%s %s %s %s\n  before: %s\n  after:  %s\n", e.time.c_str(),
-                    e.user.c_str(), e.method.c_str(), e.op.c_str(), e.before.c_str(),
-                    e.after.c_str());
+        std::printf("%s %s %s %s\n  before: %s\n  after:  %s\n", e.time.c_str(), e.user.c_str(),
+                    e.method.c_str(), e.op.c_str(), e.before.c_str(), e.after.c_str());
       }
       return 0;
     }

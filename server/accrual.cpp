@@ -86,8 +86,8 @@ class RateAccumulator {
 }  // namespace
 
 std::vector<AccruedDay> AccrueContract(const AccrualContract& c,
-                                       const std::vector<long long>& business_days,
-                                       long long from, long long to, std::string& problem) {
+                                       const std::vector<long long>& business_days, long long from,
+                                       long long to, std::string& problem) {
   std::vector<AccruedDay> out;
   const bool by_rates = c.method == AccrualContract::Method::kRates;
   const std::vector<Spread> spreads = by_rates ? std::vector<Spread>{} : Spreads(c, problem);

@@ -59,7 +59,7 @@ struct AccruedDay {
 // left, so a whole term's records add up to the total exactly. `problem` receives a text for
 // the user when something kept days from being accrued (no rate in effect, no buy-back date).
 std::vector<AccruedDay> AccrueContract(const AccrualContract& contract,
-                                       const std::vector<long long>& business_days,
-                                       long long from, long long to, std::string& problem);
+                                       const std::vector<long long>& business_days, long long from,
+                                       long long to, std::string& problem);
 
 }  // namespace kx::server

@@ -102,8 +102,9 @@ $$)";
 std::string PostgresTrigger(const AuditedTable& table) {
   std::vector<std::string> args;
   for (const char* column : table.key) args.push_back(std::string("'") + column + "'");
-  return std::string("CREATE TRIGGER ") + table.name + "_audit AFTER INSERT OR UPDATE OR DELETE ON " +
-         table.name + " FOR EACH ROW EXECUTE FUNCTION kx_audit(" + Join(args, ", ") + ")";
+  return std::string("CREATE TRIGGER ") + table.name +
+         "_audit AFTER INSERT OR UPDATE OR DELETE ON " + table.name +
+         " FOR EACH ROW EXECUTE FUNCTION kx_audit(" + Join(args, ", ") + ")";
 }
 
 std::string UtcNow() {
@@ -169,8 +170,8 @@ std::vector<AuditEntry> RecordHistory(Db& db, const std::string& table, const st
       "SELECT d_time, vc_user, vc_method, vc_op, vc_before, vc_after FROM audit_log "
       "WHERE vc_table = ? AND vc_key = ? AND vc_method IS NOT NULL ORDER BY l_id",
       {table, key}, std::vector<ColumnKind>(6, ColumnKind::kText), [&](const DbRow& row) {
-        out.push_back({row.Text(0), row.Text(1), row.Text(2), row.Text(3), row.Text(4),
-                       row.Text(5)});
+        out.push_back(
+            {row.Text(0), row.Text(1), row.Text(2), row.Text(3), row.Text(4), row.Text(5)});
       });
   return out;
 }

@@ -37,7 +37,7 @@ void NameChangesToCome(Db& db, const std::string& user, const std::string& metho
 std::vector<std::string> AuditNamingSchema(Backend backend);
 
 struct AuditEntry {
-  std::string time;    // yyyy-mm-dd hh:mm:ss (UTC)
+  std::string time;  // yyyy-mm-dd hh:mm:ss (UTC)
   std::string user;
   std::string method;
   std::string op;      // INSERT, UPDATE or DELETE

@@ -112,7 +112,6 @@ struct Db::Statement {
 // The SQLite session's kept statements by SQL text.
 class Db::StatementCache {
  public:
-
   Statement* Find(const std::string& sql, const SqlParams& params,
                   const std::vector<ColumnKind>& kinds, std::size_t batch) {
     auto it = by_sql_.find(sql);
@@ -184,7 +183,9 @@ Db::~Db() {
   }
 }
 
-std::size_t Db::KeptStatements() const { return statements_->size() + pg_statements_.size(); }
+std::size_t Db::KeptStatements() const {
+  return statements_->size() + pg_statements_.size();
+}
 
 std::unique_ptr<Db> Db::Open(const std::string& target, const std::string& pg_schema,
                              std::string& error) {
@@ -199,8 +200,8 @@ std::unique_ptr<Db> Db::Open(const std::string& target, const std::string& pg_sc
         error = "数据库模式名不正确：" + pg_schema;
         return nullptr;
       }
-      std::unique_ptr<Db> db(new Db(Backend::kPostgres,
-                                    std::make_unique<soci::session>(soci::postgresql, target)));
+      std::unique_ptr<Db> db(
+          new Db(Backend::kPostgres, std::make_unique<soci::session>(soci::postgresql, target)));
       db->pg_schema_ = pg_schema;
       db->PrepareSession();
       return db;

@@ -27,10 +27,11 @@ enum class Backend { kSqlite, kPostgres };
 class SqlValue {
  public:
   SqlValue() = default;
-  template <typename T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>, int> = 0>
-  SqlValue(T value) : kind_(Kind::kInt), int_(static_cast<long long>(value)) {}  // NOLINT
-  SqlValue(std::string value) : kind_(Kind::kText), text_(std::move(value)) {}     // NOLINT
-  SqlValue(const char* value) : kind_(Kind::kText), text_(value ? value : "") {}   // NOLINT
+  template <typename T,
+            std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>, int> = 0>
+  SqlValue(T value) : kind_(Kind::kInt), int_(static_cast<long long>(value)) {}   // NOLINT
+  SqlValue(std::string value) : kind_(Kind::kText), text_(std::move(value)) {}    // NOLINT
+  SqlValue(const char* value) : kind_(Kind::kText), text_(value ? value : "") {}  // NOLINT
   SqlValue(bool) = delete;
   // std::variant-style construction, as in params.emplace_back(std::in_place_type<long long>, n).
   SqlValue(std::in_place_type_t<long long>, long long value) : SqlValue(value) {}

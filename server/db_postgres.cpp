@@ -77,7 +77,9 @@ void CheckWidth(const PGresult* result, std::size_t kinds) {
 
 }  // namespace
 
-void Db::PgResultFree::operator()(pg_result* result) const { PQclear(result); }
+void Db::PgResultFree::operator()(pg_result* result) const {
+  PQclear(result);
+}
 
 pg_conn* Db::Connection() const {
   auto* pg = static_cast<soci::postgresql_session_backend*>(session_->get_backend());
@@ -106,8 +108,7 @@ const std::string& Db::PreparedName(const std::string& sql, std::size_t values) 
   StartOverIfFull();
   std::string name = "kx" + std::to_string(++pg_named_);
   PGconn* conn = Connection();
-  PgResult prepared(PQprepare(conn, name.c_str(),
-                              detail::NumberPlaceholders(sql, "$").c_str(),
+  PgResult prepared(PQprepare(conn, name.c_str(), detail::NumberPlaceholders(sql, "$").c_str(),
                               static_cast<int>(values), nullptr));
   if (!Succeeded(prepared.get())) Fail(FailureOf(prepared.get(), conn));
   return pg_statements_.emplace(sql, std::move(name)).first->second;
@@ -154,10 +155,9 @@ Db::PgResult Db::RoundTrip(PgSend* last) {
     const PgSend& s = sends[0];
     const std::vector<const char*> v = values_of(s);
     results.emplace_back(
-        s.name.empty()
-            ? PQexecParams(conn, s.sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0)
-            : PQexecPrepared(conn, s.name.c_str(), static_cast<int>(v.size()), v.data(), nullptr,
-                             nullptr, 0));
+        s.name.empty() ? PQexecParams(conn, s.sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0)
+                       : PQexecPrepared(conn, s.name.c_str(), static_cast<int>(v.size()), v.data(),
+                                        nullptr, nullptr, 0));
   } else {
     // One pipeline: every statement goes out before the first answer is read.
     if (PQenterPipelineMode(conn) != 1) {
@@ -170,8 +170,8 @@ Db::PgResult Db::RoundTrip(PgSend* last) {
       sent = sent &&
              (s.name.empty()
                   ? PQsendQueryParams(conn, s.sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0)
-                  : PQsendQueryPrepared(conn, s.name.c_str(), static_cast<int>(v.size()),
-                                        v.data(), nullptr, nullptr, 0)) == 1;
+                  : PQsendQueryPrepared(conn, s.name.c_str(), static_cast<int>(v.size()), v.data(),
+                                        nullptr, nullptr, 0)) == 1;
     }
     sent = sent && PQpipelineSync(conn) == 1;
     bool synced = false;

@@ -50,27 +50,167 @@ struct DemoContract {
 
 const std::vector<DemoContract>& Contracts() {
   static const std::vector<DemoContract> contracts = {
-      {1001, 1, 1351, "XY2026001", "CJ0001", 20, 91, 0, "50000000.00", "500.00", "1000.00",
-       "0", 0, -1, "23801", "QS001", "B882001001", "310501613600001001", "XYHG091",
-       "2.15", 365, {{1, "300000"}, {4, "200000"}}, {}},
-      {1001, 2, 1353, "XY2026002", "CJ0002", 5, 14, 0, "20000000.00", "200.00", "300.00", "0", 0,
-       1, "071201", "QS001", "0899001001", "310501613600001002", "XYHG014", "1.95", 360,
-       {{18, "150000"}}, {}},
-      {1001, 1, 1351, "XY2026003", "CJ0003", 40, 28, 0, "10000000.00", "100.00", "150.00", "0", 0,
-       -1, "23802", "QS003", "B882001001", "310501613600001001", "XYHG028", "2.05", 365,
-       {{2, "80000"}}, {}},
-      {1002, 1, 1351, "HX2026001", "CJ1001", 15, 63, 0, "30000000.00", "300.00", "600.00",
-       "123456.78", 6, -1, "23811", "QS002", "B882001002", "110060149018001002", "HXHG063",
-       nullptr, 0, {{9, "250000"}, {10, "100000"}}, {}},
-      {1002, 2, 1353, "HX2026002", "CJ1002", 8, 60, 45, "15000000.00", "150.00", "220.00", "0",
-       7, 0, "071211", "QS003", "0899001002", "110060149018002002", "HXHG060", nullptr, 0,
-       {{24, "120000"}}, {{0, 29, "36000.00"}, {30, 45, "18500.50"}}},
-      {2001, 1, 1353, "ZY2026001", "CJ2001", 3, 7, 0, "8000000.00", "80.00", "0", "0", 0, 1,
-       "23821", "QS004", "B882002001", "440101088800002001", "ZYHG007", "1.80", 365,
-       {{5, "90000"}}, {}},
-      {2001, 2, 1351, "ZY2026002", "CJ2002", 0, 182, 0, "12000000.00", "120.00", "240.00", "0",
-       0, -1, "071221", "QS001", "0899002001", "440101088800002001", "ZYHG182", "2.30", 365,
-       {{20, "200000"}, {26, "50000"}}, {}},
+      {1001,
+       1,
+       1351,
+       "XY2026001",
+       "CJ0001",
+       20,
+       91,
+       0,
+       "50000000.00",
+       "500.00",
+       "1000.00",
+       "0",
+       0,
+       -1,
+       "23801",
+       "QS001",
+       "B882001001",
+       "310501613600001001",
+       "XYHG091",
+       "2.15",
+       365,
+       {{1, "300000"}, {4, "200000"}},
+       {}},
+      {1001,
+       2,
+       1353,
+       "XY2026002",
+       "CJ0002",
+       5,
+       14,
+       0,
+       "20000000.00",
+       "200.00",
+       "300.00",
+       "0",
+       0,
+       1,
+       "071201",
+       "QS001",
+       "0899001001",
+       "310501613600001002",
+       "XYHG014",
+       "1.95",
+       360,
+       {{18, "150000"}},
+       {}},
+      {1001,
+       1,
+       1351,
+       "XY2026003",
+       "CJ0003",
+       40,
+       28,
+       0,
+       "10000000.00",
+       "100.00",
+       "150.00",
+       "0",
+       0,
+       -1,
+       "23802",
+       "QS003",
+       "B882001001",
+       "310501613600001001",
+       "XYHG028",
+       "2.05",
+       365,
+       {{2, "80000"}},
+       {}},
+      {1002,
+       1,
+       1351,
+       "HX2026001",
+       "CJ1001",
+       15,
+       63,
+       0,
+       "30000000.00",
+       "300.00",
+       "600.00",
+       "123456.78",
+       6,
+       -1,
+       "23811",
+       "QS002",
+       "B882001002",
+       "110060149018001002",
+       "HXHG063",
+       nullptr,
+       0,
+       {{9, "250000"}, {10, "100000"}},
+       {}},
+      {1002,
+       2,
+       1353,
+       "HX2026002",
+       "CJ1002",
+       8,
+       60,
+       45,
+       "15000000.00",
+       "150.00",
+       "220.00",
+       "0",
+       7,
+       0,
+       "071211",
+       "QS003",
+       "0899001002",
+       "110060149018002002",
+       "HXHG060",
+       nullptr,
+       0,
+       {{24, "120000"}},
+       {{0, 29, "36000.00"}, {30, 45, "18500.50"}}},
+      {2001,
+       1,
+       1353,
+       "ZY2026001",
+       "CJ2001",
+       3,
+       7,
+       0,
+       "8000000.00",
+       "80.00",
+       "0",
+       "0",
+       0,
+       1,
+       "23821",
+       "QS004",
+       "B882002001",
+       "440101088800002001",
+       "ZYHG007",
+       "1.80",
+       365,
+       {{5, "90000"}},
+       {}},
+      {2001,
+       2,
+       1351,
+       "ZY2026002",
+       "CJ2002",
+       0,
+       182,
+       0,
+       "12000000.00",
+       "120.00",
+       "240.00",
+       "0",
+       0,
+       -1,
+       "071221",
+       "QS001",
+       "0899002001",
+       "440101088800002001",
+       "ZYHG182",
+       "2.30",
+       365,
+       {{20, "200000"}, {26, "50000"}},
+       {}},
   };
   return contracts;
 }
@@ -95,11 +235,12 @@ void BookFlow(Db& db, long long l_bh, long long ztbh, const char* type, const st
               long long principal, long long interest, long long fee, long long commission,
               long long trade, bool fee_rule, const std::string& fund_account,
               const SqlValue& jxrq) {
-  db.Exec("INSERT INTO repo_flows (l_bh, l_ztbh, vc_type, d_date, en_bjbd, en_lxbd, en_fy, "
-          "en_yj, en_cjje, vc_bfzh, d_jxrq, l_jxsfhbfy, l_clbz, vc_llr) "
-          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 'admin')",
-          {l_bh, ztbh, std::string(type), day, principal, interest, fee, commission, trade,
-           fund_account, jxrq, fee_rule ? 1LL : 0LL});
+  db.Exec(
+      "INSERT INTO repo_flows (l_bh, l_ztbh, vc_type, d_date, en_bjbd, en_lxbd, en_fy, "
+      "en_yj, en_cjje, vc_bfzh, d_jxrq, l_jxsfhbfy, l_clbz, vc_llr) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 'admin')",
+      {l_bh, ztbh, std::string(type), day, principal, interest, fee, commission, trade,
+       fund_account, jxrq, fee_rule ? 1LL : 0LL});
 }
 
 }  // namespace
@@ -128,18 +269,20 @@ void LoadDemoContracts(Db& db, const std::vector<std::string>& days, const std::
     const long long amount = Scaled(c.amount, kAmountScale);
     const long long fee = Scaled(c.fee, kAmountScale);
     const long long commission = Scaled(c.commission, kAmountScale);
-    std::string subject = db.QueryText("SELECT vc_kmbh FROM subject_codes WHERE l_ztbh = ? AND "
-                                       "l_sclb = ? AND l_ywlb = ?",
-                                       {c.ztbh, c.sclb, c.ywlb})
+    std::string subject = db.QueryText(
+                                "SELECT vc_kmbh FROM subject_codes WHERE l_ztbh = ? AND "
+                                "l_sclb = ? AND l_ywlb = ?",
+                                {c.ztbh, c.sclb, c.ywlb})
                               .value_or("");
 
-    db.Exec("INSERT INTO repo_contracts (l_bh, l_ztbh, l_sclb, l_ywlb, vc_mxkm, vc_cjbh, vc_xmbh, "
-            "d_sdate, d_edate, d_tqghr, vc_xwdm, vc_qsbh, vc_gddm, l_jxff, l_sfjrjg, vc_hgdm, "
-            "l_clbz, vc_llr) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 'admin')",
-            {l_bh, c.ztbh, c.sclb, c.ywlb, subject, std::string(c.cjbh), std::string(c.xmbh),
-             start, end, early, std::string(c.seat), std::string(c.broker),
-             std::string(c.holder), c.jxff ? SqlValue(c.jxff) : SqlValue(),
-             c.sfjrjg >= 0 ? SqlValue(c.sfjrjg) : SqlValue(), std::string(c.hgdm)});
+    db.Exec(
+        "INSERT INTO repo_contracts (l_bh, l_ztbh, l_sclb, l_ywlb, vc_mxkm, vc_cjbh, vc_xmbh, "
+        "d_sdate, d_edate, d_tqghr, vc_xwdm, vc_qsbh, vc_gddm, l_jxff, l_sfjrjg, vc_hgdm, "
+        "l_clbz, vc_llr) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 'admin')",
+        {l_bh, c.ztbh, c.sclb, c.ywlb, subject, std::string(c.cjbh), std::string(c.xmbh), start,
+         end, early, std::string(c.seat), std::string(c.broker), std::string(c.holder),
+         c.jxff ? SqlValue(c.jxff) : SqlValue(), c.sfjrjg >= 0 ? SqlValue(c.sfjrjg) : SqlValue(),
+         std::string(c.hgdm)});
     BookFlow(db, l_bh, c.ztbh, "MR", start, amount, Scaled(c.total_interest, kAmountScale), fee,
              commission, TradeAmount(fee_rule, c.ywlb, amount, fee, commission), fee_rule,
              c.fund_account, SqlValue());
@@ -149,10 +292,11 @@ void LoadDemoContracts(Db& db, const std::vector<std::string>& days, const std::
               {l_bh, b.zqnm, Scaled(b.quantity, kQuantityScale)});
     }
     for (const Segment& s : c.segments) {
-      db.Exec("INSERT INTO repo_segments (l_bh, d_sdate, d_edate, en_zlx, vc_llr) "
-              "VALUES (?, ?, ?, ?, 'admin')",
-              {l_bh, AddDays(start, s.from_day), AddDays(start, s.to_day),
-               Scaled(s.total_interest, kAmountScale)});
+      db.Exec(
+          "INSERT INTO repo_segments (l_bh, d_sdate, d_edate, en_zlx, vc_llr) "
+          "VALUES (?, ?, ?, ?, 'admin')",
+          {l_bh, AddDays(start, s.from_day), AddDays(start, s.to_day),
+           Scaled(s.total_interest, kAmountScale)});
     }
 
     // The first contract was topped up halfway.
@@ -161,16 +305,15 @@ void LoadDemoContracts(Db& db, const std::vector<std::string>& days, const std::
     if (l_bh == 1 && start_index + 10 <= anchor) {
       top_up_day = days[start_index + 10];
       BookFlow(db, l_bh, c.ztbh, "ZJ", top_up_day, top_up, 0, 0, 0,
-               TradeAmount(fee_rule, c.ywlb, top_up, 0, 0), fee_rule, c.fund_account,
-               SqlValue());
+               TradeAmount(fee_rule, c.ywlb, top_up, 0, 0), fee_rule, c.fund_account, SqlValue());
     }
 
     // Accrued interest up to the anchor or the end, as the day-end accrual makes it.
     AccrualContract accrual;
     accrual.start = DayNumber(start);
     accrual.end = DayNumber(early.IsText() ? early.Text() : end);
-    accrual.method = c.jxff == 7 ? AccrualContract::Method::kSegments
-                                 : AccrualContract::Method::kTotal;
+    accrual.method =
+        c.jxff == 7 ? AccrualContract::Method::kSegments : AccrualContract::Method::kTotal;
     accrual.total = Scaled(c.total_interest, kAmountScale);
     for (const Segment& s : c.segments) {
       accrual.segments.push_back({accrual.start + s.from_day, accrual.start + s.to_day,
@@ -178,9 +321,10 @@ void LoadDemoContracts(Db& db, const std::vector<std::string>& days, const std::
     }
     if (c.rate) {
       const long long rate = Scaled(c.rate, kRateScale);
-      db.Exec("INSERT INTO repo_rates (l_bh, d_date, l_ztbh, en_ll, l_jxnts, vc_llr) "
-              "VALUES (?, ?, ?, ?, ?, 'admin')",
-              {l_bh, start, c.ztbh, rate, c.days_per_year});
+      db.Exec(
+          "INSERT INTO repo_rates (l_bh, d_date, l_ztbh, en_ll, l_jxnts, vc_llr) "
+          "VALUES (?, ?, ?, ?, ?, 'admin')",
+          {l_bh, start, c.ztbh, rate, c.days_per_year});
       accrual.method = AccrualContract::Method::kRates;
       accrual.changes.push_back({accrual.start, amount});
       if (top_up_day != "9999-12-31") accrual.changes.push_back({DayNumber(top_up_day), top_up});
@@ -199,11 +343,12 @@ void LoadDemoContracts(Db& db, const std::vector<std::string>& days, const std::
     }
     std::string problem;
     if (c.rate || c.jxff) {
-      for (const AccruedDay& d : AccrueContract(accrual, day_numbers, accrual.start,
-                                                DayNumber(days[anchor]), problem)) {
-        db.Exec("INSERT INTO repo_interest (l_bh, d_date, l_ztbh, en_lx, l_clbz, vc_llr) "
-                "VALUES (?, ?, ?, ?, 2, 'admin')",
-                {l_bh, DateOfDayNumber(d.day), c.ztbh, d.amount});
+      for (const AccruedDay& d :
+           AccrueContract(accrual, day_numbers, accrual.start, DayNumber(days[anchor]), problem)) {
+        db.Exec(
+            "INSERT INTO repo_interest (l_bh, d_date, l_ztbh, en_lx, l_clbz, vc_llr) "
+            "VALUES (?, ?, ?, ?, 2, 'admin')",
+            {l_bh, DateOfDayNumber(d.day), c.ztbh, d.amount});
       }
     }
   }

@@ -39,7 +39,7 @@ struct UserRight {
 // "admin" may do everything everywhere; "operator" may add and edit in 1001, only look at 1002
 // and does not see 2001 at all.
 const UserRight kRights[] = {
-    {"admin", 1001, 3}, {"admin", 1002, 3}, {"admin", 2001, 3},
+    {"admin", 1001, 3},    {"admin", 1002, 3},    {"admin", 2001, 3},
     {"operator", 1001, 1}, {"operator", 1002, 0},
 };
 
@@ -47,18 +47,64 @@ const UserRight kRights[] = {
 // Shanghai and Shenzhen exchanges.
 const char* const kHolidays[] = {
     // 2024
-    "2024-01-01", "2024-02-09", "2024-02-12", "2024-02-13", "2024-02-14", "2024-02-15",
-    "2024-02-16", "2024-04-04", "2024-04-05", "2024-05-01", "2024-05-02", "2024-05-03",
-    "2024-06-10", "2024-09-16", "2024-09-17", "2024-10-01", "2024-10-02", "2024-10-03",
-    "2024-10-04", "2024-10-07",
+    "2024-01-01",
+    "2024-02-09",
+    "2024-02-12",
+    "2024-02-13",
+    "2024-02-14",
+    "2024-02-15",
+    "2024-02-16",
+    "2024-04-04",
+    "2024-04-05",
+    "2024-05-01",
+    "2024-05-02",
+    "2024-05-03",
+    "2024-06-10",
+    "2024-09-16",
+    "2024-09-17",
+    "2024-10-01",
+    "2024-10-02",
+    "2024-10-03",
+    "2024-10-04",
+    "2024-10-07",
     // 2025
-    "2025-01-01", "2025-01-28", "2025-01-29", "2025-01-30", "2025-01-31", "2025-02-03",
-    "2025-02-04", "2025-04-04", "2025-05-01", "2025-05-02", "2025-05-05", "2025-06-02",
-    "2025-10-01", "2025-10-02", "2025-10-03", "2025-10-06", "2025-10-07", "2025-10-08",
+    "2025-01-01",
+    "2025-01-28",
+    "2025-01-29",
+    "2025-01-30",
+    "2025-01-31",
+    "2025-02-03",
+    "2025-02-04",
+    "2025-04-04",
+    "2025-05-01",
+    "2025-05-02",
+    "2025-05-05",
+    "2025-06-02",
+    "2025-10-01",
+    "2025-10-02",
+    "2025-10-03",
+    "2025-10-06",
+    "2025-10-07",
+    "2025-10-08",
     // 2026
-    "2026-01-01", "2026-01-02", "2026-02-16", "2026-02-17", "2026-02-18", "2026-02-19",
-    "2026-02-20", "2026-02-23", "2026-04-06", "2026-05-01", "2026-05-04", "2026-05-05",
-    "2026-06-19", "2026-09-25", "2026-10-01", "2026-10-02", "2026-10-05", "2026-10-06",
+    "2026-01-01",
+    "2026-01-02",
+    "2026-02-16",
+    "2026-02-17",
+    "2026-02-18",
+    "2026-02-19",
+    "2026-02-20",
+    "2026-02-23",
+    "2026-04-06",
+    "2026-05-01",
+    "2026-05-04",
+    "2026-05-05",
+    "2026-06-19",
+    "2026-09-25",
+    "2026-10-01",
+    "2026-10-02",
+    "2026-10-05",
+    "2026-10-06",
     "2026-10-07",
     // 2027 (January only: the rest of the year's schedule is not published yet)
     "2027-01-01",
@@ -86,16 +132,18 @@ struct TradingCode {
 };
 
 const TradingCode kTradingCodes[] = {
-    {1001, 1, 1, "23801"},  {1001, 1, 1, "23802"},  {1001, 2, 1, "071201"},
-    {1001, 1, 0, "B882001001"}, {1001, 2, 0, "0899001001"},
-    {1002, 1, 1, "23811"},  {1002, 2, 1, "071211"}, {1002, 2, 1, "071212"},
-    {1002, 1, 0, "B882001002"}, {1002, 2, 0, "0899001002"},
-    {2001, 1, 1, "23821"},  {2001, 2, 1, "071221"},
+    {1001, 1, 1, "23801"},      {1001, 1, 1, "23802"},      {1001, 2, 1, "071201"},
+    {1001, 1, 0, "B882001001"}, {1001, 2, 0, "0899001001"}, {1002, 1, 1, "23811"},
+    {1002, 2, 1, "071211"},     {1002, 2, 1, "071212"},     {1002, 1, 0, "B882001002"},
+    {1002, 2, 0, "0899001002"}, {2001, 1, 1, "23821"},      {2001, 2, 1, "071221"},
     {2001, 1, 0, "B882002001"}, {2001, 2, 0, "0899002001"},
 };
 
 const std::pair<const char*, const char*> kBrokers[] = {
-    {"QS001", "东岳证券"}, {"QS002", "南湖证券"}, {"QS003", "西岭证券"}, {"QS004", "北塘证券"},
+    {"QS001", "东岳证券"},
+    {"QS002", "南湖证券"},
+    {"QS003", "西岭证券"},
+    {"QS004", "北塘证券"},
 };
 
 struct BrokerSeat {
@@ -106,7 +154,7 @@ struct BrokerSeat {
 };
 
 const BrokerSeat kBrokerSeats[] = {
-    {1001, 1, "23801", "QS001"}, {1001, 1, "23801", "QS002"}, {1001, 1, "23802", "QS003"},
+    {1001, 1, "23801", "QS001"},  {1001, 1, "23801", "QS002"}, {1001, 1, "23802", "QS003"},
     {1001, 2, "071201", "QS001"}, {1002, 1, "23811", "QS002"}, {1002, 2, "071211", "QS003"},
     {1002, 2, "071212", "QS004"}, {2001, 1, "23821", "QS004"}, {2001, 2, "071221", "QS001"},
 };
@@ -154,7 +202,6 @@ const Security kSecurities[] = {
     {"000001", "示例银行", nullptr, nullptr, 2, "stock"},
 };
 
-
 void LoadReferenceData(Db& db, const std::vector<std::string>& business_days) {
   for (const auto& a : kAccountSets) {
     db.Exec("INSERT INTO account_sets (l_ztbh, vc_name, vc_kind) VALUES (?, ?, ?)",
@@ -170,8 +217,9 @@ void LoadReferenceData(Db& db, const std::vector<std::string>& business_days) {
     db.Exec("INSERT INTO user_account_rights (vc_user, l_ztbh, l_grant) VALUES (?, ?, ?)",
             {std::string(r.user), r.ztbh, r.grant});
   }
-  db.Exec("INSERT INTO form_rights (vc_user, vc_form, l_grant) VALUES "
-          "('admin', '*', 3), ('operator', 'TFrmTrade_ZQZYHGJY', 1)");
+  db.Exec(
+      "INSERT INTO form_rights (vc_user, vc_form, l_grant) VALUES "
+      "('admin', '*', 3), ('operator', 'TFrmTrade_ZQZYHGJY', 1)");
   for (const std::string& day : business_days) {
     db.Exec("INSERT INTO calendar_days (l_jyrlx, d_date) VALUES (1, ?)", {day});
   }
@@ -195,8 +243,8 @@ void LoadReferenceData(Db& db, const std::vector<std::string>& business_days) {
   for (const auto& a : kAccountSets) {
     for (long long sclb : {1LL, 2LL}) {
       for (long long ywlb : {1351LL, 1353LL}) {
-        const std::string code = std::string(ywlb == 1351 ? "2202" : "1202") + ".0" +
-                                 std::to_string(sclb) + ".01";
+        const std::string code =
+            std::string(ywlb == 1351 ? "2202" : "1202") + ".0" + std::to_string(sclb) + ".01";
         db.Exec("INSERT INTO subject_codes (l_ztbh, l_sclb, l_ywlb, vc_kmbh) VALUES (?, ?, ?, ?)",
                 {a.id, sclb, ywlb, code});
       }
@@ -204,12 +252,12 @@ void LoadReferenceData(Db& db, const std::vector<std::string>& business_days) {
   }
   long long zqnm = 1;
   for (const auto& s : kSecurities) {
-    db.Exec("INSERT INTO securities (l_zqnm, vc_zqdm, vc_zqmc, vc_isin, vc_scbm, l_sclb, "
-            "vc_zqlb) VALUES (?, ?, ?, ?, ?, ?, ?)",
-            {zqnm++, std::string(s.code), std::string(s.name),
-             s.isin ? SqlValue(std::string(s.isin)) : SqlValue(),
-             s.market ? SqlValue(std::string(s.market)) : SqlValue(), s.sclb,
-             std::string(s.kind)});
+    db.Exec(
+        "INSERT INTO securities (l_zqnm, vc_zqdm, vc_zqmc, vc_isin, vc_scbm, l_sclb, "
+        "vc_zqlb) VALUES (?, ?, ?, ?, ?, ?, ?)",
+        {zqnm++, std::string(s.code), std::string(s.name),
+         s.isin ? SqlValue(std::string(s.isin)) : SqlValue(),
+         s.market ? SqlValue(std::string(s.market)) : SqlValue(), s.sclb, std::string(s.kind)});
   }
 }
 

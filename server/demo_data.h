@@ -11,8 +11,8 @@ namespace kx::server {
 class Db;
 
 // Fills a freshly migrated database, inside the caller's transaction (the one that made the
-// schema, so that a new database is made whole or not at all). `today` (yyyy-mm-dd) anchors the demo
-// contracts so that some are outstanding on the day the database is created.
+// schema, so that a new database is made whole or not at all). `today` (yyyy-mm-dd) anchors the
+// demo contracts so that some are outstanding on the day the database is created.
 void LoadDemoData(Db& db, DemoData level, const std::string& today);
 
 // First and last day the demo calendar covers.

@@ -47,8 +47,8 @@ class AccountRights {
 };
 
 struct Context {
-  Context(const std::string& user, Db& db, const kx::data::ParamDoc& params,
-          const std::string& xml, const AccountRights& rights)
+  Context(const std::string& user, Db& db, const kx::data::ParamDoc& params, const std::string& xml,
+          const AccountRights& rights)
       : user(user), db(db), params(params), xml(xml), rights_(rights) {}
 
   const std::string& user;  // the session user; the server checks that it exists
@@ -87,15 +87,15 @@ class Registry {
 };
 
 // One function per handler file; RegisterAllHandlers calls each of them.
-void RegisterHostHandlers(Registry& registry);        // handlers_host.cpp
-void RegisterContractHandlers(Registry& registry);    // handlers_contracts.cpp
+void RegisterHostHandlers(Registry& registry);          // handlers_host.cpp
+void RegisterContractHandlers(Registry& registry);      // handlers_contracts.cpp
 void RegisterContractSaveHandlers(Registry& registry);  // handlers_contract_save.cpp
-void RegisterLookupHandlers(Registry& registry);      // handlers_lookups.cpp
-void RegisterSideTableHandlers(Registry& registry);   // handlers_sidetables.cpp
-void RegisterFlowHandlers(Registry& registry);        // handlers_flows.cpp
-void RegisterInterestHandlers(Registry& registry);    // handlers_interest.cpp
-void RegisterImportHandlers(Registry& registry);      // handlers_import.cpp
-void RegisterAccrualHandlers(Registry& registry);     // handlers_accrual.cpp
+void RegisterLookupHandlers(Registry& registry);        // handlers_lookups.cpp
+void RegisterSideTableHandlers(Registry& registry);     // handlers_sidetables.cpp
+void RegisterFlowHandlers(Registry& registry);          // handlers_flows.cpp
+void RegisterInterestHandlers(Registry& registry);      // handlers_interest.cpp
+void RegisterImportHandlers(Registry& registry);        // handlers_import.cpp
+void RegisterAccrualHandlers(Registry& registry);       // handlers_accrual.cpp
 void RegisterAllHandlers(Registry& registry);
 
 }  // namespace kx::server

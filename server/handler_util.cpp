@@ -90,15 +90,23 @@ void WriteOrThrow(kx::data::RowsetWriter& writer, const std::vector<kx::data::Va
 
 }  // namespace
 
-Answer Fail(std::string text) { return Answer{-1, {}, std::move(text)}; }
+Answer Fail(std::string text) {
+  return Answer{-1, {}, std::move(text)};
+}
 
-Answer Ok(std::string rowset, int status) { return Answer{status, std::move(rowset), {}}; }
+Answer Ok(std::string rowset, int status) {
+  return Answer{status, std::move(rowset), {}};
+}
 
 Params::Params(const kx::data::ParamDoc& doc) : doc_(doc) {}
 
-bool Params::Has(const char* name) const { return doc_.Has(name); }
+bool Params::Has(const char* name) const {
+  return doc_.Has(name);
+}
 
-std::string Params::Text(const char* name) const { return doc_.Get(name); }
+std::string Params::Text(const char* name) const {
+  return doc_.Get(name);
+}
 
 void Params::Refuse(std::string text) {
   if (error_.empty()) error_ = std::move(text);
@@ -180,8 +188,8 @@ bool ParseAccountSets(const std::string& text, std::vector<long long>& out) {
   return !out.empty();
 }
 
-void AppendVisibleAccountSets(Context& ctx, const std::vector<long long>& sets,
-                              std::string& where, SqlParams& params) {
+void AppendVisibleAccountSets(Context& ctx, const std::vector<long long>& sets, std::string& where,
+                              SqlParams& params) {
   std::string marks;
   for (long long ztbh : sets) {
     if (ctx.Rights().Grant(ztbh) < 0) continue;
@@ -216,7 +224,8 @@ std::string QueryRowset(Db& db, const std::string& sql, const SqlParams& params,
   for (const OutColumn& c : columns) kinds.push_back(ReadKind(c.kind));
   std::vector<kx::data::Variant> values(columns.size());
   db.ForEach(sql, params, kinds, [&](const DbRow& row) {
-    for (std::size_t i = 0; i < columns.size(); ++i) values[i] = ToVariant(row.Value(i), columns[i].kind);
+    for (std::size_t i = 0; i < columns.size(); ++i)
+      values[i] = ToVariant(row.Value(i), columns[i].kind);
     WriteOrThrow(writer, values);
   });
   writer.Finish();

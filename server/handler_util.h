@@ -75,8 +75,8 @@ bool ParseAccountSets(const std::string& text, std::vector<long long>& out);
 
 // Appends " AND c.l_ztbh IN (...)" with the account sets of `sets` the session user may see,
 // as the account-set chooser shows them; " AND 1 = 0" when the user may see none of them.
-void AppendVisibleAccountSets(Context& ctx, const std::vector<long long>& sets,
-                              std::string& where, SqlParams& params);
+void AppendVisibleAccountSets(Context& ctx, const std::vector<long long>& sets, std::string& where,
+                              SqlParams& params);
 
 // Rights of the session user. Each returns "" when allowed, otherwise the refusal text.
 // See repo_rules.h for the bits; seeing an account set needs only a rights row.

@@ -41,7 +41,9 @@ struct Totals {
   std::string notes;
 };
 
-long long Day(const DbRow& row, std::size_t i) { return DayNumber(row.Text(i)); }
+long long Day(const DbRow& row, std::size_t i) {
+  return DayNumber(row.Text(i));
+}
 
 // Inserts generated records many rows per statement: a year of a large account set is
 // millions of records, and one statement per row would be one round trip per row.
@@ -56,8 +58,9 @@ class RecordWriter {
   }
   void Flush() {
     if (pending_.empty()) return;
-    std::string sql = "INSERT INTO repo_interest (l_bh, d_date, l_ztbh, en_lx, l_clbz, vc_llr) "
-                      "VALUES ";
+    std::string sql =
+        "INSERT INTO repo_interest (l_bh, d_date, l_ztbh, en_lx, l_clbz, vc_llr) "
+        "VALUES ";
     SqlParams params;
     params.reserve(pending_.size() * 5);
     for (std::size_t i = 0; i < pending_.size(); ++i) {
@@ -97,8 +100,9 @@ std::unordered_map<long long, Contract> LoadContracts(Db& db, long long ztbh,
   std::unordered_map<long long, Contract> out;
   const SqlParams keys = {ztbh, to, from};
   // The initial trade's total interest is what method 2 spreads; the rate table needs none.
-  const char* const total = by_rates ? "0" : "(SELECT SUM(f.en_lxbd) FROM repo_flows f WHERE "
-                                             "f.l_bh = c.l_bh AND f.vc_type = 'MR')";
+  const char* const total = by_rates ? "0"
+                                     : "(SELECT SUM(f.en_lxbd) FROM repo_flows f WHERE "
+                                       "f.l_bh = c.l_bh AND f.vc_type = 'MR')";
   db.ForEach(std::string("SELECT c.l_bh, c.vc_xmbh, c.d_sdate, COALESCE(c.d_tqghr, c.d_edate), "
                          "c.l_jxff, ") +
                  total + " FROM repo_contracts c WHERE " + kAccruedContracts,
@@ -112,13 +116,13 @@ std::unordered_map<long long, Contract> LoadContracts(Db& db, long long ztbh,
                a.start = Day(r, 2);
                if (!r.IsNull(3)) a.end = Day(r, 3);
                // Under method 2 a contract stored without amortisation "7" shows and keeps "6".
-               a.method = by_rates         ? AccrualContract::Method::kRates
+               a.method = by_rates        ? AccrualContract::Method::kRates
                           : r.Int(4) == 7 ? AccrualContract::Method::kSegments
-                                           : AccrualContract::Method::kTotal;
+                                          : AccrualContract::Method::kTotal;
                a.total = r.Int(5);
              });
-  const std::string joined = std::string(" JOIN repo_contracts c ON c.l_bh = x.l_bh WHERE ") +
-                             kAccruedContracts;
+  const std::string joined =
+      std::string(" JOIN repo_contracts c ON c.l_bh = x.l_bh WHERE ") + kAccruedContracts;
   if (by_rates) {
     db.ForEach("SELECT x.l_bh, x.d_date, x.vc_type, x.en_bjbd FROM repo_flows x" + joined +
                    " AND x.vc_type IN ('MR', 'ZJ', 'HK') AND x.d_date <= ? ORDER BY x.d_date",
@@ -150,10 +154,12 @@ std::unordered_map<long long, Contract> LoadContracts(Db& db, long long ztbh,
 std::vector<Stored> LoadStored(Db& db, long long bh, const std::string& from,
                                const std::string& to) {
   std::vector<Stored> out;
-  db.ForEach("SELECT d_date, en_lx, l_clbz FROM repo_interest WHERE l_bh = ? AND d_date >= ? "
-             "AND d_date <= ? ORDER BY d_date",
-             {bh, from, to}, {ColumnKind::kDate, ColumnKind::kInt, ColumnKind::kInt},
-             [&](const DbRow& r) { out.push_back({Day(r, 0), r.Int(1), r.Int(2)}); });
+  db.ForEach(
+      "SELECT d_date, en_lx, l_clbz FROM repo_interest WHERE l_bh = ? AND d_date >= ? "
+      "AND d_date <= ? ORDER BY d_date",
+      {bh, from, to}, {ColumnKind::kDate, ColumnKind::kInt, ColumnKind::kInt}, [&](const DbRow& r) {
+        out.push_back({Day(r, 0), r.Int(1), r.Int(2)});
+      });
   return out;
 }
 
@@ -180,9 +186,10 @@ void Reconcile(Db& db, RecordWriter& writer, long long bh, const std::vector<Acc
       if (have.amount == w.amount) {
         ++totals.unchanged;
       } else {
-        db.Exec("UPDATE repo_interest SET en_lx = ?, vc_llr = ?, d_modified = CURRENT_TIMESTAMP "
-                "WHERE l_bh = ? AND d_date = ?",
-                {w.amount, user, bh, DateOfDayNumber(w.day)});
+        db.Exec(
+            "UPDATE repo_interest SET en_lx = ?, vc_llr = ?, d_modified = CURRENT_TIMESTAMP "
+            "WHERE l_bh = ? AND d_date = ?",
+            {w.amount, user, bh, DateOfDayNumber(w.day)});
         ++totals.updated;
       }
     } else {
@@ -215,7 +222,8 @@ Answer AccrueInterest(Context& ctx) {
   // The last business day of the range carries the days up to the next one, which the
   // calendar must know.
   if (days.empty() || days.back() <= DayNumber(to)) {
-    return Fail("交易日历只维护到" + (days.empty() ? std::string("（无）") : DateOfDayNumber(days.back())) +
+    return Fail("交易日历只维护到" +
+                (days.empty() ? std::string("（无）") : DateOfDayNumber(days.back())) +
                 "，请先维护" + to + "以后的交易日");
   }
 
@@ -252,18 +260,18 @@ Answer AccrueInterest(Context& ctx) {
     Note(totals, "该账套的利息计算方式不计提利息，未作任何改动");
   }
 
-  return Ok(ValuesRowset({{"l_ztbh", OutKind::kInt},
-                          {"l_contracts", OutKind::kInt},
-                          {"l_inserted", OutKind::kInt},
-                          {"l_updated", OutKind::kInt},
-                          {"l_unchanged", OutKind::kInt},
-                          {"l_deleted", OutKind::kInt},
-                          {"l_manual", OutKind::kInt},
-                          {"en_lx", OutKind::kAmount},
-                          {"vc_notes", OutKind::kText}},
-                         {{ztbh, totals.contracts, totals.inserted, totals.updated,
-                           totals.unchanged, totals.deleted, totals.left, totals.amount,
-                           totals.notes}}));
+  return Ok(
+      ValuesRowset({{"l_ztbh", OutKind::kInt},
+                    {"l_contracts", OutKind::kInt},
+                    {"l_inserted", OutKind::kInt},
+                    {"l_updated", OutKind::kInt},
+                    {"l_unchanged", OutKind::kInt},
+                    {"l_deleted", OutKind::kInt},
+                    {"l_manual", OutKind::kInt},
+                    {"en_lx", OutKind::kAmount},
+                    {"vc_notes", OutKind::kText}},
+                   {{ztbh, totals.contracts, totals.inserted, totals.updated, totals.unchanged,
+                     totals.deleted, totals.left, totals.amount, totals.notes}}));
 }
 
 }  // namespace

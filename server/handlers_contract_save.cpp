@@ -64,9 +64,9 @@ void KeepLockedTerms(Db& db, ContractInput& in) {
       "f.en_bjbd, f.en_fy, f.en_yj, f.en_lxbd, f.vc_bfzh FROM repo_contracts c "
       "LEFT JOIN repo_flows f ON f.l_bh = c.l_bh AND f.vc_type = 'MR' WHERE c.l_bh = ?",
       {in.l_bh},
-      {ColumnKind::kInt, ColumnKind::kText, ColumnKind::kText, ColumnKind::kText,
-       ColumnKind::kDate, ColumnKind::kDate, ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kInt,
-       ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kText});
+      {ColumnKind::kInt, ColumnKind::kText, ColumnKind::kText, ColumnKind::kText, ColumnKind::kDate,
+       ColumnKind::kDate, ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kInt,
+       ColumnKind::kInt, ColumnKind::kText});
   if (rows.empty()) return;
   const DbRow& r = rows[0];
   in.ywlb = r.Int(0);
@@ -148,15 +148,20 @@ std::string CheckTerms(Db& db, ContractInput& in, bool locked) {
   return {};
 }
 
-SqlValue Optional(const std::optional<std::string>& v) { return v ? SqlValue(*v) : SqlValue(); }
-SqlValue Optional(const std::optional<long long>& v) { return v ? SqlValue(*v) : SqlValue(); }
+SqlValue Optional(const std::optional<std::string>& v) {
+  return v ? SqlValue(*v) : SqlValue();
+}
+SqlValue Optional(const std::optional<long long>& v) {
+  return v ? SqlValue(*v) : SqlValue();
+}
 
 // Books or rewrites the initial-trade flow from the contract's terms.
 void WriteInitialTrade(Context& ctx, const ContractInput& in) {
   const bool fee_rule = AccountParam(ctx.db, in.ztbh, kParamFeeRule, "0") == "1";
   const long long trade = TradeAmount(fee_rule, in.ywlb, in.csje, in.fy, in.yj);
-  const SqlParams values = {in.sdate, in.csje, in.zlx,   in.fy,    in.yj,
-                            trade,    in.bfzh, fee_rule ? 1LL : 0LL, ctx.user, in.l_bh};
+  const SqlParams values = {in.sdate, in.csje, in.zlx,  in.fy,
+                            in.yj,    trade,   in.bfzh, fee_rule ? 1LL : 0LL,
+                            ctx.user, in.l_bh};
   const long long changed = ctx.db.Exec(
       "UPDATE repo_flows SET d_date = ?, en_bjbd = ?, en_lxbd = ?, en_fy = ?, en_yj = ?, "
       "en_cjje = ?, vc_bfzh = ?, l_jxsfhbfy = ?, vc_llr = ?, d_modified = CURRENT_TIMESTAMP "
@@ -174,7 +179,9 @@ void WriteInitialTrade(Context& ctx, const ContractInput& in) {
       }());
 }
 
-int StatusOf(long long l_bh) { return l_bh <= INT_MAX ? static_cast<int>(l_bh) : 0; }
+int StatusOf(long long l_bh) {
+  return l_bh <= INT_MAX ? static_cast<int>(l_bh) : 0;
+}
 
 Answer AddContract(Context& ctx) {
   Params p(ctx.params);
@@ -183,7 +190,8 @@ Answer AddContract(Context& ctx) {
   if (std::string refusal = CheckGrant(ctx, in.ztbh, kGrantEdit); !refusal.empty()) {
     return Fail(refusal);
   }
-  if (FindContract(ctx.db, in.l_bh)) return Fail("合同序号" + p.Text("ItemID") + "的回购信息已存在");
+  if (FindContract(ctx.db, in.l_bh))
+    return Fail("合同序号" + p.Text("ItemID") + "的回购信息已存在");
   // The number must be one this user reserved for the new contract.
   if (ReservedBy(ctx.db, in.l_bh) != ctx.user) {
     return Fail("合同序号无效，请关闭窗口后重新新建");
@@ -216,9 +224,10 @@ Answer EditContract(Context& ctx) {
   }
   const bool locked =
       ctx.db
-          .QueryInt("SELECT (SELECT COUNT(*) FROM repo_flows WHERE l_bh = ? AND vc_type <> 'MR') "
-                    "+ (SELECT COUNT(*) FROM repo_interest WHERE l_bh = ?)",
-                    {in.l_bh, in.l_bh})
+          .QueryInt(
+              "SELECT (SELECT COUNT(*) FROM repo_flows WHERE l_bh = ? AND vc_type <> 'MR') "
+              "+ (SELECT COUNT(*) FROM repo_interest WHERE l_bh = ?)",
+              {in.l_bh, in.l_bh})
           .value_or(0) > 0;
   if (locked) KeepLockedTerms(ctx.db, in);
   if (std::string problem = CheckTerms(ctx.db, in, locked); !problem.empty()) return Fail(problem);

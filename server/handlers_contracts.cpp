@@ -12,12 +12,12 @@ namespace {
 // Columns of the contract list, in the list's order after the key.
 const std::vector<OutColumn>& ListColumns() {
   static const std::vector<OutColumn> columns = {
-      {"L_BH", OutKind::kInt},        {"L_ZTBH", OutKind::kInt},    {"L_SCLB", OutKind::kInt},
-      {"vc_cjbh", OutKind::kText},    {"vc_xmbh", OutKind::kText},  {"L_YWLB", OutKind::kInt},
-      {"d_sdate", OutKind::kDate},    {"d_edate", OutKind::kDate},  {"d_tqghr", OutKind::kDate},
-      {"en_nll", OutKind::kRate},     {"en_ye", OutKind::kAmount},  {"vc_mxkm", OutKind::kText},
-      {"vc_xwdm", OutKind::kText},    {"vc_gddm", OutKind::kText},  {"vc_qsbh", OutKind::kText},
-      {"l_sfjrjg", OutKind::kInt},    {"vc_hgdm", OutKind::kText},  {"L_CLBZ", OutKind::kInt},
+      {"L_BH", OutKind::kInt},     {"L_ZTBH", OutKind::kInt},   {"L_SCLB", OutKind::kInt},
+      {"vc_cjbh", OutKind::kText}, {"vc_xmbh", OutKind::kText}, {"L_YWLB", OutKind::kInt},
+      {"d_sdate", OutKind::kDate}, {"d_edate", OutKind::kDate}, {"d_tqghr", OutKind::kDate},
+      {"en_nll", OutKind::kRate},  {"en_ye", OutKind::kAmount}, {"vc_mxkm", OutKind::kText},
+      {"vc_xwdm", OutKind::kText}, {"vc_gddm", OutKind::kText}, {"vc_qsbh", OutKind::kText},
+      {"l_sfjrjg", OutKind::kInt}, {"vc_hgdm", OutKind::kText}, {"L_CLBZ", OutKind::kInt},
       {"vc_llr", OutKind::kText},
   };
   return columns;
@@ -31,10 +31,10 @@ constexpr const char* kBalanceCase =
 
 // The rate and balance columns and the joins they need. They take the day twice before the
 // list's own filter, on PostgreSQL each day followed by the filter's values again for `chosen`
-// (the keys of the listed contracts). PostgreSQL finds both in one grouped pass over the listed contracts' flows
-// and rates and hashes them in. SQLite would materialise and index those passes first (twice the
-// list's time, measured); seeking each contract's flows and its latest rate in their indexes is
-// its fastest plan.
+// (the keys of the listed contracts). PostgreSQL finds both in one grouped pass over the listed
+// contracts' flows and rates and hashes them in. SQLite would materialise and index those passes
+// first (twice the list's time, measured); seeking each contract's flows and its latest rate in
+// their indexes is its fastest plan.
 struct BalanceAndRate {
   std::string columns;
   std::string joins;
@@ -111,8 +111,9 @@ Answer ListContracts(Context& ctx, bool advanced) {
     day = p.Date("d_date", "业务日期");
     if (!p.ok()) return Fail(p.error());
     // Outstanding: traded on or before the day and not yet bought back before it.
-    where += " AND c.d_sdate <= ? AND (COALESCE(c.d_tqghr, c.d_edate) IS NULL OR "
-             "COALESCE(c.d_tqghr, c.d_edate) >= ?)";
+    where +=
+        " AND c.d_sdate <= ? AND (COALESCE(c.d_tqghr, c.d_edate) IS NULL OR "
+        "COALESCE(c.d_tqghr, c.d_edate) >= ?)";
     filter.push_back(day);
     filter.push_back(day);
   }
@@ -135,8 +136,12 @@ Answer ListContracts(Context& ctx, bool advanced) {
   return Ok(QueryRowset(ctx.db, sql, params, ListColumns()));
 }
 
-Answer ListOutstanding(Context& ctx) { return ListContracts(ctx, false); }
-Answer ListAdvanced(Context& ctx) { return ListContracts(ctx, true); }
+Answer ListOutstanding(Context& ctx) {
+  return ListContracts(ctx, false);
+}
+Answer ListAdvanced(Context& ctx) {
+  return ListContracts(ctx, true);
+}
 
 // A saved contract the session user may see; fills `refusal` otherwise.
 std::optional<ContractRef> VisibleContract(Context& ctx, long long l_bh, std::string& refusal) {
@@ -235,9 +240,10 @@ Answer ReplacePledgedBonds(Context& ctx) {
     }
     const long long usable =
         ctx.db
-            .QueryInt("SELECT COUNT(*) FROM securities WHERE l_zqnm = ? AND l_sclb = ? AND "
-                      "vc_zqlb = 'bond'",
-                      {*zqnm, contract->l_sclb})
+            .QueryInt(
+                "SELECT COUNT(*) FROM securities WHERE l_zqnm = ? AND l_sclb = ? AND "
+                "vc_zqlb = 'bond'",
+                {*zqnm, contract->l_sclb})
             .value_or(0);
     if (usable == 0) {
       return Fail("第" + std::to_string(row + 1) + "行的证券不是本交易市场可质押的债券");

@@ -1,8 +1,9 @@
 // The repo flow methods: the two list queries, view, delete, create and edit of a flow, and the
 // contract lookups of the flow editor.
+#include "server/handlers_flows.h"
+
 #include <climits>
 
-#include "server/handlers_flows.h"
 #include "server/repo_rules.h"
 #include "server/values.h"
 
@@ -12,11 +13,11 @@ namespace {
 
 const std::vector<OutColumn>& FlowListColumns() {
   static const std::vector<OutColumn> columns = {
-      {"L_BH", OutKind::kInt},       {"L_LSBH", OutKind::kInt},     {"L_ZTBH", OutKind::kInt},
-      {"L_YWLB", OutKind::kInt},     {"VC_TYPE", OutKind::kText},   {"vc_xmbh", OutKind::kText},
-      {"d_date", OutKind::kDate},    {"en_bjbd", OutKind::kAmount}, {"en_lxbd", OutKind::kAmount},
-      {"en_fy", OutKind::kAmount},   {"en_yj", OutKind::kAmount},   {"vc_bfzh", OutKind::kText},
-      {"L_CLBZ", OutKind::kInt},     {"vc_llr", OutKind::kText},
+      {"L_BH", OutKind::kInt},     {"L_LSBH", OutKind::kInt},     {"L_ZTBH", OutKind::kInt},
+      {"L_YWLB", OutKind::kInt},   {"VC_TYPE", OutKind::kText},   {"vc_xmbh", OutKind::kText},
+      {"d_date", OutKind::kDate},  {"en_bjbd", OutKind::kAmount}, {"en_lxbd", OutKind::kAmount},
+      {"en_fy", OutKind::kAmount}, {"en_yj", OutKind::kAmount},   {"vc_bfzh", OutKind::kText},
+      {"L_CLBZ", OutKind::kInt},   {"vc_llr", OutKind::kText},
   };
   return columns;
 }
@@ -52,9 +53,9 @@ struct StoredFlow {
 };
 
 std::optional<StoredFlow> LoadFlow(Db& db, long long l_lsbh) {
-  auto rows = db.Query("SELECT l_lsbh, l_bh, l_ztbh, vc_type FROM repo_flows WHERE l_lsbh = ?",
-                       {l_lsbh},
-                       {ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kText});
+  auto rows =
+      db.Query("SELECT l_lsbh, l_bh, l_ztbh, vc_type FROM repo_flows WHERE l_lsbh = ?", {l_lsbh},
+               {ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kText});
   if (rows.empty()) return std::nullopt;
   return StoredFlow{rows[0].Int(0), rows[0].Int(1), rows[0].Int(2), rows[0].Text(3)};
 }
@@ -86,8 +87,8 @@ Answer ViewFlow(Context& ctx) {
   const auto flow = LoadFlow(ctx.db, lsbh);
   if (!flow) return Fail(kFlowMissing);
   const bool for_edit = p.Text("ActionName") == "esEdit";
-  if (std::string e = for_edit ? CheckGrant(ctx, flow->l_ztbh, kGrantEdit)
-                               : CheckCanSee(ctx, flow->l_ztbh);
+  if (std::string e =
+          for_edit ? CheckGrant(ctx, flow->l_ztbh, kGrantEdit) : CheckCanSee(ctx, flow->l_ztbh);
       !e.empty()) {
     return Fail(e);
   }
@@ -153,13 +154,11 @@ Answer ContractList(Context& ctx) {
   const long long ztbh = p.Int("ztbh", "账套");
   if (!p.ok()) return Fail(p.error());
   if (std::string e = CheckCanSee(ctx, ztbh); !e.empty()) return Fail(e);
-  return Ok(QueryRowset(ctx.db,
-                        "SELECT vc_xmbh, d_sdate, l_bh FROM repo_contracts WHERE l_ztbh = ? "
-                        "ORDER BY d_sdate DESC, vc_xmbh, l_bh",
-                        {ztbh},
-                        {{"vc_xmbh", OutKind::kText},
-                         {"d_sdate", OutKind::kDate},
-                         {"l_bh", OutKind::kInt}}));
+  return Ok(QueryRowset(
+      ctx.db,
+      "SELECT vc_xmbh, d_sdate, l_bh FROM repo_contracts WHERE l_ztbh = ? "
+      "ORDER BY d_sdate DESC, vc_xmbh, l_bh",
+      {ztbh}, {{"vc_xmbh", OutKind::kText}, {"d_sdate", OutKind::kDate}, {"l_bh", OutKind::kInt}}));
 }
 
 // The editor's save document, read into a flow. The direction and market sent must be the
@@ -219,28 +218,32 @@ std::string MoveContractStart(Context& ctx, RepoContract& contract, const std::s
   if (!contract.d_tqghr.empty() && contract.d_tqghr < day) {
     return "初始交易日不能大于提前购回日，请重新维护";
   }
-  if (ctx.db.QueryInt("SELECT COUNT(*) FROM repo_flows WHERE l_bh = ? AND vc_type <> 'MR' AND "
-                      "d_date < ?",
-                      {contract.l_bh, day})
+  if (ctx.db
+          .QueryInt("SELECT COUNT(*) FROM repo_flows WHERE l_bh = ? AND vc_type <> 'MR' AND "
+                    "d_date < ?",
+                    {contract.l_bh, day})
           .value_or(0) > 0) {
     return "初始交易日不能晚于该合同其他流水的业务日期";
   }
   // Interest accrues only while the repo runs, so a later start may not leave any behind.
-  if (ctx.db.QueryInt("SELECT COUNT(*) FROM repo_interest WHERE l_bh = ? AND d_date < ?",
-                      {contract.l_bh, day})
+  if (ctx.db
+          .QueryInt("SELECT COUNT(*) FROM repo_interest WHERE l_bh = ? AND d_date < ?",
+                    {contract.l_bh, day})
           .value_or(0) > 0) {
     return "初始交易日不能晚于该合同已有回购利息的日期";
   }
-  if (ctx.db.QueryInt("SELECT COUNT(*) FROM repo_contracts WHERE l_ztbh = ? AND l_sclb = ? AND "
-                      "l_ywlb = ? AND vc_xmbh = ? AND d_sdate = ? AND l_bh <> ?",
-                      {contract.l_ztbh, contract.l_sclb, contract.l_ywlb, contract.vc_xmbh, day,
-                       contract.l_bh})
+  if (ctx.db
+          .QueryInt("SELECT COUNT(*) FROM repo_contracts WHERE l_ztbh = ? AND l_sclb = ? AND "
+                    "l_ywlb = ? AND vc_xmbh = ? AND d_sdate = ? AND l_bh <> ?",
+                    {contract.l_ztbh, contract.l_sclb, contract.l_ywlb, contract.vc_xmbh, day,
+                     contract.l_bh})
           .value_or(0) > 0) {
     return "该账套已有初始交易日为" + day + "的同一合同编号";
   }
-  ctx.db.Exec("UPDATE repo_contracts SET d_sdate = ?, vc_llr = ?, d_modified = CURRENT_TIMESTAMP "
-              "WHERE l_bh = ?",
-              {day, ctx.user, contract.l_bh});
+  ctx.db.Exec(
+      "UPDATE repo_contracts SET d_sdate = ?, vc_llr = ?, d_modified = CURRENT_TIMESTAMP "
+      "WHERE l_bh = ?",
+      {day, ctx.user, contract.l_bh});
   contract.d_sdate = day;
   return {};
 }
@@ -253,9 +256,10 @@ std::string UpdateContractAmortisation(Context& ctx, const RepoContract& contrac
   if (!ParseInt(p.Text("L_JXFF"), jxff) || (jxff != 6 && jxff != 7)) {
     return "请选择『总利息摊销方式』";
   }
-  ctx.db.Exec("UPDATE repo_contracts SET l_jxff = ?, vc_llr = ?, d_modified = CURRENT_TIMESTAMP "
-              "WHERE l_bh = ?",
-              {jxff, ctx.user, contract.l_bh});
+  ctx.db.Exec(
+      "UPDATE repo_contracts SET l_jxff = ?, vc_llr = ?, d_modified = CURRENT_TIMESTAMP "
+      "WHERE l_bh = ?",
+      {jxff, ctx.user, contract.l_bh});
   return {};
 }
 

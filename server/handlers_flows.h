@@ -59,8 +59,9 @@ struct FlowValues {
 };
 
 // Checks a flow against its contract (business day, not before the contract's start, required
-// amounts of its type, amounts within the editor's maximum, known fund account) and clears the amounts its type does not carry, so
-// that a hidden field of the editor never reaches the books. Returns "" or a refusal text.
+// amounts of its type, amounts within the editor's maximum, known fund account) and clears the
+// amounts its type does not carry, so that a hidden field of the editor never reaches the books.
+// Returns "" or a refusal text.
 std::string NormaliseFlow(Context& ctx, const RepoContract& contract, FlowValues& flow);
 
 // Inserts a checked flow entered by the session user and returns its number. The trade amount

@@ -64,8 +64,7 @@ std::string AppendListFilter(Context& ctx, Params& p, std::string& where, SqlPar
   if (std::string e = ReadCodeFilter(p, "sclb", {1, 2}, "交易市场不正确", sclb); !e.empty()) {
     return e;
   }
-  if (std::string e = ReadCodeFilter(p, "hgfx", {1351, 1353}, "回购方向不正确", hgfx);
-      !e.empty()) {
+  if (std::string e = ReadCodeFilter(p, "hgfx", {1351, 1353}, "回购方向不正确", hgfx); !e.empty()) {
     return e;
   }
   if (sclb) {

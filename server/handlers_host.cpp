@@ -25,8 +25,7 @@ Answer Dictionary(Context& ctx) {
   Params p(ctx.params);
   const std::string name = p.Required("Name", "字典名称", kCodeWidth);
   if (!p.ok()) return Fail(p.error());
-  const std::vector<OutColumn> columns = {{"vc_code", OutKind::kText},
-                                          {"vc_name", OutKind::kText}};
+  const std::vector<OutColumn> columns = {{"vc_code", OutKind::kText}, {"vc_name", OutKind::kText}};
   // Account-set dictionaries list only what the session user may see.
   const std::string sets =
       "SELECT CAST(a.l_ztbh AS TEXT), a.vc_name FROM account_sets a "
@@ -40,8 +39,8 @@ Answer Dictionary(Context& ctx) {
                           columns));
   }
   if (name == "用户列表") {
-    return Ok(QueryRowset(ctx.db, "SELECT vc_user, vc_name FROM users ORDER BY vc_user", {},
-                          columns));
+    return Ok(
+        QueryRowset(ctx.db, "SELECT vc_user, vc_name FROM users ORDER BY vc_user", {}, columns));
   }
   return Fail("未知的字典：" + name);
 }
@@ -63,9 +62,10 @@ Answer FormGrant(Context& ctx) {
   // A row for the window itself wins over the user's row for every window ("*").
   const long long grant =
       ctx.db
-          .QueryInt("SELECT l_grant FROM form_rights WHERE vc_user = ? AND vc_form IN (?, '*') "
-                    "ORDER BY CASE WHEN vc_form = '*' THEN 1 ELSE 0 END LIMIT 1",
-                    {ctx.user, form})
+          .QueryInt(
+              "SELECT l_grant FROM form_rights WHERE vc_user = ? AND vc_form IN (?, '*') "
+              "ORDER BY CASE WHEN vc_form = '*' THEN 1 ELSE 0 END LIMIT 1",
+              {ctx.user, form})
           .value_or(0);
   return Ok(ValuesRowset({{"l_grant", OutKind::kInt}}, {{SqlValue(grant)}}));
 }
@@ -92,8 +92,7 @@ Answer AccountSetNames(Context& ctx) {
   std::string names;
   for (long long ztbh : sets) {
     if (ctx.Rights().Grant(ztbh) < 0) continue;
-    const auto name =
-        ctx.db.QueryText("SELECT vc_name FROM account_sets WHERE l_ztbh = ?", {ztbh});
+    const auto name = ctx.db.QueryText("SELECT vc_name FROM account_sets WHERE l_ztbh = ?", {ztbh});
     if (!name) continue;
     if (!names.empty()) names += ",";
     names += *name;

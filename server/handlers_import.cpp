@@ -87,10 +87,10 @@ Answer FundAccounts(Context& ctx) {
     marks += marks.empty() ? "?" : ", ?";
     params.push_back(ztbh);
   }
-  return Ok(QueryRowset(ctx.db,
-                        "SELECT vc_zh FROM fund_accounts WHERE l_ztbh IN (" + marks +
-                            ") ORDER BY l_ztbh, vc_zh",
-                        params, {{"vc_zh", OutKind::kText}}));
+  return Ok(QueryRowset(
+      ctx.db,
+      "SELECT vc_zh FROM fund_accounts WHERE l_ztbh IN (" + marks + ") ORDER BY l_ztbh, vc_zh",
+      params, {{"vc_zh", OutKind::kText}}));
 }
 
 // Status of a booking that found the same settlement already in the books and booked nothing:

@@ -45,8 +45,7 @@ constexpr long long kMaxInterest = 999'999'999'999LL;
 
 // The account set of a stored record, or nullopt.
 std::optional<long long> RecordAccountSet(Db& db, long long l_bh, const std::string& day) {
-  return db.QueryInt("SELECT l_ztbh FROM repo_interest WHERE l_bh = ? AND d_date = ?",
-                     {l_bh, day});
+  return db.QueryInt("SELECT l_ztbh FROM repo_interest WHERE l_bh = ? AND d_date = ?", {l_bh, day});
 }
 
 // Reads the key of a stored record (contract and day, under the given attribute names) and
@@ -126,9 +125,10 @@ Answer InsertInterest(Context& ctx) {
   if (RecordAccountSet(ctx.db, bh, day)) {
     return Fail("该合同在" + day + "已有回购利息记录，请修改该记录");
   }
-  ctx.db.Exec("INSERT INTO repo_interest (l_bh, d_date, l_ztbh, en_lx, l_clbz, vc_llr) "
-              "VALUES (?, ?, ?, ?, 1, ?)",
-              {bh, day, ztbh, amount, ctx.user});
+  ctx.db.Exec(
+      "INSERT INTO repo_interest (l_bh, d_date, l_ztbh, en_lx, l_clbz, vc_llr) "
+      "VALUES (?, ?, ?, ?, 1, ?)",
+      {bh, day, ztbh, amount, ctx.user});
   return Ok();
 }
 
@@ -145,9 +145,10 @@ Answer EditInterest(Context& ctx) {
   if (std::string e = CheckDirection(p, *contract); !e.empty()) return Fail(e);
   // A record changed by hand is the user's from now on: the day-end accrual replaces only its
   // own records, so a corrected generated amount survives the next run.
-  ctx.db.Exec("UPDATE repo_interest SET en_lx = ?, l_clbz = 1, vc_llr = ?, "
-              "d_modified = CURRENT_TIMESTAMP WHERE l_bh = ? AND d_date = ?",
-              {amount, ctx.user, bh, day});
+  ctx.db.Exec(
+      "UPDATE repo_interest SET en_lx = ?, l_clbz = 1, vc_llr = ?, "
+      "d_modified = CURRENT_TIMESTAMP WHERE l_bh = ? AND d_date = ?",
+      {amount, ctx.user, bh, day});
   return Ok();
 }
 

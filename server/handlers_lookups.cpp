@@ -43,12 +43,12 @@ Answer ReserveContractNumber(Context& ctx) {
              .value_or(0);
     if (id <= 0) return Fail("合同序号计数器缺失，请检查数据库");
     // Numbers written by other means (an import, a restore) are skipped, never reused.
-    const long long taken =
-        ctx.db
-            .QueryInt("SELECT (SELECT COUNT(*) FROM repo_contracts WHERE l_bh = ?) + "
-                      "(SELECT COUNT(*) FROM contract_reservations WHERE l_bh = ?)",
-                      {id, id})
-            .value_or(0);
+    const long long taken = ctx.db
+                                .QueryInt(
+                                    "SELECT (SELECT COUNT(*) FROM repo_contracts WHERE l_bh = ?) + "
+                                    "(SELECT COUNT(*) FROM contract_reservations WHERE l_bh = ?)",
+                                    {id, id})
+                                .value_or(0);
     if (taken == 0) break;
   }
   ctx.db.Exec("INSERT INTO contract_reservations (l_bh, vc_user) VALUES (?, ?)", {id, ctx.user});
@@ -68,9 +68,10 @@ Answer OtherRecordCount(Context& ctx) {
   }
   const long long count =
       ctx.db
-          .QueryInt("SELECT (SELECT COUNT(*) FROM repo_flows WHERE l_bh = ? AND vc_type <> 'MR') "
-                    "+ (SELECT COUNT(*) FROM repo_interest WHERE l_bh = ?)",
-                    {l_bh, l_bh})
+          .QueryInt(
+              "SELECT (SELECT COUNT(*) FROM repo_flows WHERE l_bh = ? AND vc_type <> 'MR') "
+              "+ (SELECT COUNT(*) FROM repo_interest WHERE l_bh = ?)",
+              {l_bh, l_bh})
           .value_or(0);
   return Ok(ValuesRowset({{"CN", OutKind::kInt}}, {{SqlValue(count)}}));
 }

@@ -11,9 +11,9 @@ namespace {
 constexpr long long kMaxRate = 999'999'900LL;  // 999.9999 percent at the rate scale
 
 struct Owner {
-  bool known = false;       // a saved contract, or a number this user reserved
+  bool known = false;  // a saved contract, or a number this user reserved
   bool saved = false;
-  long long ztbh = 0;       // account set of a saved contract
+  long long ztbh = 0;  // account set of a saved contract
 };
 
 // Who may reach the side tables of a number. Reads of an unknown number see nothing; changes
@@ -69,9 +69,10 @@ SegmentKey ReadSegmentKey(Params& p) {
 }
 
 bool SegmentExists(Db& db, const SegmentKey& key) {
-  return db.QueryInt("SELECT COUNT(*) FROM repo_segments WHERE l_bh = ? AND d_sdate = ? AND "
-                     "d_edate = ?",
-                     {key.l_bh, key.from, key.to})
+  return db.QueryInt(
+               "SELECT COUNT(*) FROM repo_segments WHERE l_bh = ? AND d_sdate = ? AND "
+               "d_edate = ?",
+               {key.l_bh, key.from, key.to})
              .value_or(0) > 0;
 }
 
@@ -108,12 +109,12 @@ Answer SaveSegment(Context& ctx, bool add) {
         "d_edate >= ? ORDER BY d_sdate",
         {key.l_bh, key.to, key.from}, {ColumnKind::kDate, ColumnKind::kDate});
     if (!overlap.empty()) {
-      return Fail("分段期间与已有的分段" + overlap[0].Text(0) + "至" + overlap[0].Text(1) +
-                  "重叠");
+      return Fail("分段期间与已有的分段" + overlap[0].Text(0) + "至" + overlap[0].Text(1) + "重叠");
     }
-    ctx.db.Exec("INSERT INTO repo_segments (l_bh, d_sdate, d_edate, en_zlx, vc_llr) "
-                "VALUES (?, ?, ?, ?, ?)",
-                {key.l_bh, key.from, key.to, total, ctx.user});
+    ctx.db.Exec(
+        "INSERT INTO repo_segments (l_bh, d_sdate, d_edate, en_zlx, vc_llr) "
+        "VALUES (?, ?, ?, ?, ?)",
+        {key.l_bh, key.from, key.to, total, ctx.user});
     return Ok();
   }
   if (ctx.db.Exec("UPDATE repo_segments SET en_zlx = ?, vc_llr = ?, d_modified = "
@@ -124,8 +125,12 @@ Answer SaveSegment(Context& ctx, bool add) {
   return Ok();
 }
 
-Answer AddSegment(Context& ctx) { return SaveSegment(ctx, true); }
-Answer EditSegment(Context& ctx) { return SaveSegment(ctx, false); }
+Answer AddSegment(Context& ctx) {
+  return SaveSegment(ctx, true);
+}
+Answer EditSegment(Context& ctx) {
+  return SaveSegment(ctx, false);
+}
 
 Answer DeleteSegment(Context& ctx) {
   Params p(ctx.params);
@@ -145,8 +150,7 @@ Answer DeleteSegment(Context& ctx) {
 // The number of a request that drops every row of a side table (a new contract abandoned in
 // its editor). False with `answer` set when the caller may not, or when nothing was ever
 // recorded under the number, which is nothing to do.
-bool NumberToDrop(Context& ctx, const char* name, long long& l_bh, Owner& owner,
-                  Answer& answer) {
+bool NumberToDrop(Context& ctx, const char* name, long long& l_bh, Owner& owner, Answer& answer) {
   Params p(ctx.params);
   l_bh = p.Int(name, "合同序号");
   if (!p.ok()) {
@@ -211,8 +215,7 @@ Answer RateItem(Context& ctx) {
        {"EN_LL", OutKind::kRate},
        {"l_ztbh", OutKind::kInt},
        {"L_JXNTS", OutKind::kInt}});
-  if (ctx.db.QueryInt("SELECT COUNT(*) FROM repo_rates WHERE l_bh = ? AND d_date = ?",
-                      {l_bh, day})
+  if (ctx.db.QueryInt("SELECT COUNT(*) FROM repo_rates WHERE l_bh = ? AND d_date = ?", {l_bh, day})
           .value_or(0) == 0) {
     return Fail("该日期的利率不存在或已被删除");
   }
@@ -241,27 +244,32 @@ Answer SaveRate(Context& ctx, bool add) {
       return Fail(refusal);
     }
   }
-  const bool exists = ctx.db
-                          .QueryInt("SELECT COUNT(*) FROM repo_rates WHERE l_bh = ? AND d_date = ?",
-                                    {l_bh, day})
-                          .value_or(0) > 0;
+  const bool exists =
+      ctx.db.QueryInt("SELECT COUNT(*) FROM repo_rates WHERE l_bh = ? AND d_date = ?", {l_bh, day})
+          .value_or(0) > 0;
   if (add) {
     // The editor recognises this exact text and tells the user the date already has a rate.
     if (exists) return Fail("-2");
-    ctx.db.Exec("INSERT INTO repo_rates (l_bh, d_date, l_ztbh, en_ll, l_jxnts, vc_llr) "
-                "VALUES (?, ?, ?, ?, ?, ?)",
-                {l_bh, day, ztbh, rate, days, ctx.user});
+    ctx.db.Exec(
+        "INSERT INTO repo_rates (l_bh, d_date, l_ztbh, en_ll, l_jxnts, vc_llr) "
+        "VALUES (?, ?, ?, ?, ?, ?)",
+        {l_bh, day, ztbh, rate, days, ctx.user});
     return Ok();
   }
   if (!exists) return Fail("该日期的利率不存在或已被删除");
-  ctx.db.Exec("UPDATE repo_rates SET en_ll = ?, l_jxnts = ?, vc_llr = ?, d_modified = "
-              "CURRENT_TIMESTAMP WHERE l_bh = ? AND d_date = ?",
-              {rate, days, ctx.user, l_bh, day});
+  ctx.db.Exec(
+      "UPDATE repo_rates SET en_ll = ?, l_jxnts = ?, vc_llr = ?, d_modified = "
+      "CURRENT_TIMESTAMP WHERE l_bh = ? AND d_date = ?",
+      {rate, days, ctx.user, l_bh, day});
   return Ok();
 }
 
-Answer AddRate(Context& ctx) { return SaveRate(ctx, true); }
-Answer EditRate(Context& ctx) { return SaveRate(ctx, false); }
+Answer AddRate(Context& ctx) {
+  return SaveRate(ctx, true);
+}
+Answer EditRate(Context& ctx) {
+  return SaveRate(ctx, false);
+}
 
 Answer DeleteRate(Context& ctx) {
   Params p(ctx.params);

@@ -1,8 +1,7 @@
 #include <stdexcept>
 
-#include "server/handler.h"
-
 #include "server/db.h"
+#include "server/handler.h"
 
 namespace kx::server {
 

@@ -10,7 +10,7 @@ class Db;
 
 // Names of the account-set system parameters the screens read.
 inline constexpr const char* kParamInterestMethod = "VIVIVODLXJSFS";  // "1" rates, "2" total, "3"
-inline constexpr const char* kParamFeeRule = "HGYW_VIVIVODJXSFHBFY";   // "1" nets fees
+inline constexpr const char* kParamFeeRule = "HGYW_VIVIVODJXSFHBFY";  // "1" nets fees
 
 // The stored value of an account set's parameter, or `fallback` when none is stored.
 std::string AccountParam(Db& db, long long ztbh, const std::string& name,

@@ -214,9 +214,11 @@ long long TableCount(Db& db) {
   if (db.backend() == Backend::kSqlite) {
     return db.QueryInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'").value_or(0);
   }
-  return db.QueryInt("SELECT COUNT(*) FROM pg_class c JOIN pg_namespace n ON n.oid = "
-                     "c.relnamespace WHERE n.nspname = current_schema() AND c.relkind IN "
-                     "('r', 'v', 'm', 'S', 'f', 'p')")
+  return db
+      .QueryInt(
+          "SELECT COUNT(*) FROM pg_class c JOIN pg_namespace n ON n.oid = "
+          "c.relnamespace WHERE n.nspname = current_schema() AND c.relkind IN "
+          "('r', 'v', 'm', 'S', 'f', 'p')")
       .value_or(0);
 }
 
@@ -317,7 +319,9 @@ void Mark(Db& db, long long version) {
 
 }  // namespace
 
-int LatestSchemaVersion() { return static_cast<int>(Migrations().size()); }
+int LatestSchemaVersion() {
+  return static_cast<int>(Migrations().size());
+}
 
 bool ApplyMigrations(Db& db, const std::function<void()>& fill_new) {
   // One transaction for everything, the demo data of a new database included: a start that is
@@ -340,8 +344,9 @@ bool ApplyMigrations(Db& db, const std::function<void()>& fill_new) {
     }
   }
   if (!HasTable(db, "schema_migrations")) {
-    db.Exec(db.Ddl("CREATE TABLE schema_migrations (version BIGINT PRIMARY KEY, "
-                   "d_applied {TIMESTAMP} NOT NULL DEFAULT CURRENT_TIMESTAMP)"));
+    db.Exec(
+        db.Ddl("CREATE TABLE schema_migrations (version BIGINT PRIMARY KEY, "
+               "d_applied {TIMESTAMP} NOT NULL DEFAULT CURRENT_TIMESTAMP)"));
   }
   const auto& all = Migrations();
   for (std::size_t i = 0; i < all.size(); ++i) {

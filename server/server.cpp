@@ -124,7 +124,9 @@ bool Server::IsWriteMethod(const std::string& method) const {
   return entry && entry->access == Access::kWrite;
 }
 
-bool Server::IsPostgres() const { return db_->backend() == Backend::kPostgres; }
+bool Server::IsPostgres() const {
+  return db_->backend() == Backend::kPostgres;
+}
 
 Answer Server::Call(const std::string& user, const std::string& method,
                     const std::string& paramsXml) {
@@ -152,8 +154,8 @@ Answer Server::Dispatch(const std::string& user, const long long* session_epoch,
   // a row of a rowset) reaches a handler or the database as bytes that are not text.
   if (!kx::data::IsValidUtf8(user)) return Answer{-1, {}, "用户不存在，拒绝访问：" + user};
   if (const std::size_t bad = kx::data::InvalidUtf8At(paramsXml); bad != std::string::npos) {
-    return Answer{-1, {},
-                  "参数文档含有无效的UTF-8字符（第" + std::to_string(bad + 1) + "个字节），已拒绝"};
+    return Answer{
+        -1, {}, "参数文档含有无效的UTF-8字符（第" + std::to_string(bad + 1) + "个字节），已拒绝"};
   }
 
   kx::data::ParamDoc params;

@@ -61,8 +61,8 @@ class Server {
   // The user tool moves the epoch when it disables a user or sets a password; a call of an
   // older session, or of a disabled user, is refused with kSessionEnded, checked inside the
   // call's transaction, so a disabled user's sessions end with their next call.
-  Answer CallForSession(const std::string& user, long long session_epoch,
-                        const std::string& method, const std::string& paramsXml);
+  Answer CallForSession(const std::string& user, long long session_epoch, const std::string& method,
+                        const std::string& paramsXml);
 
   // True when `method` is known and changes rows (it takes the database's write lock).
   bool IsWriteMethod(const std::string& method) const;

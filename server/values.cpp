@@ -23,7 +23,9 @@ long long DaysFromCivil(long long y, unsigned m, unsigned d) {
   return era * 146097 + static_cast<long long>(doe) - 719468;
 }
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int DaysInMonth(int y, int m) {
   static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -134,8 +136,8 @@ bool ParseScaled(std::string_view text, int scale, long long& out) {
 
 std::string FormatScaled(long long value, int scale) {
   const bool negative = value < 0;
-  unsigned long long magnitude =
-      negative ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+  unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(value)
+                                          : static_cast<unsigned long long>(value);
   std::string digits = std::to_string(magnitude);
   if (static_cast<int>(digits.size()) <= scale) {
     digits.insert(0, static_cast<std::size_t>(scale + 1) - digits.size(), '0');
@@ -152,8 +154,8 @@ std::string FormatScaled(long long value, int scale) {
 std::optional<std::string> ParseDate(std::string_view text) {
   std::string_view s = Trim(text);
   int y = 0, m = 0, d = 0;
-  const bool compact = s.size() >= 8 && s.substr(0, 8).find_first_not_of("0123456789") ==
-                                            std::string_view::npos;
+  const bool compact =
+      s.size() >= 8 && s.substr(0, 8).find_first_not_of("0123456789") == std::string_view::npos;
   if (compact) {
     std::string_view p = s;
     ReadDigits(p, 4, 4, y);

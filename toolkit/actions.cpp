@@ -211,7 +211,9 @@ TCustomAction* TActionList::FindAction(std::string_view name) const {
   return nullptr;
 }
 
-void TActionList::SetImages(TImageList* images) { Observe(images_, images); }
+void TActionList::SetImages(TImageList* images) {
+  Observe(images_, images);
+}
 
 void TActionList::AddAction(TCustomAction* action) {
   actions_.push_back(action);

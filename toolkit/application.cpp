@@ -30,16 +30,22 @@ int TApplication::MessageBox(std::string_view text, std::string_view caption, un
   return platform_->MessageBox(text, caption, flags);
 }
 
-void TApplication::ShowMessage(std::string_view text) { MessageBox(text, title_, MB_OK); }
+void TApplication::ShowMessage(std::string_view text) {
+  MessageBox(text, title_, MB_OK);
+}
 
 void TApplication::SetCursor(TCursor cursor) {
   cursor_ = cursor;
   platform_->SetCursor(cursor);
 }
 
-std::string TApplication::ClipboardText() const { return platform_->ClipboardText(); }
+std::string TApplication::ClipboardText() const {
+  return platform_->ClipboardText();
+}
 
-void TApplication::SetClipboardText(std::string_view text) { platform_->SetClipboardText(text); }
+void TApplication::SetClipboardText(std::string_view text) {
+  platform_->SetClipboardText(text);
+}
 
 void TApplication::ProcessMessages() {
   platform_->ProcessMessages();
@@ -117,7 +123,9 @@ void TApplication::HandleException(const std::exception& error) {
   MessageBox(text, title_, MB_OK | MB_ICONERROR);
 }
 
-void TApplication::HandleUnknownException() { MessageBox("未知错误", title_, MB_OK | MB_ICONERROR); }
+void TApplication::HandleUnknownException() {
+  MessageBox("未知错误", title_, MB_OK | MB_ICONERROR);
+}
 
 void TApplication::RunUserAction(const std::function<void()>& body) {
   if (action_depth_ > 0) {
@@ -153,10 +161,14 @@ const TBitmap* TApplication::FindBitmapResource(std::string_view name) const {
   return it == bitmaps_.end() ? nullptr : &it->second;
 }
 
-void TApplication::FormCreated(TForm* form) { forms_.push_back(form); }
+void TApplication::FormCreated(TForm* form) {
+  forms_.push_back(form);
+}
 
 void TApplication::FormDestroyed(TForm* form) {
-  auto drop = [form](std::vector<TForm*>& v) { v.erase(std::remove(v.begin(), v.end(), form), v.end()); };
+  auto drop = [form](std::vector<TForm*>& v) {
+    v.erase(std::remove(v.begin(), v.end(), form), v.end());
+  };
   drop(forms_);
   drop(shown_order_);
   drop(release_queue_);
@@ -175,14 +187,18 @@ void TApplication::FormHidden(TForm* form) {
                      shown_order_.end());
 }
 
-void TApplication::ActionListCreated(TActionList* list) { action_lists_.push_back(list); }
+void TApplication::ActionListCreated(TActionList* list) {
+  action_lists_.push_back(list);
+}
 
 void TApplication::ActionListDestroyed(TActionList* list) {
   action_lists_.erase(std::remove(action_lists_.begin(), action_lists_.end(), list),
                       action_lists_.end());
 }
 
-void TApplication::PushModal(TForm* form) { modal_stack_.push_back(form); }
+void TApplication::PushModal(TForm* form) {
+  modal_stack_.push_back(form);
+}
 
 void TApplication::PopModal(TForm* form) {
   auto it = std::find(modal_stack_.rbegin(), modal_stack_.rend(), form);
@@ -204,6 +220,8 @@ PlatformGuard::PlatformGuard(Platform& platform) : previous_(&Application().GetP
   Application().SetPlatform(&platform);
 }
 
-PlatformGuard::~PlatformGuard() { Application().SetPlatform(previous_); }
+PlatformGuard::~PlatformGuard() {
+  Application().SetPlatform(previous_);
+}
 
 }  // namespace tk

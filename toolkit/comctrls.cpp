@@ -24,7 +24,8 @@ TToolButton::~TToolButton() {
 
 const PropertyInfo* TToolButton::FindProperty(std::string_view name) const {
   static const std::vector<PropertyInfo> table = {
-      kPropCaption, kPropEnabled,
+      kPropCaption,
+      kPropEnabled,
       props::Make("ImageIndex", &TToolButton::ImageIndex, &TToolButton::SetImageIndex),
       props::Make("Down", &TToolButton::Down, &TToolButton::SetDown),
       props::MakeEnum("Style", &TToolButton::Style, &TToolButton::SetStyle),
@@ -33,7 +34,9 @@ const PropertyInfo* TToolButton::FindProperty(std::string_view name) const {
   return TGraphicControl::FindProperty(name);
 }
 
-TToolBar* TToolButton::ToolBar() const { return dynamic_cast<TToolBar*>(Parent()); }
+TToolBar* TToolButton::ToolBar() const {
+  return dynamic_cast<TToolBar*>(Parent());
+}
 
 void TToolButton::SetParent(TWinControl* parent) {
   if (parent == Parent()) return;
@@ -90,7 +93,9 @@ void TToolButton::SetWrap(bool value) {
   if (TToolBar* bar = ToolBar()) bar->ArrangeButtons();
 }
 
-void TToolButton::SetDropdownMenu(TPopupMenu* menu) { Observe(dropdown_menu_, menu); }
+void TToolButton::SetDropdownMenu(TPopupMenu* menu) {
+  Observe(dropdown_menu_, menu);
+}
 
 unsigned TToolButton::ShownActionValues(TActionValues& shown) const {
   unsigned aspects = TGraphicControl::ShownActionValues(shown) | aaImageIndex;
@@ -143,7 +148,10 @@ TToolBar::TToolBar(TComponent* AOwner) : TWinControl(AOwner) {
 
 const PropertyInfo* TToolBar::FindProperty(std::string_view name) const {
   static const std::vector<PropertyInfo> table = {
-      kPropColor, kPropEnabled, kPropParentColor, kPropParentFont,
+      kPropColor,
+      kPropEnabled,
+      kPropParentColor,
+      kPropParentFont,
       props::Make("Flat", &TToolBar::Flat, &TToolBar::SetFlat),
       props::Make("ShowCaptions", &TToolBar::ShowCaptions, &TToolBar::SetShowCaptions),
       props::Make("ButtonWidth", &TToolBar::ButtonWidth, &TToolBar::SetButtonWidth),
@@ -244,7 +252,9 @@ TTreeNode::TTreeNode(TTreeNodes* owner) : owner_(owner) {}
 
 TTreeNode::~TTreeNode() = default;
 
-TTreeView* TTreeNode::TreeView() const { return owner_ ? owner_->Owner() : nullptr; }
+TTreeView* TTreeNode::TreeView() const {
+  return owner_ ? owner_->Owner() : nullptr;
+}
 
 void TTreeNode::Notify(int aspect) {
   if (TTreeView* tree = TreeView()) tree->NodeChanged(*this, static_cast<Aspect>(aspect));
@@ -299,9 +309,13 @@ int TTreeNode::AbsoluteIndex() const {
   return -1;
 }
 
-TTreeNode* TTreeNode::getFirstChild() const { return children_.empty() ? nullptr : children_.front().get(); }
+TTreeNode* TTreeNode::getFirstChild() const {
+  return children_.empty() ? nullptr : children_.front().get();
+}
 
-TTreeNode* TTreeNode::GetLastChild() const { return children_.empty() ? nullptr : children_.back().get(); }
+TTreeNode* TTreeNode::GetLastChild() const {
+  return children_.empty() ? nullptr : children_.back().get();
+}
 
 TTreeNode* TTreeNode::getNextSibling() const {
   const auto& siblings = owner_->SiblingsOf(parent_);
@@ -403,7 +417,9 @@ void TTreeNode::SetSelected(bool value) {
   }
 }
 
-void TTreeNode::Delete() { owner_->Delete(this); }
+void TTreeNode::Delete() {
+  owner_->Delete(this);
+}
 
 void TTreeNode::DeleteChildren() {
   while (!children_.empty()) owner_->Delete(children_.back().get());
@@ -426,7 +442,9 @@ TTreeNode* TTreeNodes::Item(int index) const {
   return node;
 }
 
-TTreeNode* TTreeNodes::GetFirstNode() const { return roots_.empty() ? nullptr : roots_.front().get(); }
+TTreeNode* TTreeNodes::GetFirstNode() const {
+  return roots_.empty() ? nullptr : roots_.front().get();
+}
 
 TTreeNode* TTreeNodes::Root(int index) const {
   if (index < 0 || index >= RootCount()) return nullptr;
@@ -518,7 +536,9 @@ void TTreeNodes::Clear() {
   EndUpdate();
 }
 
-void TTreeNodes::BeginUpdate() { ++update_count_; }
+void TTreeNodes::BeginUpdate() {
+  ++update_count_;
+}
 
 void TTreeNodes::EndUpdate() {
   if (update_count_ == 0) return;
@@ -545,7 +565,10 @@ TTreeView::~TTreeView() {
 
 const PropertyInfo* TTreeView::FindProperty(std::string_view name) const {
   static const std::vector<PropertyInfo> table = {
-      kPropColor, kPropEnabled, kPropParentColor, kPropParentFont,
+      kPropColor,
+      kPropEnabled,
+      kPropParentColor,
+      kPropParentFont,
       props::Make("ReadOnly", &TTreeView::ReadOnly, &TTreeView::SetReadOnly),
       props::Make("ShowRoot", &TTreeView::ShowRoot, &TTreeView::SetShowRoot),
       props::Make("ShowLines", &TTreeView::ShowLines, &TTreeView::SetShowLines),
@@ -695,8 +718,7 @@ bool TTreeView::DblClickNode(TTreeNode* node) {
 }
 
 bool TTreeView::ToggleNode(TTreeNode* node) {
-  if (!node || node->TreeView() != this || !node->IsVisible() || !node->HasChildren())
-    return false;
+  if (!node || node->TreeView() != this || !node->IsVisible() || !node->HasChildren()) return false;
   return UserVerb([node] { node->SetExpanded(!node->Expanded()); });
 }
 
@@ -704,9 +726,15 @@ void TTreeView::KeyDownDefault(Word& key, TShiftState) {
   TTreeNode* cur = selected_;
   TTreeNode* target = nullptr;
   switch (key) {
-    case VK_DOWN: target = cur ? cur->GetNextVisible() : items_->GetFirstNode(); break;
-    case VK_UP: target = cur ? cur->GetPrevVisible() : nullptr; break;
-    case VK_HOME: target = items_->GetFirstNode(); break;
+    case VK_DOWN:
+      target = cur ? cur->GetNextVisible() : items_->GetFirstNode();
+      break;
+    case VK_UP:
+      target = cur ? cur->GetPrevVisible() : nullptr;
+      break;
+    case VK_HOME:
+      target = items_->GetFirstNode();
+      break;
     case VK_END: {
       TTreeNode* n = items_->GetFirstNode();
       while (n && n->GetNextVisible()) n = n->GetNextVisible();
@@ -729,7 +757,8 @@ void TTreeView::KeyDownDefault(Word& key, TShiftState) {
         target = cur->Parent();
       }
       break;
-    default: break;
+    default:
+      break;
   }
   if (target) Select(target);
 }
@@ -782,15 +811,24 @@ const PropertyInfo* TDateTimePicker::FindProperty(std::string_view name) const {
   };
   auto me = [](TComponent& c) -> TDateTimePicker& { return static_cast<TDateTimePicker&>(c); };
   static const std::vector<PropertyInfo> table = {
-      kPropColor, kPropEnabled, kPropParentColor, kPropParentFont,
+      kPropColor,
+      kPropEnabled,
+      kPropParentColor,
+      kPropParentFont,
       props::Make("ShowCheckbox", &TDateTimePicker::ShowCheckbox,
                   &TDateTimePicker::SetShowCheckbox),
       props::Make("Checked", &TDateTimePicker::Checked, &TDateTimePicker::SetChecked),
       props::MakeText("Format", &TDateTimePicker::Format, &TDateTimePicker::SetFormat),
-      {"Date", [=](const TComponent& c) { return Variant(self(c).Date()); },
-       [=](TComponent& c, const Variant& v) { me(c).SetDate(v.AsDate()); }, {}, {}},
-      {"DateTime", [=](const TComponent& c) { return Variant(self(c).GetDateTime()); },
-       [=](TComponent& c, const Variant& v) { me(c).SetDateTime(v.AsDate()); }, {}, {}},
+      {"Date",
+       [=](const TComponent& c) { return Variant(self(c).Date()); },
+       [=](TComponent& c, const Variant& v) { me(c).SetDate(v.AsDate()); },
+       {},
+       {}},
+      {"DateTime",
+       [=](const TComponent& c) { return Variant(self(c).GetDateTime()); },
+       [=](TComponent& c, const Variant& v) { me(c).SetDateTime(v.AsDate()); },
+       {},
+       {}},
   };
   if (const PropertyInfo* p = FindIn(table, name)) return p;
   return TWinControl::FindProperty(name);
@@ -800,7 +838,9 @@ void TDateTimePicker::SetDate(DateTime date) {
   SetDateTime(Compose(date, TimeFraction(date_time_)));
 }
 
-DateTime TDateTimePicker::Time() const { return DateTime(TimeFraction(date_time_)); }
+DateTime TDateTimePicker::Time() const {
+  return DateTime(TimeFraction(date_time_));
+}
 
 void TDateTimePicker::SetTime(DateTime time) {
   SetDateTime(Compose(date_time_, TimeFraction(time)));
@@ -929,13 +969,18 @@ std::string FormatPickerDateTime(std::string_view format, DateTime value) {
     while (i + run < format.size() && format[i + run] == c) ++run;
     switch (c) {
       case 'y':
-        if (run == 1) out += std::to_string(ymd.year % 10);
-        else if (run == 2) out += pad(ymd.year % 100, 2);
-        else out += pad(ymd.year, 4);
+        if (run == 1)
+          out += std::to_string(ymd.year % 10);
+        else if (run == 2)
+          out += pad(ymd.year % 100, 2);
+        else
+          out += pad(ymd.year, 4);
         break;
       case 'M':
-        if (run <= 2) out += pad(ymd.month, static_cast<int>(run));
-        else out += std::to_string(ymd.month) + "月";
+        if (run <= 2)
+          out += pad(ymd.month, static_cast<int>(run));
+        else
+          out += std::to_string(ymd.month) + "月";
         break;
       case 'd':
         if (run <= 2) {
@@ -945,20 +990,30 @@ std::string FormatPickerDateTime(std::string_view format, DateTime value) {
           out += kWeekdays[value.IsoWeekday() - 1];
         }
         break;
-      case 'H': out += pad(hms.hour, run >= 2 ? 2 : 1); break;
+      case 'H':
+        out += pad(hms.hour, run >= 2 ? 2 : 1);
+        break;
       case 'h': {
         int h = hms.hour % 12;
         if (h == 0) h = 12;
         out += pad(h, run >= 2 ? 2 : 1);
         break;
       }
-      case 'm': out += pad(hms.minute, run >= 2 ? 2 : 1); break;
-      case 's': out += pad(hms.second, run >= 2 ? 2 : 1); break;
-      case 't':
-        if (run == 1) out += hms.hour < 12 ? "A" : "P";
-        else out += hms.hour < 12 ? "上午" : "下午";
+      case 'm':
+        out += pad(hms.minute, run >= 2 ? 2 : 1);
         break;
-      default: out.append(run, c); break;
+      case 's':
+        out += pad(hms.second, run >= 2 ? 2 : 1);
+        break;
+      case 't':
+        if (run == 1)
+          out += hms.hour < 12 ? "A" : "P";
+        else
+          out += hms.hour < 12 ? "上午" : "下午";
+        break;
+      default:
+        out.append(run, c);
+        break;
     }
     i += run;
   }
@@ -980,9 +1035,14 @@ const PropertyInfo* TMonthCalendar::FindProperty(std::string_view name) const {
   };
   auto me = [](TComponent& c) -> TMonthCalendar& { return static_cast<TMonthCalendar&>(c); };
   static const std::vector<PropertyInfo> table = {
-      kPropColor, kPropEnabled, kPropParentFont,
-      {"Date", [=](const TComponent& c) { return Variant(self(c).Date()); },
-       [=](TComponent& c, const Variant& v) { me(c).SetDate(v.AsDate()); }, {}, {}},
+      kPropColor,
+      kPropEnabled,
+      kPropParentFont,
+      {"Date",
+       [=](const TComponent& c) { return Variant(self(c).Date()); },
+       [=](TComponent& c, const Variant& v) { me(c).SetDate(v.AsDate()); },
+       {},
+       {}},
   };
   if (const PropertyInfo* p = FindIn(table, name)) return p;
   return TWinControl::FindProperty(name);

@@ -213,8 +213,8 @@ class TTreeNodes {
   TTreeNode* Insert(TTreeNode* sibling, std::string_view text);
   // With a node made by the caller (any TTreeNode subclass owned by these
   // nodes); `relative` and `mode` say where it goes.
-  TTreeNode* AddNode(std::unique_ptr<TTreeNode> node, TTreeNode* relative,
-                     std::string_view text, void* data, TNodeAttachMode mode);
+  TTreeNode* AddNode(std::unique_ptr<TTreeNode> node, TTreeNode* relative, std::string_view text,
+                     void* data, TNodeAttachMode mode);
   template <class N, class... Args>
   N* AddChildT(TTreeNode* parent, std::string_view text, Args&&... args) {
     auto node = std::make_unique<N>(this, std::forward<Args>(args)...);

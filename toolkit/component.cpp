@@ -123,10 +123,15 @@ const PropertyInfo* TComponent::FindIn(const std::vector<PropertyInfo>& table,
 const PropertyInfo* TComponent::FindProperty(std::string_view name) const {
   if (const PropertyInfo* p = FindIn(instance_properties_, name)) return p;
   static const std::vector<PropertyInfo> table = {
-      {"Name", [](const TComponent& c) { return Variant(c.Name()); },
-       [](TComponent& c, const Variant& v) { c.SetName(v.AsText()); }, {}, {}},
-      {"Tag", [](const TComponent& c) { return Variant(static_cast<int64_t>(c.Tag())); },
-       [](TComponent& c, const Variant& v) { c.SetTag(static_cast<intptr_t>(v.AsInt())); }, {},
+      {"Name",
+       [](const TComponent& c) { return Variant(c.Name()); },
+       [](TComponent& c, const Variant& v) { c.SetName(v.AsText()); },
+       {},
+       {}},
+      {"Tag",
+       [](const TComponent& c) { return Variant(static_cast<int64_t>(c.Tag())); },
+       [](TComponent& c, const Variant& v) { c.SetTag(static_cast<intptr_t>(v.AsInt())); },
+       {},
        {}},
   };
   return FindIn(table, name);

@@ -24,7 +24,9 @@ class TObject {
   // overrides it; screens built on toolkit classes override it with their own.
   virtual std::string ClassName() const { return "TObject"; }
   template <class T>
-  bool Is() const { return dynamic_cast<const T*>(this) != nullptr; }
+  bool Is() const {
+    return dynamic_cast<const T*>(this) != nullptr;
+  }
 };
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
@@ -136,8 +138,7 @@ class TComponent : public TObject {
   // Called on owner and observers when a component is inserted or removed.
   virtual void Notification(TComponent* component, TOperation operation);
   // Helper for derived FindProperty overrides: searches a table.
-  static const PropertyInfo* FindIn(const std::vector<PropertyInfo>& table,
-                                    std::string_view name);
+  static const PropertyInfo* FindIn(const std::vector<PropertyInfo>& table, std::string_view name);
 
  private:
   std::string name_;

@@ -24,7 +24,8 @@ PropertyInfo Prop(const char* name, Get get, Set set) {
 // Controls below a showing form get peers from the platform, parents first.
 void EnsurePeers(TControl& control) {
   if (!control.Peer()) {
-    if (auto peer = Application().GetPlatform().CreatePeer(control)) control.SetPeer(std::move(peer));
+    if (auto peer = Application().GetPlatform().CreatePeer(control))
+      control.SetPeer(std::move(peer));
   }
   if (auto* win = dynamic_cast<TWinControl*>(&control)) {
     for (int i = 0; i < win->ControlCount(); ++i) EnsurePeers(*win->Controls(i));
@@ -97,8 +98,8 @@ TControl::~TControl() {
 }
 
 const PropertyInfo* TControl::FindProperty(std::string_view name) const {
-  static const std::vector<PropertyInfo> table = {kPropLeft,    kPropTop,      kPropWidth,
-                                                  kPropHeight,  kPropVisible,  kPropHint,
+  static const std::vector<PropertyInfo> table = {kPropLeft,     kPropTop,     kPropWidth,
+                                                  kPropHeight,   kPropVisible, kPropHint,
                                                   kPropShowHint, kPropAlign};
   if (const PropertyInfo* p = FindIn(table, name)) return p;
   return TComponent::FindProperty(name);
@@ -140,8 +141,12 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   if (resized && OnResize) OnResize(this);
 }
 
-void TControl::SetClientWidth(int v) { SetWidth(v + (width_ - ClientRect().Width())); }
-void TControl::SetClientHeight(int v) { SetHeight(v + (height_ - ClientRect().Height())); }
+void TControl::SetClientWidth(int v) {
+  SetWidth(v + (width_ - ClientRect().Width()));
+}
+void TControl::SetClientHeight(int v) {
+  SetHeight(v + (height_ - ClientRect().Height()));
+}
 
 void TControl::SetAlign(TAlign align) {
   if (align_ == align) return;
@@ -253,7 +258,9 @@ void TControl::SetShowHint(bool value) {
   Changed(Aspect::Hint);
 }
 
-void TControl::SetPopupMenu(TPopupMenu* menu) { Observe(popup_menu_, menu); }
+void TControl::SetPopupMenu(TPopupMenu* menu) {
+  Observe(popup_menu_, menu);
+}
 
 void TControl::SetAction(TBasicAction* action) {
   if (action_link_.SetAction(action, this, this)) ActionChanged();
@@ -613,9 +620,8 @@ bool TWinControl::TypeText(std::string_view utf8) {
 }
 
 bool TWinControl::PressKey(Word key, TShiftState shift) {
-  return RouteKeys([&](TWinControl&, TForm* form) {
-    Stroke(*this, form, key, shift, KeyToChar(key, shift));
-  });
+  return RouteKeys(
+      [&](TWinControl&, TForm* form) { Stroke(*this, form, key, shift, KeyToChar(key, shift)); });
 }
 
 void TWinControl::Realign() {
@@ -629,11 +635,16 @@ void TWinControl::Realign() {
       if (c->align_ == align && c->visible_) list.push_back(c);
     std::stable_sort(list.begin(), list.end(), [align](TControl* a, TControl* b) {
       switch (align) {
-        case alTop: return a->top_ < b->top_;
-        case alBottom: return a->top_ + a->height_ > b->top_ + b->height_;
-        case alLeft: return a->left_ < b->left_;
-        case alRight: return a->left_ + a->width_ > b->left_ + b->width_;
-        default: return false;
+        case alTop:
+          return a->top_ < b->top_;
+        case alBottom:
+          return a->top_ + a->height_ > b->top_ + b->height_;
+        case alLeft:
+          return a->left_ < b->left_;
+        case alRight:
+          return a->left_ + a->width_ > b->left_ + b->width_;
+        default:
+          return false;
       }
     });
     return list;
@@ -690,8 +701,12 @@ void TWinControl::Realign() {
   aligning_ = false;
 }
 
-void TWinControl::ParentFontChanged() { TControl::ParentFontChanged(); }
-void TWinControl::ParentColorChanged() { TControl::ParentColorChanged(); }
+void TWinControl::ParentFontChanged() {
+  TControl::ParentFontChanged();
+}
+void TWinControl::ParentColorChanged() {
+  TControl::ParentColorChanged();
+}
 
 void TWinControl::FontChanged() {
   TControl::FontChanged();

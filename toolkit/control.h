@@ -56,9 +56,9 @@ using TContextPopupEvent = std::function<void(TObject* Sender, TPoint MousePos, 
 // class publishes only what its kind of control has (a push button has no
 // Color, a combo box no ReadOnly): code that finds properties by name, as the
 // base dialog's read-only switch does, passes over controls without them.
-extern const PropertyInfo kPropLeft, kPropTop, kPropWidth, kPropHeight, kPropVisible,
-    kPropEnabled, kPropColor, kPropHint, kPropShowHint, kPropCaption, kPropText, kPropTabStop,
-    kPropTabOrder, kPropAlign, kPropParentColor, kPropParentFont;
+extern const PropertyInfo kPropLeft, kPropTop, kPropWidth, kPropHeight, kPropVisible, kPropEnabled,
+    kPropColor, kPropHint, kPropShowHint, kPropCaption, kPropText, kPropTabStop, kPropTabOrder,
+    kPropAlign, kPropParentColor, kPropParentFont;
 
 // A control sits in a parent container, which does not own it unless it is
 // also its owner; a control being destroyed leaves its parent first.

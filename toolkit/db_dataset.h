@@ -145,8 +145,7 @@ class TDataSet : public TComponent {
   // set; loCaseInsensitive folds ASCII letter case, loPartialKey lets a text value match the
   // beginning of a field's text. False (and no move) when there is no such row. An unknown
   // field raises.
-  bool Locate(std::string_view fields, const kx::data::Variant& values,
-              TLocateOptions options = 0);
+  bool Locate(std::string_view fields, const kx::data::Variant& values, TLocateOptions options = 0);
 
   // The row filter in record-set filter syntax (data/filter.h). It takes effect while
   // Filtered is on. A text that cannot be applied to the rows raises; the filter is then not
@@ -186,7 +185,9 @@ class TDataSet : public TComponent {
   const kx::data::Variant& StoredValueAt(int position, int fieldNo) const;
   int RecordIndexAt(int position) const;
   // The stored value of the current row.
-  const kx::data::Variant& StoredValue(int fieldNo) const { return StoredValueAt(position_, fieldNo); }
+  const kx::data::Variant& StoredValue(int fieldNo) const {
+    return StoredValueAt(position_, fieldNo);
+  }
 
   // Data sources register themselves here.
   void AttachSource(TDataSource* source);

@@ -44,7 +44,9 @@ class TField : public TComponent {
   const kx::data::FieldDef& Def() const { return def_; }
 
   // The caption a grid column takes by default; the field name until set.
-  const std::string& DisplayLabel() const { return display_label_.empty() ? def_.name : display_label_; }
+  const std::string& DisplayLabel() const {
+    return display_label_.empty() ? def_.name : display_label_;
+  }
   void SetDisplayLabel(std::string_view label) { display_label_ = label; }
   // The display pattern of numbers (see toolkit/numberformat.h) and dates; text and truth
   // fields ignore it. Setting it tells the grids showing the data set.

@@ -163,8 +163,7 @@ class TDBGridEh : public TCustomControl {
   // is scrolled into view first. A left press moves the current row and column to the
   // cell before OnMouseDown runs, so the list frame's selection sees the clicked row as
   // current; other buttons leave them, so the pop-up menu acts on the row already chosen.
-  bool ClickCell(int recNo, int columnIndex, TShiftState shift = 0,
-                 TMouseButton button = mbLeft);
+  bool ClickCell(int recNo, int columnIndex, TShiftState shift = 0, TMouseButton button = mbLeft);
   bool RightClickCell(int recNo, int columnIndex, TShiftState shift = 0);
   bool DoubleClickCell(int recNo, int columnIndex, TShiftState shift = 0);
   bool ClickTitle(int columnIndex, TShiftState shift = 0);

@@ -15,7 +15,12 @@ TPanel::TPanel(TComponent* AOwner) : TCustomControl(AOwner) {
 
 const PropertyInfo* TPanel::FindProperty(std::string_view name) const {
   static const std::vector<PropertyInfo> table = {
-      kPropCaption, kPropColor, kPropEnabled, kPropParentColor, kPropParentFont, kPropTabStop,
+      kPropCaption,
+      kPropColor,
+      kPropEnabled,
+      kPropParentColor,
+      kPropParentFont,
+      kPropTabStop,
       props::MakeEnum("BevelOuter", &TPanel::BevelOuter, &TPanel::SetBevelOuter),
       props::MakeEnum("BevelInner", &TPanel::BevelInner, &TPanel::SetBevelInner),
       props::Make("BevelWidth", &TPanel::BevelWidth, &TPanel::SetBevelWidth),
@@ -81,7 +86,9 @@ TRect TPanel::AlignRect() const {
 
 // ------------------------------------------------------------------ TBevel
 
-TBevel::TBevel(TComponent* AOwner) : TGraphicControl(AOwner) { SetBounds(0, 0, 50, 50); }
+TBevel::TBevel(TComponent* AOwner) : TGraphicControl(AOwner) {
+  SetBounds(0, 0, 50, 50);
+}
 
 const PropertyInfo* TBevel::FindProperty(std::string_view name) const {
   static const std::vector<PropertyInfo> table = {
@@ -184,7 +191,9 @@ TSpeedButton::TSpeedButton(TComponent* AOwner) : TGraphicControl(AOwner) {
 
 const PropertyInfo* TSpeedButton::FindProperty(std::string_view name) const {
   static const std::vector<PropertyInfo> table = {
-      kPropCaption, kPropEnabled, kPropParentFont,
+      kPropCaption,
+      kPropEnabled,
+      kPropParentFont,
       props::Make("Flat", &TSpeedButton::Flat, &TSpeedButton::SetFlat),
       props::Make("Down", &TSpeedButton::Down, &TSpeedButton::SetDown),
       props::Make("GroupIndex", &TSpeedButton::GroupIndex, &TSpeedButton::SetGroupIndex),

@@ -21,12 +21,16 @@ struct FrameMetrics {
 
 FrameMetrics MetricsOf(TFormBorderStyle style) {
   switch (style) {
-    case bsNone: return {0, 0};
+    case bsNone:
+      return {0, 0};
     case bsToolWindow:
-    case bsSizeToolWin: return {3, 18};
+    case bsSizeToolWin:
+      return {3, 18};
     case bsSingle:
-    case bsDialog: return {3, 22};
-    case bsSizeable: return {4, 22};
+    case bsDialog:
+      return {3, 22};
+    case bsSizeable:
+      return {4, 22};
   }
   return {0, 0};
 }
@@ -115,7 +119,9 @@ TRect TForm::ClientRect() const {
   return {0, 0, std::max(0, Width() - 2 * m.side), std::max(0, Height() - m.caption - 2 * m.side)};
 }
 
-void TForm::SetClientWidth(int v) { SetWidth(v + 2 * MetricsOf(border_style_).side); }
+void TForm::SetClientWidth(int v) {
+  SetWidth(v + 2 * MetricsOf(border_style_).side);
+}
 
 void TForm::SetClientHeight(int v) {
   FrameMetrics m = MetricsOf(border_style_);
@@ -300,9 +306,14 @@ void TForm::Close() {
   TCloseAction action = caHide;
   if (OnClose) OnClose(this, action);
   switch (action) {
-    case caNone: break;
-    case caHide: Hide(); break;
-    case caMinimize: SetWindowState(wsMinimized); break;
+    case caNone:
+      break;
+    case caHide:
+      Hide();
+      break;
+    case caMinimize:
+      SetWindowState(wsMinimized);
+      break;
     case caFree:
       Hide();
       Release();
@@ -315,7 +326,9 @@ bool TForm::ClickCloseBox() {
   return UserVerb([this] { Close(); });
 }
 
-void TForm::Release() { Application().QueueRelease(this); }
+void TForm::Release() {
+  Application().QueueRelease(this);
+}
 
 void TForm::DoCreate() {
   if (OnCreate) OnCreate(this);
@@ -349,8 +362,8 @@ bool TForm::HandleDialogKey(TWinControl& target, Word key, TShiftState shift) {
     case VK_UP:
     case VK_DOWN:
       if (active_control_ && active_control_->Parent()) {
-        active_control_->Parent()->SelectNext(active_control_,
-                                              key == VK_RIGHT || key == VK_DOWN, false);
+        active_control_->Parent()->SelectNext(active_control_, key == VK_RIGHT || key == VK_DOWN,
+                                              false);
         return true;
       }
       return false;
@@ -370,7 +383,8 @@ bool TForm::HandleDialogKey(TWinControl& target, Word key, TShiftState shift) {
       static_cast<TControl*>(button)->DoClick();
       return true;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -445,7 +459,9 @@ void TForm::Notification(TComponent* component, TOperation operation) {
 
 // ------------------------------------------------------------------ TFrame
 
-TFrame::TFrame(TComponent* AOwner) : TWinControl(AOwner) { SetBounds(0, 0, 320, 240); }
+TFrame::TFrame(TComponent* AOwner) : TWinControl(AOwner) {
+  SetBounds(0, 0, 320, 240);
+}
 
 const PropertyInfo* TFrame::FindProperty(std::string_view name) const {
   static const std::vector<PropertyInfo> table = {kPropColor, kPropEnabled, kPropParentColor,

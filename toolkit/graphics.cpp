@@ -9,19 +9,32 @@ namespace tk {
 TColor ColorToRGB(TColor color) {
   if ((static_cast<uint32_t>(color) & 0x80000000u) == 0) return color;
   switch (static_cast<uint32_t>(color) & 0xFF) {
-    case 0x00: return RGB(200, 200, 200);  // scroll bar
-    case 0x01: return RGB(0, 0, 0);        // desktop
-    case 0x02: return RGB(153, 180, 209);  // active caption
-    case 0x05: return RGB(255, 255, 255);  // window
-    case 0x08: return RGB(0, 0, 0);        // window text
-    case 0x0D: return RGB(0, 120, 215);    // highlight
-    case 0x0E: return RGB(255, 255, 255);  // highlight text
-    case 0x0F: return RGB(240, 240, 240);  // button face
-    case 0x10: return RGB(160, 160, 160);  // button shadow
-    case 0x11: return RGB(109, 109, 109);  // grey text
-    case 0x12: return RGB(0, 0, 0);        // button text
-    case 0x18: return RGB(255, 255, 225);  // tooltip background
-    default: return RGB(0, 0, 0);
+    case 0x00:
+      return RGB(200, 200, 200);  // scroll bar
+    case 0x01:
+      return RGB(0, 0, 0);  // desktop
+    case 0x02:
+      return RGB(153, 180, 209);  // active caption
+    case 0x05:
+      return RGB(255, 255, 255);  // window
+    case 0x08:
+      return RGB(0, 0, 0);  // window text
+    case 0x0D:
+      return RGB(0, 120, 215);  // highlight
+    case 0x0E:
+      return RGB(255, 255, 255);  // highlight text
+    case 0x0F:
+      return RGB(240, 240, 240);  // button face
+    case 0x10:
+      return RGB(160, 160, 160);  // button shadow
+    case 0x11:
+      return RGB(109, 109, 109);  // grey text
+    case 0x12:
+      return RGB(0, 0, 0);  // button text
+    case 0x18:
+      return RGB(255, 255, 225);  // tooltip background
+    default:
+      return RGB(0, 0, 0);
   }
 }
 

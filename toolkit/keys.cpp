@@ -14,9 +14,9 @@ struct KeyName {
 };
 
 constexpr KeyName kKeyNames[] = {
-    {VK_BACK, "BkSp"},   {VK_TAB, "Tab"},    {VK_ESCAPE, "Esc"},  {VK_RETURN, "Enter"},
-    {VK_SPACE, "Space"}, {VK_PRIOR, "PgUp"}, {VK_NEXT, "PgDn"},   {VK_END, "End"},
-    {VK_HOME, "Home"},   {VK_LEFT, "Left"},  {VK_UP, "Up"},       {VK_RIGHT, "Right"},
+    {VK_BACK, "BkSp"},   {VK_TAB, "Tab"},    {VK_ESCAPE, "Esc"}, {VK_RETURN, "Enter"},
+    {VK_SPACE, "Space"}, {VK_PRIOR, "PgUp"}, {VK_NEXT, "PgDn"},  {VK_END, "End"},
+    {VK_HOME, "Home"},   {VK_LEFT, "Left"},  {VK_UP, "Up"},      {VK_RIGHT, "Right"},
     {VK_DOWN, "Down"},   {VK_INSERT, "Ins"}, {VK_DELETE, "Del"},
 };
 
@@ -85,12 +85,18 @@ char32_t KeyToChar(Word key, TShiftState shift) {
     return 0;
   }
   switch (key) {
-    case VK_BACK: return 8;
-    case VK_TAB: return 9;
-    case VK_RETURN: return 13;
-    case VK_ESCAPE: return 27;
-    case VK_SPACE: return ' ';
-    default: break;
+    case VK_BACK:
+      return 8;
+    case VK_TAB:
+      return 9;
+    case VK_RETURN:
+      return 13;
+    case VK_ESCAPE:
+      return 27;
+    case VK_SPACE:
+      return ' ';
+    default:
+      break;
   }
   if (key >= '0' && key <= '9') return key;
   if (key >= 'A' && key <= 'Z') return (shift & ssShift) ? key : key - 'A' + 'a';
@@ -99,12 +105,18 @@ char32_t KeyToChar(Word key, TShiftState shift) {
 
 Word CharToKey(char32_t ch) {
   switch (ch) {
-    case 8: return VK_BACK;
-    case 9: return VK_TAB;
-    case 13: return VK_RETURN;
-    case 27: return VK_ESCAPE;
-    case ' ': return VK_SPACE;
-    default: break;
+    case 8:
+      return VK_BACK;
+    case 9:
+      return VK_TAB;
+    case 13:
+      return VK_RETURN;
+    case 27:
+      return VK_ESCAPE;
+    case ' ':
+      return VK_SPACE;
+    default:
+      break;
   }
   if (ch >= '0' && ch <= '9') return static_cast<Word>(ch);
   if (ch >= 'A' && ch <= 'Z') return static_cast<Word>(ch);

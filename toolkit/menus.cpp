@@ -119,8 +119,7 @@ void TMenuItem::SetAction(TBasicAction* action) {
 }
 
 void TMenuItem::ActionChanged() {
-  const TActionValues shown{caption_, hint_, image_index_, shortcut_,
-                            enabled_, visible_, checked_};
+  const TActionValues shown{caption_, hint_, image_index_, shortcut_, enabled_, visible_, checked_};
   TActionValues now;
   const unsigned which = action_link_.Update(
       shown, aaCaption | aaHint | aaImageIndex | aaShortCut | aaEnabled | aaVisible | aaChecked,
@@ -134,9 +133,13 @@ void TMenuItem::ActionChanged() {
   if (which & aaShortCut) SetShortCut(now.ShortCut);
 }
 
-int TMenuItem::MenuIndex() const { return parent_ ? parent_->IndexOf(this) : -1; }
+int TMenuItem::MenuIndex() const {
+  return parent_ ? parent_->IndexOf(this) : -1;
+}
 
-void TMenuItem::Add(TMenuItem* item) { Insert(Count(), item); }
+void TMenuItem::Add(TMenuItem* item) {
+  Insert(Count(), item);
+}
 
 void TMenuItem::Insert(int index, TMenuItem* item) {
   if (!item || item == this || item->parent_ == this) return;
@@ -217,9 +220,13 @@ TPopupMenu::~TPopupMenu() {
   }
 }
 
-void TPopupMenu::SetImages(TImageList* images) { Observe(images_, images); }
+void TPopupMenu::SetImages(TImageList* images) {
+  Observe(images_, images);
+}
 
-void TPopupMenu::SetPopupComponent(TComponent* component) { Observe(popup_component_, component); }
+void TPopupMenu::SetPopupComponent(TComponent* component) {
+  Observe(popup_component_, component);
+}
 
 namespace {
 

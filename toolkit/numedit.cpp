@@ -35,7 +35,9 @@ std::string FixedFormat(int places) {
 
 }  // namespace
 
-TCurrencyEdit::TCurrencyEdit(TComponent* AOwner) : TCustomEdit(AOwner) { ShowText(DisplayText()); }
+TCurrencyEdit::TCurrencyEdit(TComponent* AOwner) : TCustomEdit(AOwner) {
+  ShowText(DisplayText());
+}
 
 const PropertyInfo* TCurrencyEdit::FindProperty(std::string_view name) const {
   static const std::vector<PropertyInfo> table = {
@@ -73,7 +75,9 @@ Decimal TCurrencyEdit::DecimalValue() const {
   return Decimal::FromDouble(Value(), decimal_places_).value_or(Decimal{});
 }
 
-void TCurrencyEdit::SetDecimalValue(const Decimal& value) { SetValue(value.ToDouble()); }
+void TCurrencyEdit::SetDecimalValue(const Decimal& value) {
+  SetValue(value.ToDouble());
+}
 
 void TCurrencyEdit::ShowText(const std::string& text) {
   if (buffer_.Text() == text) return;
@@ -115,7 +119,9 @@ void TCurrencyEdit::SetAlignment(TAlignment value) {
   Changed(Aspect::Alignment);
 }
 
-std::string TCurrencyEdit::EditingText() const { return FormatFloat(FixedFormat(decimal_places_), value_); }
+std::string TCurrencyEdit::EditingText() const {
+  return FormatFloat(FixedFormat(decimal_places_), value_);
+}
 
 std::string TCurrencyEdit::DisplayText() const {
   if (editing_) return buffer_.Text();
@@ -124,9 +130,13 @@ std::string TCurrencyEdit::DisplayText() const {
   return FormatFloat(display_format_, value_);
 }
 
-std::string TCurrencyEdit::GetText() const { return buffer_.Text(); }
+std::string TCurrencyEdit::GetText() const {
+  return buffer_.Text();
+}
 
-void TCurrencyEdit::SetText(std::string_view text) { SetValue(ParseNumber(text)); }
+void TCurrencyEdit::SetText(std::string_view text) {
+  SetValue(ParseNumber(text));
+}
 
 bool TCurrencyEdit::AcceptsText(const std::string& text) const {
   bool negative_ok = min_value_ < 0 || min_value_ == max_value_;
@@ -187,7 +197,9 @@ void TCurrencyEdit::DoExit() {
   TCustomEdit::DoExit();
 }
 
-void TCurrencyEdit::FocusedByClick() { SelectAll(); }
+void TCurrencyEdit::FocusedByClick() {
+  SelectAll();
+}
 
 // -------------------------------------------------------------- TComboEdit
 

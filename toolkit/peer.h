@@ -20,21 +20,21 @@ class TMenuItem;
 
 // What changed. The peer reads the value from its control.
 enum class Aspect {
-  Bounds,       // Left/Top/Width/Height (and client size for forms)
+  Bounds,  // Left/Top/Width/Height (and client size for forms)
   Visible,
   Enabled,
-  Text,         // caption or edit text
+  Text,  // caption or edit text
   Color,
   Font,
-  Hint,         // hint text and ShowHint
-  Parent,       // moved to another parent (or none)
-  ZOrder,       // order of children changed
-  TabOrder,     // tab order or TabStop
-  Focus,        // gained or lost the focus (TWinControl::Focused)
+  Hint,      // hint text and ShowHint
+  Parent,    // moved to another parent (or none)
+  ZOrder,    // order of children changed
+  TabOrder,  // tab order or TabStop
+  Focus,     // gained or lost the focus (TWinControl::Focused)
   ReadOnly,
   MaxLength,
-  Selection,    // SelStart/SelLength of edits
-  Items,        // list items of combo boxes, lines of memos
+  Selection,  // SelStart/SelLength of edits
+  Items,      // list items of combo boxes, lines of memos
   ItemIndex,
   DroppedDown,  // combo list open or closed
   Checked,      // check boxes, date-picker boxes, tool buttons, menu items

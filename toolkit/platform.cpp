@@ -13,12 +13,18 @@ struct Buttons {
 
 Buttons ButtonsOf(unsigned flags) {
   switch (flags & MB_TYPEMASK) {
-    case MB_OKCANCEL: return {{IDOK, IDCANCEL, 0}, 2};
-    case MB_ABORTRETRYIGNORE: return {{IDABORT, IDRETRY, IDIGNORE}, 3};
-    case MB_YESNOCANCEL: return {{IDYES, IDNO, IDCANCEL}, 3};
-    case MB_YESNO: return {{IDYES, IDNO, 0}, 2};
-    case MB_RETRYCANCEL: return {{IDRETRY, IDCANCEL, 0}, 2};
-    default: return {{IDOK, 0, 0}, 1};
+    case MB_OKCANCEL:
+      return {{IDOK, IDCANCEL, 0}, 2};
+    case MB_ABORTRETRYIGNORE:
+      return {{IDABORT, IDRETRY, IDIGNORE}, 3};
+    case MB_YESNOCANCEL:
+      return {{IDYES, IDNO, IDCANCEL}, 3};
+    case MB_YESNO:
+      return {{IDYES, IDNO, 0}, 2};
+    case MB_RETRYCANCEL:
+      return {{IDRETRY, IDCANCEL, 0}, 2};
+    default:
+      return {{IDOK, 0, 0}, 1};
   }
 }
 

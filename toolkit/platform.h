@@ -57,7 +57,7 @@ struct FileDialogRequest {
   std::string Title;
   // "Excel 文件 (*.xls;*.xlsx)|*.xls;*.xlsx|所有文件 (*.*)|*.*"
   std::string Filter;
-  std::string FileName;    // proposed name
+  std::string FileName;  // proposed name
   std::string InitialDir;
   std::string DefaultExt;  // without the dot
 };

@@ -12,9 +12,7 @@ template <class T, class V>
 PropertyInfo Make(const char* name, V (T::*get)() const, void (T::*set)(V)) {
   PropertyInfo p;
   p.name = name;
-  p.get = [get](const TComponent& c) {
-    return Variant((static_cast<const T&>(c).*get)());
-  };
+  p.get = [get](const TComponent& c) { return Variant((static_cast<const T&>(c).*get)()); };
   if (set) {
     p.set = [set](TComponent& c, const Variant& v) {
       T& self = static_cast<T&>(c);

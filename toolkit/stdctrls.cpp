@@ -17,7 +17,11 @@ TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
 
 const PropertyInfo* TLabel::FindProperty(std::string_view name) const {
   static const std::vector<PropertyInfo> table = {
-      kPropCaption, kPropColor, kPropEnabled, kPropParentColor, kPropParentFont,
+      kPropCaption,
+      kPropColor,
+      kPropEnabled,
+      kPropParentColor,
+      kPropParentFont,
       props::Make("AutoSize", &TLabel::AutoSize, &TLabel::SetAutoSize),
       props::Make("Transparent", &TLabel::Transparent, &TLabel::SetTransparent),
       props::Make("WordWrap", &TLabel::WordWrap, &TLabel::SetWordWrap),
@@ -72,7 +76,9 @@ void TLabel::SetWordWrap(bool value) {
   AdjustSize();
 }
 
-void TLabel::SetFocusControl(TWinControl* control) { Observe(focus_control_, control); }
+void TLabel::SetFocusControl(TWinControl* control) {
+  Observe(focus_control_, control);
+}
 
 void TLabel::Notification(TComponent* component, TOperation operation) {
   TGraphicControl::Notification(component, operation);
@@ -89,7 +95,11 @@ TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
 
 const PropertyInfo* TCustomEdit::FindProperty(std::string_view name) const {
   static const std::vector<PropertyInfo> table = {
-      kPropColor, kPropEnabled, kPropText, kPropParentColor, kPropParentFont,
+      kPropColor,
+      kPropEnabled,
+      kPropText,
+      kPropParentColor,
+      kPropParentFont,
       props::Make("ReadOnly", &TCustomEdit::ReadOnly, &TCustomEdit::SetReadOnly),
       props::Make("MaxLength", &TCustomEdit::MaxLength, &TCustomEdit::SetMaxLength),
       props::Make("AutoSelect", &TCustomEdit::AutoSelect, &TCustomEdit::SetAutoSelect),
@@ -171,7 +181,9 @@ void TCustomEdit::SelectAll() {
   Changed(Aspect::Selection);
 }
 
-void TCustomEdit::ClearSelection() { SetSelText(""); }
+void TCustomEdit::ClearSelection() {
+  SetSelText("");
+}
 
 void TCustomEdit::CopyToClipboard() {
   if (buffer_.SelLength() > 0 && password_char_ == 0)
@@ -222,11 +234,20 @@ bool TCustomEdit::UserInsert(std::string_view text) {
 
 void TCustomEdit::KeyPressDefault(char32_t& key) {
   switch (key) {
-    case 3: CopyToClipboard(); return;
-    case 22: PasteFromClipboard(); return;
-    case 24: CutToClipboard(); return;
-    case 1: SelectAll(); return;
-    default: break;
+    case 3:
+      CopyToClipboard();
+      return;
+    case 22:
+      PasteFromClipboard();
+      return;
+    case 24:
+      CutToClipboard();
+      return;
+    case 1:
+      SelectAll();
+      return;
+    default:
+      break;
   }
   if (!UserCanEdit()) return;
   if (key == 8) {
@@ -256,11 +277,20 @@ void TCustomEdit::KeyDownDefault(Word& key, TShiftState shift) {
       if (shift & ssShift) PasteFromClipboard();
       if (shift & ssCtrl) CopyToClipboard();
       break;
-    case VK_LEFT: SetSelStart(std::max(0, buffer_.SelStart() - 1)); break;
-    case VK_RIGHT: SetSelStart(buffer_.SelStart() + buffer_.SelLength() + 1); break;
-    case VK_HOME: SetSelStart(0); break;
-    case VK_END: SetSelStart(buffer_.Length()); break;
-    default: break;
+    case VK_LEFT:
+      SetSelStart(std::max(0, buffer_.SelStart() - 1));
+      break;
+    case VK_RIGHT:
+      SetSelStart(buffer_.SelStart() + buffer_.SelLength() + 1);
+      break;
+    case VK_HOME:
+      SetSelStart(0);
+      break;
+    case VK_END:
+      SetSelStart(buffer_.Length());
+      break;
+    default:
+      break;
   }
 }
 
@@ -273,7 +303,9 @@ void TCustomEdit::DoEnter() {
   TWinControl::DoEnter();
 }
 
-void TCustomEdit::FocusedByClick() { SetSelStart(buffer_.Length()); }
+void TCustomEdit::FocusedByClick() {
+  SetSelStart(buffer_.Length());
+}
 
 // ------------------------------------------------------------- TCustomMemo
 
@@ -300,7 +332,9 @@ const PropertyInfo* TCustomMemo::FindProperty(std::string_view name) const {
   return TCustomEdit::FindProperty(name);
 }
 
-void TCustomMemo::SetText(std::string_view text) { TCustomEdit::SetText(text); }
+void TCustomMemo::SetText(std::string_view text) {
+  TCustomEdit::SetText(text);
+}
 
 void TCustomMemo::SyncLinesFromText() {
   // A text ending in a line break has an empty last line, so lines and text
@@ -387,7 +421,9 @@ TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {
 
 const PropertyInfo* TButton::FindProperty(std::string_view name) const {
   static const std::vector<PropertyInfo> table = {
-      kPropCaption, kPropEnabled, kPropParentFont,
+      kPropCaption,
+      kPropEnabled,
+      kPropParentFont,
       props::Make("Default", &TButton::Default, &TButton::SetDefault),
       props::Make("Cancel", &TButton::Cancel, &TButton::SetCancel),
       props::Make("ModalResult", &TButton::ModalResult, &TButton::SetModalResult),
@@ -423,7 +459,9 @@ void TButton::KeyPressDefault(char32_t& key) {
   if (key == ' ') DoClick();
 }
 
-bool TButton::WantsKey(Word, TShiftState) const { return false; }
+bool TButton::WantsKey(Word, TShiftState) const {
+  return false;
+}
 
 TBitBtn::TBitBtn(TComponent* AOwner) : TButton(AOwner) {}
 
@@ -441,11 +479,11 @@ void TBitBtn::SetKind(TBitBtnKind kind) {
     bool is_cancel;
   };
   static const KindInfo kinds[] = {
-      {"", mrNone, false, false},       {"确定", mrOk, true, false},
-      {"取消", mrCancel, false, true},  {"帮助", mrNone, false, false},
-      {"是", mrYes, true, false},       {"否", mrNo, false, true},
-      {"关闭", mrNone, false, false},   {"中止", mrAbort, false, false},
-      {"重试", mrRetry, false, false},  {"忽略", mrIgnore, false, false},
+      {"", mrNone, false, false},      {"确定", mrOk, true, false},
+      {"取消", mrCancel, false, true}, {"帮助", mrNone, false, false},
+      {"是", mrYes, true, false},      {"否", mrNo, false, true},
+      {"关闭", mrNone, false, false},  {"中止", mrAbort, false, false},
+      {"重试", mrRetry, false, false}, {"忽略", mrIgnore, false, false},
       {"全部", mrAll, false, false},
   };
   if (kind == bkCustom) return;
@@ -480,7 +518,11 @@ TCheckBox::TCheckBox(TComponent* AOwner) : TWinControl(AOwner) {
 
 const PropertyInfo* TCheckBox::FindProperty(std::string_view name) const {
   static const std::vector<PropertyInfo> table = {
-      kPropCaption, kPropColor, kPropEnabled, kPropParentColor, kPropParentFont,
+      kPropCaption,
+      kPropColor,
+      kPropEnabled,
+      kPropParentColor,
+      kPropParentFont,
       props::Make("Checked", &TCheckBox::Checked, &TCheckBox::SetChecked),
       props::Make("AllowGrayed", &TCheckBox::AllowGrayed, &TCheckBox::SetAllowGrayed),
   };
@@ -504,9 +546,15 @@ void TCheckBox::SetAlignment(TAlignment value) {
 
 void TCheckBox::Toggle() {
   switch (state_) {
-    case cbUnchecked: SetState(cbChecked); break;
-    case cbChecked: SetState(allow_grayed_ ? cbGrayed : cbUnchecked); break;
-    case cbGrayed: SetState(cbUnchecked); break;
+    case cbUnchecked:
+      SetState(cbChecked);
+      break;
+    case cbChecked:
+      SetState(allow_grayed_ ? cbGrayed : cbUnchecked);
+      break;
+    case cbGrayed:
+      SetState(cbUnchecked);
+      break;
   }
 }
 
@@ -533,7 +581,9 @@ void TCheckBox::KeyPressDefault(char32_t& key) {
 
 // --------------------------------------------------------------- TGroupBox
 
-TGroupBox::TGroupBox(TComponent* AOwner) : TCustomControl(AOwner) { SetBounds(0, 0, 185, 105); }
+TGroupBox::TGroupBox(TComponent* AOwner) : TCustomControl(AOwner) {
+  SetBounds(0, 0, 185, 105);
+}
 
 const PropertyInfo* TGroupBox::FindProperty(std::string_view name) const {
   static const std::vector<PropertyInfo> table = {kPropCaption, kPropColor, kPropEnabled,
@@ -558,7 +608,11 @@ TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner) {
 
 const PropertyInfo* TComboBox::FindProperty(std::string_view name) const {
   static const std::vector<PropertyInfo> table = {
-      kPropColor, kPropEnabled, kPropText, kPropParentColor, kPropParentFont,
+      kPropColor,
+      kPropEnabled,
+      kPropText,
+      kPropParentColor,
+      kPropParentFont,
       props::Make("ItemIndex", &TComboBox::ItemIndex, &TComboBox::SetItemIndex),
       props::Make("DropDownCount", &TComboBox::DropDownCount, &TComboBox::SetDropDownCount),
       props::MakeEnum("Style", &TComboBox::Style, &TComboBox::SetStyle),

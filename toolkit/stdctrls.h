@@ -323,13 +323,7 @@ class TGroupBox : public TCustomControl {
   TRect AlignRect() const override;
 };
 
-enum TComboBoxStyle {
-  csDropDown,
-  csSimple,
-  csDropDownList,
-  csOwnerDrawFixed,
-  csOwnerDrawVariable
-};
+enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
 
 // A drop-down list, with an edit part except in csDropDownList style.
 // A program setting ItemIndex or Text raises no event. A person choosing

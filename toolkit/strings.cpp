@@ -41,7 +41,9 @@ void TStrings::SetObjects(int index, TObject* object) {
   Changed();
 }
 
-int TStrings::Add(std::string_view text) { return AddObject(text, nullptr); }
+int TStrings::Add(std::string_view text) {
+  return AddObject(text, nullptr);
+}
 
 int TStrings::AddObject(std::string_view text, TObject* object) {
   items_.emplace_back(text);
@@ -50,7 +52,9 @@ int TStrings::AddObject(std::string_view text, TObject* object) {
   return Count() - 1;
 }
 
-void TStrings::Insert(int index, std::string_view text) { InsertObject(index, text, nullptr); }
+void TStrings::Insert(int index, std::string_view text) {
+  InsertObject(index, text, nullptr);
+}
 
 void TStrings::InsertObject(int index, std::string_view text, TObject* object) {
   if (index < 0 || index > Count())

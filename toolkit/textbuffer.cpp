@@ -6,7 +6,9 @@ namespace tk {
 
 namespace {
 
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char c) {
+  return (c & 0xC0) == 0x80;
+}
 
 }  // namespace
 
@@ -113,7 +115,9 @@ void TextBuffer::SetSelection(int start, int length) {
   sel_length_ = length;
 }
 
-std::string TextBuffer::SelText() const { return Utf8Substr(text_, sel_start_, sel_length_); }
+std::string TextBuffer::SelText() const {
+  return Utf8Substr(text_, sel_start_, sel_length_);
+}
 
 bool TextBuffer::ReplaceSelection(std::string_view text) {
   std::string insert(text);
@@ -154,6 +158,8 @@ bool TextBuffer::DeleteForward() {
   return ReplaceSelection("");
 }
 
-void TextBuffer::MoveCaret(int position) { SetSelection(position, 0); }
+void TextBuffer::MoveCaret(int position) {
+  SetSelection(position, 0);
+}
 
 }  // namespace tk

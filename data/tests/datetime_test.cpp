@@ -10,7 +10,7 @@ TEST(DateTimeTest, DayCountsFromThe30thOfDecember1899) {
     int y, m, d;
     double days;
   } cases[] = {
-      {1899, 12, 30, 0}, {1899, 12, 31, 1}, {1900, 1, 1, 2},    {1900, 3, 1, 61},
+      {1899, 12, 30, 0},    {1899, 12, 31, 1},   {1900, 1, 1, 2},    {1900, 3, 1, 61},
       {2000, 2, 29, 36585}, {2024, 1, 2, 45293}, {1899, 12, 29, -1}, {9999, 12, 31, 2958465},
   };
   for (const Case& c : cases) {
@@ -99,8 +99,7 @@ TEST(DateTimeTest, DayArithmetic) {
   const DateTime d = DateTime::FromYmd(2024, 2, 28);
   EXPECT_EQ(d.AddDays(2).ToIsoDate(), "2024-03-01");
   EXPECT_EQ(d.DaysUntil(DateTime::FromYmd(2025, 2, 28)), 366);
-  EXPECT_EQ(DateTime::FromYmdHms(2024, 1, 1, 23, 0, 0).DaysUntil(DateTime::FromYmd(2024, 1, 2)),
-            1);
+  EXPECT_EQ(DateTime::FromYmdHms(2024, 1, 1, 23, 0, 0).DaysUntil(DateTime::FromYmd(2024, 1, 2)), 1);
   EXPECT_EQ(DateTime::FromYmd(2024, 1, 1).IsoWeekday(), 1);  // a Monday
   EXPECT_EQ(DateTime::FromYmd(1899, 12, 30).IsoWeekday(), 6);
 }

@@ -43,9 +43,9 @@ TEST(DecimalTest, ParsesAndWritesTheShortestText) {
 }
 
 TEST(DecimalTest, RefusesWhatIsNotANumber) {
-  for (const char* text : {"", " ", "-", ".", "1,000", "1.2.3", "12a", "0x10", "1e", "e5",
-                           "nan", "inf", "1e1001",
-                           "100000000000000000000000000000000000000"}) {  // 39 digits
+  for (const char* text :
+       {"", " ", "-", ".", "1,000", "1.2.3", "12a", "0x10", "1e", "e5", "nan", "inf", "1e1001",
+        "100000000000000000000000000000000000000"}) {  // 39 digits
     SCOPED_TRACE(text);
     EXPECT_FALSE(Decimal::Parse(text).has_value());
   }
@@ -57,8 +57,8 @@ TEST(DecimalTest, RoundsHalfAwayFromZero) {
     int places;
     const char* fixed;
   } cases[] = {
-      {"2.345", 2, "2.35"}, {"-2.345", 2, "-2.35"}, {"2.344", 2, "2.34"},
-      {"0.5", 0, "1"},      {"-0.5", 0, "-1"},      {"1.5", 3, "1.500"},
+      {"2.345", 2, "2.35"},     {"-2.345", 2, "-2.35"},  {"2.344", 2, "2.34"},
+      {"0.5", 0, "1"},          {"-0.5", 0, "-1"},       {"1.5", 3, "1.500"},
       {"1234.5", 2, "1234.50"}, {"0.004999", 2, "0.00"}, {"9.995", 2, "10.00"},
   };
   for (const Case& c : cases) {
@@ -74,9 +74,8 @@ TEST(DecimalTest, MoneyArithmeticIsExact) {
   EXPECT_EQ((D("1000000.25") * D("0.035")).ToString(), "35000.00875");
   EXPECT_EQ((D("-1.5") * D("2")).ToString(), "-3");
   // Interest of 10,000,000.00 at 2.15% for 7 days of 365, rounded to cents.
-  const Decimal interest = Decimal::Divide(D("10000000.00") * D("0.0215") * Decimal(7),
-                                           Decimal(365), 2)
-                               .value();
+  const Decimal interest =
+      Decimal::Divide(D("10000000.00") * D("0.0215") * Decimal(7), Decimal(365), 2).value();
   EXPECT_EQ(interest.ToFixed(2), "4123.29");
   EXPECT_EQ(Decimal::Divide(D("1"), D("3"), 6)->ToString(), "0.333333");
   EXPECT_EQ(Decimal::Divide(D("2"), D("3"), 2)->ToString(), "0.67");

@@ -172,12 +172,24 @@ TEST(FilterTest, LikePatterns) {
     const char* pattern;
     bool match;
   } cases[] = {
-      {"R2024001", "R%", true},      {"R2024001", "%001", true},  {"R2024001", "%024%", true},
-      {"R2024001", "r2024001", true}, {"R2024001", "R2024", false}, {"R2024001", "*2*0*1", true},
-      {"", "%", true},               {"", "", true},              {"a", "", false},
-      {"质押式回购", "%回购", true},  {"质押式回购", "质押%", true}, {"质押式回购", "%式%", true},
-      {"50%", "%[%]", true},         {"500", "%[%]", false},      {"a*b", "a[*]b", true},
-      {"axb", "a[*]b", false},       {"aaa", "%a%a%a%a%", false}, {"abcabd", "%abd", true},
+      {"R2024001", "R%", true},
+      {"R2024001", "%001", true},
+      {"R2024001", "%024%", true},
+      {"R2024001", "r2024001", true},
+      {"R2024001", "R2024", false},
+      {"R2024001", "*2*0*1", true},
+      {"", "%", true},
+      {"", "", true},
+      {"a", "", false},
+      {"质押式回购", "%回购", true},
+      {"质押式回购", "质押%", true},
+      {"质押式回购", "%式%", true},
+      {"50%", "%[%]", true},
+      {"500", "%[%]", false},
+      {"a*b", "a[*]b", true},
+      {"axb", "a[*]b", false},
+      {"aaa", "%a%a%a%a%", false},
+      {"abcabd", "%abd", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " LIKE " + c.pattern);

@@ -19,9 +19,10 @@ TEST(ParamDocTest, BuilderDocumentFromAnEmptyRoot) {
 
 TEST(ParamDocTest, EveryValueReadsBackExactly) {
   const std::string values[] = {
-      "R\"001",                        // a double quote typed into a contract number
-      "a'b", "<&>", "&amp;", "line one\nline two", "cr\r\nlf", "\ttab", "  blanks  ", "",
-      "合同编号『R001』", "\x01\x1f control", "]]>",
+      "R\"001",  // a double quote typed into a contract number
+      "a'b",    "<&>",        "&amp;", "line one\nline two", "cr\r\nlf",
+      "\ttab",  "  blanks  ", "",      "合同编号『R001』",   "\x01\x1f control",
+      "]]>",
   };
   ParamDoc doc;
   for (std::size_t i = 0; i < std::size(values); ++i) doc.Set("v" + std::to_string(i), values[i]);
@@ -170,8 +171,7 @@ TEST(ParamDocTest, SetsOneAttributeOnTheRootOfARowset) {
   EXPECT_EQ(again.xml, "<x a='1' l_bh='9' b=\"2\"><y/></x>");
   EXPECT_EQ(SetRootAttribute("<?xml version=\"1.0\"?>\n<!-- c --><Param/>", "k", "v").xml,
             "<?xml version=\"1.0\"?>\n<!-- c --><Param k=\"v\"/>");
-  EXPECT_EQ(SetRootAttribute("<Param >text</Param>", "k", "v").xml,
-            "<Param k=\"v\" >text</Param>");
+  EXPECT_EQ(SetRootAttribute("<Param >text</Param>", "k", "v").xml, "<Param k=\"v\" >text</Param>");
   EXPECT_EQ(SetRootAttribute("<a b='>'/>", "k", "v").xml, "<a b='>' k=\"v\"/>");
 
   EXPECT_FALSE(SetRootAttribute("<broken", "k", "v").ok);

@@ -58,12 +58,9 @@ TEST(RowsetTest, ReadsADocumentWithOtherPrefixes) {
   ASSERT_TRUE(r.ok) << r.error << " at " << r.offset;
   const RecordSet& rs = r.rs;
   const std::vector<FieldDef> fields = {
-      {"L_BH", FieldType::Integer, 0, 0, false, 0},
-      {"VC_XMBH", FieldType::Text, 0, 0, true, 30},
-      {"EN_JE", FieldType::Decimal, 18, 6, true, 0},
-      {"D_DATE", FieldType::Date, 0, 0, true, 0},
-      {"L_SFJRJG", FieldType::Boolean, 0, 0, true, 0},
-      {"EN_LL", FieldType::Float, 0, 0, true, 0},
+      {"L_BH", FieldType::Integer, 0, 0, false, 0},    {"VC_XMBH", FieldType::Text, 0, 0, true, 30},
+      {"EN_JE", FieldType::Decimal, 18, 6, true, 0},   {"D_DATE", FieldType::Date, 0, 0, true, 0},
+      {"L_SFJRJG", FieldType::Boolean, 0, 0, true, 0}, {"EN_LL", FieldType::Float, 0, 0, true, 0},
       {"备 注", FieldType::Text, 0, 0, true, 0},
   };
   EXPECT_EQ(rs.Fields(), fields);
@@ -77,7 +74,7 @@ TEST(RowsetTest, ReadsADocumentWithOtherPrefixes) {
   EXPECT_EQ(rs.Value(1, "EN_JE").AsText(), "-0.000001");
   EXPECT_EQ(rs.Value(1, "D_DATE").AsDate().ToIsoDateTime(), "2024-01-02T13:14:15");
   EXPECT_EQ(rs.Value(1, "L_SFJRJG"), Variant(false));
-  EXPECT_TRUE(rs.Value(1, "VC_XMBH").IsNull());  // absent attribute
+  EXPECT_TRUE(rs.Value(1, "VC_XMBH").IsNull());    // absent attribute
   EXPECT_EQ(rs.Value(2, "VC_XMBH"), Variant(""));  // empty, not null
   EXPECT_EQ(rs.Value(3, "L_BH"), Variant(4));
 }
@@ -116,9 +113,10 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 TEST(RowsetTest, LessCommonFormsReadAsThePlainDocument) {
   const RowsetResult plain = ParseRowset(kOtherPrefixes);
   ASSERT_TRUE(plain.ok) << plain.error;
-  const std::string schema = std::string(kOtherPrefixes).substr(
-      std::string(kOtherPrefixes).find("<a:Schema"),
-      std::string(kOtherPrefixes).find("<r:data>") - std::string(kOtherPrefixes).find("<a:Schema"));
+  const std::string schema = std::string(kOtherPrefixes)
+                                 .substr(std::string(kOtherPrefixes).find("<a:Schema"),
+                                         std::string(kOtherPrefixes).find("<r:data>") -
+                                             std::string(kOtherPrefixes).find("<a:Schema"));
   struct Case {
     const char* name;
     std::string xml;
@@ -131,8 +129,8 @@ TEST(RowsetTest, LessCommonFormsReadAsThePlainDocument) {
       {"schema after the rows",
        Replaced(Replaced(kOtherPrefixes, schema, ""), "</r:data>", "</r:data>" + schema)},
       {"rows with end tags", Replaced(kOtherPrefixes, "L_SFJRJG='0'/>", "L_SFJRJG='0'></q:rec>")},
-      {"spaces in tags", Replaced(Replaced(kOtherPrefixes, "L_BH='2'", "L_BH = \"2\""),
-                                  "</r:data>", "</r:data \n>")},
+      {"spaces in tags",
+       Replaced(Replaced(kOtherPrefixes, "L_BH='2'", "L_BH = \"2\""), "</r:data>", "</r:data \n>")},
       {"byte order mark", "\xEF\xBB\xBF" + std::string(kOtherPrefixes)},
   };
   for (const Case& c : cases) {
@@ -173,11 +171,10 @@ TEST(RowsetTest, RoundTripOfValuesMadeInCode) {
   rs.AddField({"D_DATE", FieldType::Date});
   rs.AddField({"EN_F", FieldType::Float});
   rs.AddField({"xmlns", FieldType::Text});  // would be read as a declaration if written as is
-  rs.AddRow({std::int64_t{-9223372036854775807 - 1}, *Decimal::Parse("9999999999999999999999.999999"),
-             "\t<tab> & \"quotes\" 'single'\r\n", DateTime::FromYmdHms(1899, 12, 29, 6, 0, 0),
-             0.1 + 0.2, "x"});
-  rs.AddRow({0, *Decimal::Parse("0.000001"), "", DateTime::FromYmd(9999, 12, 31), 1e300,
-             nullptr});
+  rs.AddRow({std::int64_t{-9223372036854775807 - 1},
+             *Decimal::Parse("9999999999999999999999.999999"), "\t<tab> & \"quotes\" 'single'\r\n",
+             DateTime::FromYmdHms(1899, 12, 29, 6, 0, 0), 0.1 + 0.2, "x"});
+  rs.AddRow({0, *Decimal::Parse("0.000001"), "", DateTime::FromYmd(9999, 12, 31), 1e300, nullptr});
   const RowsetResult back = ParseRowset(WriteRowset(rs));
   ASSERT_TRUE(back.ok) << back.error;
   ExpectSameRecordSet(rs, back.rs);
@@ -350,26 +347,28 @@ TEST(RowsetTest, TypeNamesOfTheDialect) {
     const char* type;
     FieldType expected;
   } cases[] = {
-      {"int", FieldType::Integer},     {"i8", FieldType::Integer},    {"ui1", FieldType::Integer},
-      {"r4", FieldType::Float},        {"float", FieldType::Float},   {"number", FieldType::Decimal},
-      {"decimal", FieldType::Decimal}, {"fixed.14.4", FieldType::Decimal},
-      {"string", FieldType::Text},     {"bin.hex", FieldType::Text},  {"uuid", FieldType::Text},
-      {"date", FieldType::Date},       {"dateTime.tz", FieldType::Date},
-      {"boolean", FieldType::Boolean}, {"DATETIME", FieldType::Date},
+      {"int", FieldType::Integer},      {"i8", FieldType::Integer},
+      {"ui1", FieldType::Integer},      {"r4", FieldType::Float},
+      {"float", FieldType::Float},      {"number", FieldType::Decimal},
+      {"decimal", FieldType::Decimal},  {"fixed.14.4", FieldType::Decimal},
+      {"string", FieldType::Text},      {"bin.hex", FieldType::Text},
+      {"uuid", FieldType::Text},        {"date", FieldType::Date},
+      {"dateTime.tz", FieldType::Date}, {"boolean", FieldType::Boolean},
+      {"DATETIME", FieldType::Date},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
-    const RowsetResult r = ParseRowset(WithRows(
-        std::string("<s:AttributeType name='F'><s:datatype dt:type='") + c.type +
-            "'/></s:AttributeType>",
-        ""));
+    const RowsetResult r =
+        ParseRowset(WithRows(std::string("<s:AttributeType name='F'><s:datatype dt:type='") +
+                                 c.type + "'/></s:AttributeType>",
+                             ""));
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.rs.Field(0).type, c.expected);
   }
-  const RowsetResult money = ParseRowset(WithRows(
-      "<s:AttributeType name='M'><s:datatype dt:type='number' rs:dbtype='currency'/>"
-      "</s:AttributeType>",
-      "<z:row M='12.3456'/>"));
+  const RowsetResult money = ParseRowset(
+      WithRows("<s:AttributeType name='M'><s:datatype dt:type='number' rs:dbtype='currency'/>"
+               "</s:AttributeType>",
+               "<z:row M='12.3456'/>"));
   ASSERT_TRUE(money.ok) << money.error;
   EXPECT_EQ(money.rs.Field(0).scale, 4);
   EXPECT_EQ(money.rs.Value(0, 0).AsText(), "12.3456");

@@ -82,7 +82,8 @@ TEST(VariantTest, CompareOrdersAndFoldsCaseOnRequest) {
   // A key read as text still finds the number it names.
   EXPECT_TRUE(Equals(Variant(12), Variant("12")));
   EXPECT_TRUE(Equals(Variant("2024-01-02"), Variant(DateTime::FromYmd(2024, 1, 2))));
-  EXPECT_TRUE(Equals(Variant::Array({1, "R1"}), Variant::Array({1, "r1"}), {.caseInsensitive = true}));
+  EXPECT_TRUE(
+      Equals(Variant::Array({1, "R1"}), Variant::Array({1, "r1"}), {.caseInsensitive = true}));
 }
 
 TEST(VariantTest, ArraysAreValuesThatShareUntilChanged) {

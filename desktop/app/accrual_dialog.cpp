@@ -74,9 +74,9 @@ AccrualDialog::AccrualDialog(QWidget* parent) : QDialog(parent) {
   form->addRow(QStringLiteral("开始日期："), from_);
   form->addRow(QStringLiteral("结束日期："), to_);
   form->addRow(QStringLiteral("账套："), sets_);
-  auto* note = new QLabel(QStringLiteral(
-      "每个交易日一条“清算生成”的利息记录，非交易日的利息计入其前一个交易日；"
-      "手工录入的记录保留不动。再次生成只替换清算生成的记录。"));
+  auto* note = new QLabel(
+      QStringLiteral("每个交易日一条“清算生成”的利息记录，非交易日的利息计入其前一个交易日；"
+                     "手工录入的记录保留不动。再次生成只替换清算生成的记录。"));
   note->setWordWrap(true);
   auto* buttons = new QDialogButtonBox;
   run_ = buttons->addButton(QStringLiteral("生成"), QDialogButtonBox::ActionRole);
@@ -106,7 +106,7 @@ void AccrualDialog::LoadAccountSets() {
     if ((rows->Value(r, "l_grant").AsInt(0) & 1) == 0) continue;
     const long long ztbh = rows->Value(r, "l_ztbh").AsInt(0);
     auto* item = new QListWidgetItem(QString::number(ztbh) + QStringLiteral(" ") +
-                                     QString::fromStdString(rows->Value(r, "vc_name").AsText()),
+                                         QString::fromStdString(rows->Value(r, "vc_name").AsText()),
                                      sets_);
     item->setData(Qt::UserRole, ztbh);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -162,8 +162,7 @@ bool AccrualDialog::Run() {
       continue;
     }
     changed = true;
-    results_->appendPlainText(name + QStringLiteral("：") +
-                              QString::fromStdString(Summary(*rows)));
+    results_->appendPlainText(name + QStringLiteral("：") + QString::fromStdString(Summary(*rows)));
   }
   progress.setValue(static_cast<int>(chosen.size()));
   if (changed && after_run_) after_run_();

@@ -15,7 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Reason(int error) { return std::strerror(error); }
+std::string Reason(int error) {
+  return std::strerror(error);
+}
 
 // Takes group and other access away from a file of this user; a missing file is fine.
 bool MakePrivate(const std::string& path, std::string& error) {

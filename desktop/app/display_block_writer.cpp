@@ -27,7 +27,9 @@ constexpr std::size_t kUnverifiedTextOffset = 308;
 
 }  // namespace
 
-DisplayBlockWriter::~DisplayBlockWriter() { Remove(); }
+DisplayBlockWriter::~DisplayBlockWriter() {
+  Remove();
+}
 
 int RemoveBlocksOfDeadHosts() {
   long pid_max = 4194304;  // the kernel's ceiling, when its setting cannot be read

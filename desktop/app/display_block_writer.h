@@ -9,9 +9,9 @@ namespace kx::desktop {
 
 // Colours as 0x00BBGGRR values (low byte red).
 struct DisplayColors {
-  std::uint32_t row = 0xFFFFFF;          // ordinary rows: white
-  std::uint32_t even_row = 0xFAF5F0;     // even rows: a faint blue-grey
-  std::uint32_t selected_row = 0xFFE8CC; // selected rows: light blue
+  std::uint32_t row = 0xFFFFFF;              // ordinary rows: white
+  std::uint32_t even_row = 0xFAF5F0;         // even rows: a faint blue-grey
+  std::uint32_t selected_row = 0xFFE8CC;     // selected rows: light blue
   std::uint32_t unverified_text = 0x0000C0;  // text of rows not yet verified: dark red
 };
 

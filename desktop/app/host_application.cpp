@@ -4,9 +4,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QMenu>
 #include <QMenuBar>
-#include <QDir>
 #include <filesystem>
 
 #include "desktop/app/accrual_dialog.h"
@@ -17,10 +17,10 @@
 #include "desktop/platform/qt_platform.h"
 #include "host/business.h"
 #include "host/export.h"
-#include "host/xml.h"
 #include "host/ini.h"
 #include "host/inprocess/inprocess_connection.h"
 #include "host/remote/remote_connection.h"
+#include "host/xml.h"
 #include "toolkit/actions.h"
 #include "toolkit/application.h"
 #include "toolkit/forms.h"
@@ -146,7 +146,8 @@ bool HostApplication::ShowMainWindow(std::string& error) {
   navigator_->SetWindowState(tk::wsNormal);
   navigator_->Show();
   AddMenuBar();
-  const long long account_set = options_.account_set > 0 ? options_.account_set : first_account_set_;
+  const long long account_set =
+      options_.account_set > 0 ? options_.account_set : first_account_set_;
   if (account_set > 0)
     navigator_->PostMessage(KX_WM_SET_ACCOUNT_SET, KX_SET_ACCOUNT_SET_TAG,
                             static_cast<intptr_t>(account_set));
@@ -171,7 +172,8 @@ void HostApplication::RefreshInterestList() {
   // The list shows the new records at once if it was opened; otherwise it reads them when
   // it is first chosen.
   tk::TFrame* frame = ListFrame("TFramTrade_ZQZYHGJY_Hglx");
-  if (auto* refresh = frame ? dynamic_cast<tk::TAction*>(frame->FindComponent("acRefresh")) : nullptr)
+  if (auto* refresh =
+          frame ? dynamic_cast<tk::TAction*>(frame->FindComponent("acRefresh")) : nullptr)
     refresh->Execute();
 }
 

@@ -58,15 +58,24 @@ ParsedOptions ParseHostOptions(const std::vector<std::string>& args, const std::
       }
       into = args[++i];
     };
-    if (a == "--db") value(db);
-    else if (a == "--pg") value(pg);
-    else if (a == "--server") value(server);
-    else if (a == "--ca") value(ca);
-    else if (a == "--user") value(user);
-    else if (a == "--ini") value(ini);
-    else if (a == "--screenshots") value(shots);
-    else if (a == "--help" || a == "-h") o.help = true;
-    else parsed.error = "不认识的选项: " + a;
+    if (a == "--db")
+      value(db);
+    else if (a == "--pg")
+      value(pg);
+    else if (a == "--server")
+      value(server);
+    else if (a == "--ca")
+      value(ca);
+    else if (a == "--user")
+      value(user);
+    else if (a == "--ini")
+      value(ini);
+    else if (a == "--screenshots")
+      value(shots);
+    else if (a == "--help" || a == "-h")
+      o.help = true;
+    else
+      parsed.error = "不认识的选项: " + a;
     if (!parsed.error.empty()) return parsed;
   }
   if ((db ? 1 : 0) + (pg ? 1 : 0) + (server ? 1 : 0) > 1) {
@@ -82,8 +91,10 @@ ParsedOptions ParseHostOptions(const std::vector<std::string>& args, const std::
   const std::optional<std::string> remembered = file.Get(kSection, "Server");
   if (server || (!db && !pg && remembered && !remembered->empty())) {
     o.server = server ? *server : *remembered;
-    if (ca) o.server_ca = *ca;
-    else if (auto setting = file.Get(kSection, "ServerCertificate")) o.server_ca = *setting;
+    if (ca)
+      o.server_ca = *ca;
+    else if (auto setting = file.Get(kSection, "ServerCertificate"))
+      o.server_ca = *setting;
   } else if (ca) {
     parsed.error = "--ca 只用于 --server";
     return parsed;
@@ -100,8 +111,10 @@ ParsedOptions ParseHostOptions(const std::vector<std::string>& args, const std::
   } else {
     o.database = (std::filesystem::path(data_home) / "kxrepo.sqlite").string();
   }
-  if (user) o.user = *user;
-  else if (auto setting = file.Get(kSection, "User"); setting && !setting->empty()) o.user = *setting;
+  if (user)
+    o.user = *user;
+  else if (auto setting = file.Get(kSection, "User"); setting && !setting->empty())
+    o.user = *setting;
   if (auto setting = file.Get(kSection, "AccountSet"); setting && !setting->empty()) {
     try {
       size_t used = 0;

@@ -39,10 +39,13 @@ LoginDialog::LoginDialog(const std::string& server, const std::string& user,
   (user.empty() ? user_ : password_)->setFocus();
 }
 
-LoginDialog::~LoginDialog() { password_->clear(); }
+LoginDialog::~LoginDialog() {
+  password_->clear();
+}
 
 kx::host::Credentials LoginDialog::Take() {
-  kx::host::Credentials given{user_->text().trimmed().toStdString(), password_->text().toStdString()};
+  kx::host::Credentials given{user_->text().trimmed().toStdString(),
+                              password_->text().toStdString()};
   password_->clear();
   return given;
 }

@@ -24,8 +24,7 @@ bool Find(void* handle, const char* name, F& out, std::string& missing) {
 }  // namespace
 
 std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path,
-                                                   std::intptr_t host_window,
-                                                   std::string& error) {
+                                                   std::intptr_t host_window, std::string& error) {
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* reason = dlerror();

@@ -65,8 +65,10 @@ bool ChooseCategory(tk::TForm& window, int category) {
 void CloseSoon(QWidget& window) {
   if (auto* box = qobject_cast<QMessageBox*>(&window)) {
     QTimer::singleShot(0, box, [box] {
-      if (QAbstractButton* b = box->escapeButton()) b->click();
-      else box->reject();
+      if (QAbstractButton* b = box->escapeButton())
+        b->click();
+      else
+        box->reject();
     });
     return;
   }
@@ -158,8 +160,10 @@ std::vector<std::string> TakeScreenshots(HostApplication& app, const std::string
   auto save = [&](QWidget& window, const char* name) {
     Settle();
     const std::string path = (std::filesystem::path(folder) / name).string();
-    if (FramedShot(window).save(QString::fromStdString(path), "PNG")) paths.push_back(path);
-    else error += "无法写入 " + path + "\n";
+    if (FramedShot(window).save(QString::fromStdString(path), "PNG"))
+      paths.push_back(path);
+    else
+      error += "无法写入 " + path + "\n";
   };
 
   tk::TForm* navigator = app.MainWindow();

@@ -12,7 +12,9 @@ QString ToQ(std::string_view utf8) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-std::string FromQ(const QString& text) { return text.toUtf8().toStdString(); }
+std::string FromQ(const QString& text) {
+  return text.toUtf8().toStdString();
+}
 
 QColor ToQColor(tk::TColor color) {
   const auto rgb = static_cast<uint32_t>(tk::ColorToRGB(color));
@@ -56,18 +58,24 @@ QFont ToQFont(const tk::TFont& font) {
 
 Qt::Alignment ToQAlignment(tk::TAlignment alignment) {
   switch (alignment) {
-    case tk::taRightJustify: return Qt::AlignRight;
-    case tk::taCenter: return Qt::AlignHCenter;
-    case tk::taLeftJustify: break;
+    case tk::taRightJustify:
+      return Qt::AlignRight;
+    case tk::taCenter:
+      return Qt::AlignHCenter;
+    case tk::taLeftJustify:
+      break;
   }
   return Qt::AlignLeft;
 }
 
 Qt::Alignment ToQVertical(tk::TTextLayout layout) {
   switch (layout) {
-    case tk::tlCenter: return Qt::AlignVCenter;
-    case tk::tlBottom: return Qt::AlignBottom;
-    case tk::tlTop: break;
+    case tk::tlCenter:
+      return Qt::AlignVCenter;
+    case tk::tlBottom:
+      return Qt::AlignBottom;
+    case tk::tlTop:
+      break;
   }
   return Qt::AlignTop;
 }
@@ -94,35 +102,53 @@ QPixmap ListImage(const tk::TImageList* list, int index) {
   QImage image = ToQImage(*bitmap);
   if (image.isNull()) return {};
   if (image.width() != list->Width() || image.height() != list->Height())
-    image = image.scaled(list->Width(), list->Height(), Qt::KeepAspectRatio,
-                         Qt::SmoothTransformation);
+    image =
+        image.scaled(list->Width(), list->Height(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
   return QPixmap::fromImage(image);
 }
 
 tk::Word KeyFromQt(int qtKey) {
-  if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return static_cast<tk::Word>('A' + (qtKey - Qt::Key_A));
-  if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return static_cast<tk::Word>('0' + (qtKey - Qt::Key_0));
+  if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
+    return static_cast<tk::Word>('A' + (qtKey - Qt::Key_A));
+  if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
+    return static_cast<tk::Word>('0' + (qtKey - Qt::Key_0));
   if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12)
     return static_cast<tk::Word>(tk::VK_F1 + (qtKey - Qt::Key_F1));
   switch (qtKey) {
-    case Qt::Key_Backspace: return tk::VK_BACK;
+    case Qt::Key_Backspace:
+      return tk::VK_BACK;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return tk::VK_TAB;
+    case Qt::Key_Backtab:
+      return tk::VK_TAB;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return tk::VK_RETURN;
-    case Qt::Key_Escape: return tk::VK_ESCAPE;
-    case Qt::Key_Space: return tk::VK_SPACE;
-    case Qt::Key_PageUp: return tk::VK_PRIOR;
-    case Qt::Key_PageDown: return tk::VK_NEXT;
-    case Qt::Key_End: return tk::VK_END;
-    case Qt::Key_Home: return tk::VK_HOME;
-    case Qt::Key_Left: return tk::VK_LEFT;
-    case Qt::Key_Up: return tk::VK_UP;
-    case Qt::Key_Right: return tk::VK_RIGHT;
-    case Qt::Key_Down: return tk::VK_DOWN;
-    case Qt::Key_Insert: return tk::VK_INSERT;
-    case Qt::Key_Delete: return tk::VK_DELETE;
-    default: return 0;
+    case Qt::Key_Enter:
+      return tk::VK_RETURN;
+    case Qt::Key_Escape:
+      return tk::VK_ESCAPE;
+    case Qt::Key_Space:
+      return tk::VK_SPACE;
+    case Qt::Key_PageUp:
+      return tk::VK_PRIOR;
+    case Qt::Key_PageDown:
+      return tk::VK_NEXT;
+    case Qt::Key_End:
+      return tk::VK_END;
+    case Qt::Key_Home:
+      return tk::VK_HOME;
+    case Qt::Key_Left:
+      return tk::VK_LEFT;
+    case Qt::Key_Up:
+      return tk::VK_UP;
+    case Qt::Key_Right:
+      return tk::VK_RIGHT;
+    case Qt::Key_Down:
+      return tk::VK_DOWN;
+    case Qt::Key_Insert:
+      return tk::VK_INSERT;
+    case Qt::Key_Delete:
+      return tk::VK_DELETE;
+    default:
+      return 0;
   }
 }
 

@@ -44,7 +44,8 @@ QStringList ToQtNameFilters(std::string_view filter) {
     const QString patterns = i + 1 < parts.size() ? Patterns(parts[i + 1]) : QStringLiteral("*");
     QString name = Description(parts[i]);
     if (name.isEmpty()) name = patterns;
-    result << QStringLiteral("%1 (%2)").arg(name, patterns.isEmpty() ? QStringLiteral("*") : patterns);
+    result << QStringLiteral("%1 (%2)").arg(name,
+                                            patterns.isEmpty() ? QStringLiteral("*") : patterns);
   }
   return result;
 }

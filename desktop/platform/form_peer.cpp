@@ -1,6 +1,6 @@
 #include <QCloseEvent>
-#include <QProgressBar>
 #include <QGuiApplication>
+#include <QProgressBar>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
@@ -50,9 +50,13 @@ FormPeer::~FormPeer() {
   if (client_) ReleaseChildren(client_);
 }
 
-QWidget* FormPeer::ChildHost() const { return client_ ? client_.data() : Widget(); }
+QWidget* FormPeer::ChildHost() const {
+  return client_ ? client_.data() : Widget();
+}
 
-int FormPeer::MenuHeight() const { return menu_bar_ ? menu_bar_->sizeHint().height() : 0; }
+int FormPeer::MenuHeight() const {
+  return menu_bar_ ? menu_bar_->sizeHint().height() : 0;
+}
 
 void FormPeer::SetMenuBar(QMenuBar* bar) {
   QWidget* window = Widget();
@@ -77,7 +81,9 @@ void FormPeer::LayOutParts() {
   client_->setGeometry(0, menu, width, Form().ClientHeight());
 }
 
-tk::TForm& FormPeer::Form() const { return static_cast<tk::TForm&>(Control()); }
+tk::TForm& FormPeer::Form() const {
+  return static_cast<tk::TForm&>(Control());
+}
 
 void FormPeer::PullOwn() {
   ApplyFlags();
@@ -111,21 +117,32 @@ void FormPeer::ApplyProgress() {
 void FormPeer::Apply(tk::Aspect aspect) {
   switch (aspect) {
     case tk::Aspect::Text:
-    case tk::Aspect::Caption: Widget()->setWindowTitle(ToQ(Form().Caption())); break;
+    case tk::Aspect::Caption:
+      Widget()->setWindowTitle(ToQ(Form().Caption()));
+      break;
     case tk::Aspect::Style:
       ApplyFlags();
       ApplyBounds();
       break;
-    case tk::Aspect::ModalResult: CheckModalEnd(); break;
-    case tk::Aspect::Format: ApplyProgress(); break;
+    case tk::Aspect::ModalResult:
+      CheckModalEnd();
+      break;
+    case tk::Aspect::Format:
+      ApplyProgress();
+      break;
     case tk::Aspect::WindowState:
       if (Widget()->isVisible()) {
-        if (Form().WindowState() == tk::wsMaximized) Widget()->showMaximized();
-        else if (Form().WindowState() == tk::wsMinimized) Widget()->showMinimized();
-        else Widget()->showNormal();
+        if (Form().WindowState() == tk::wsMaximized)
+          Widget()->showMaximized();
+        else if (Form().WindowState() == tk::wsMinimized)
+          Widget()->showMinimized();
+        else
+          Widget()->showNormal();
       }
       break;
-    default: WidgetPeer::Apply(aspect); break;
+    default:
+      WidgetPeer::Apply(aspect);
+      break;
   }
 }
 
@@ -134,12 +151,20 @@ void FormPeer::ApplyFlags() {
   const bool visible = w->isVisible();
   Qt::WindowFlags flags = Qt::Window;
   switch (Form().BorderStyle()) {
-    case tk::bsNone: flags = Qt::Tool | Qt::FramelessWindowHint; break;
-    case tk::bsDialog: flags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint; break;
+    case tk::bsNone:
+      flags = Qt::Tool | Qt::FramelessWindowHint;
+      break;
+    case tk::bsDialog:
+      flags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint;
+      break;
     case tk::bsToolWindow:
-    case tk::bsSizeToolWin: flags = Qt::Tool; break;
+    case tk::bsSizeToolWin:
+      flags = Qt::Tool;
+      break;
     case tk::bsSingle:
-    case tk::bsSizeable: flags = Qt::Window; break;
+    case tk::bsSizeable:
+      flags = Qt::Window;
+      break;
   }
   if (w->windowFlags() != flags) {
     w->setWindowFlags(flags);
@@ -150,8 +175,8 @@ void FormPeer::ApplyFlags() {
 void FormPeer::ApplyBounds() {
   QWidget* w = Widget();
   const QSize client(Form().ClientWidth(), Form().ClientHeight() + MenuHeight());
-  const bool fixed = Form().BorderStyle() != tk::bsSizeable &&
-                     Form().BorderStyle() != tk::bsSizeToolWin;
+  const bool fixed =
+      Form().BorderStyle() != tk::bsSizeable && Form().BorderStyle() != tk::bsSizeToolWin;
   if (fixed) {
     w->setFixedSize(client);
   } else {
@@ -189,8 +214,10 @@ void FormPeer::ApplyVisible() {
   if (visible) {
     w->setWindowModality(Form().Modal() ? Qt::ApplicationModal : Qt::NonModal);
     Place();
-    if (Form().WindowState() == tk::wsMaximized) w->showMaximized();
-    else w->show();
+    if (Form().WindowState() == tk::wsMaximized)
+      w->showMaximized();
+    else
+      w->show();
     w->raise();
     w->activateWindow();
   } else {

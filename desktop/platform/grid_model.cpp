@@ -16,7 +16,9 @@ void GridModel::ReadColumns() {
     if (columns[i]->Visible()) columns_.push_back(i);
 }
 
-int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+int GridModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : rows_;
+}
 
 int GridModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(columns_.size());
@@ -71,12 +73,16 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     case Qt::CheckStateRole:
       if (p.CheckState == tk::csNoCheckEh) return {};
       return p.CheckState == tk::csCheckedEh ? Qt::Checked : Qt::Unchecked;
-    case Qt::BackgroundRole: return ToQColor(p.Background);
-    case Qt::ForegroundRole: return ToQColor(p.Font.Color());
-    case Qt::FontRole: return ToQFont(p.Font);
+    case Qt::BackgroundRole:
+      return ToQColor(p.Background);
+    case Qt::ForegroundRole:
+      return ToQColor(p.Font.Color());
+    case Qt::FontRole:
+      return ToQFont(p.Font);
     case Qt::TextAlignmentRole:
       return static_cast<int>(ToQAlignment(p.Alignment) | Qt::AlignVCenter);
-    default: return {};
+    default:
+      return {};
   }
 }
 
@@ -90,11 +96,14 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
   tk::TColumnEh* column = Column(section);
   if (column == nullptr) return {};
   switch (role) {
-    case Qt::DisplayRole: return ToQ(column->Title().Caption());
+    case Qt::DisplayRole:
+      return ToQ(column->Title().Caption());
     case Qt::TextAlignmentRole:
       return static_cast<int>(ToQAlignment(column->Title().Alignment()) | Qt::AlignVCenter);
-    case Qt::FontRole: return ToQFont(grid_.Font());
-    default: return {};
+    case Qt::FontRole:
+      return ToQFont(grid_.Font());
+    default:
+      return {};
   }
 }
 

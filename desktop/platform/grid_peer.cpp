@@ -35,9 +35,11 @@ class GridDelegate : public QStyledItemDelegate {
     painter->fillRect(cell, ToQColor(p.Background));
     if (p.CheckState != tk::csNoCheckEh) {
       // Centred; a cell smaller than the box gives the box its own edges.
-      const int w = std::min(kCheckBoxSize, cell.width()), h = std::min(kCheckBoxSize, cell.height());
+      const int w = std::min(kCheckBoxSize, cell.width()),
+                h = std::min(kCheckBoxSize, cell.height());
       QStyleOptionButton box;
-      box.rect = QRect(cell.left() + (cell.width() - w) / 2, cell.top() + (cell.height() - h) / 2, w, h);
+      box.rect =
+          QRect(cell.left() + (cell.width() - w) / 2, cell.top() + (cell.height() - h) / 2, w, h);
       box.state = (p.CheckState == tk::csCheckedEh ? QStyle::State_On : QStyle::State_Off);
       if (p.CheckEnabled) box.state |= QStyle::State_Enabled;
       QStyle* style = option.widget ? option.widget->style() : QApplication::style();
@@ -50,8 +52,9 @@ class GridDelegate : public QStyledItemDelegate {
       flags |= p.WordWrap ? Qt::TextWordWrap : Qt::TextSingleLine;
       painter->setClipRect(cell);
       const QString text = ToQ(p.Text);
-      painter->drawText(area, flags,
-                        p.WordWrap ? text : FittedCellText(text, painter->fontMetrics(), area.width()));
+      painter->drawText(
+          area, flags,
+          p.WordWrap ? text : FittedCellText(text, painter->fontMetrics(), area.width()));
     }
     const tk::TDBGridEh& grid = model_.Grid();
     painter->setClipping(false);
@@ -191,7 +194,8 @@ class GridPeer : public Peer<tk::DBGridPeer> {
       if (c < frozen) ++frozen_count_;
       if (marked < 0 && column->Title().SortMarker() != tk::smNoneEh) {
         marked = c;
-        order = column->Title().SortMarker() == tk::smUpEh ? Qt::AscendingOrder : Qt::DescendingOrder;
+        order =
+            column->Title().SortMarker() == tk::smUpEh ? Qt::AscendingOrder : Qt::DescendingOrder;
       }
     }
     for (QTableView* v : {view_, frozen_}) {
@@ -211,9 +215,8 @@ class GridPeer : public Peer<tk::DBGridPeer> {
     }
     int width = 0;
     for (int c = 0; c < frozen_count_; ++c) width += view_->columnWidth(c);
-    const int left = view_->frameWidth() + (view_->verticalHeader()->isVisible()
-                                                ? view_->verticalHeader()->width()
-                                                : 0);
+    const int left = view_->frameWidth() +
+                     (view_->verticalHeader()->isVisible() ? view_->verticalHeader()->width() : 0);
     frozen_->setGeometry(left, view_->frameWidth(), width,
                          view_->viewport()->height() + view_->horizontalHeader()->height());
     frozen_->verticalScrollBar()->setValue(view_->verticalScrollBar()->value());
@@ -286,14 +289,17 @@ class GridPeer : public Peer<tk::DBGridPeer> {
       WidgetPeer::MousePressed(event, target);
       return true;
     }
-    if (event.button() == Qt::LeftButton) Grid().ClickCell(rec, column, shift);
-    else if (event.button() == Qt::RightButton) Grid().RightClickCell(rec, column, shift);
+    if (event.button() == Qt::LeftButton)
+      Grid().ClickCell(rec, column, shift);
+    else if (event.button() == Qt::RightButton)
+      Grid().RightClickCell(rec, column, shift);
     return true;
   }
   bool MouseReleased(QMouseEvent& event, QWidget& target) override {
     if (!IsViewport(target)) return false;
     int rec = 0, column = -1;
-    if (event.button() == Qt::RightButton && !CellAt(target, event.position().toPoint(), rec, column)) {
+    if (event.button() == Qt::RightButton &&
+        !CellAt(target, event.position().toPoint(), rec, column)) {
       const QPoint at = event.position().toPoint();
       Control().RightClick(at.x(), at.y());
     }
@@ -317,7 +323,8 @@ class GridPeer : public Peer<tk::DBGridPeer> {
 }  // namespace
 
 std::unique_ptr<tk::ControlPeer> MakeGridPeer(QtPlatform& platform, tk::TControl& control) {
-  if (auto* grid = dynamic_cast<tk::TDBGridEh*>(&control)) return std::make_unique<GridPeer>(platform, *grid);
+  if (auto* grid = dynamic_cast<tk::TDBGridEh*>(&control))
+    return std::make_unique<GridPeer>(platform, *grid);
   return nullptr;
 }
 

@@ -19,27 +19,27 @@ class QPainter;
 namespace kx::desktop {
 
 class GridPages {
-  public:
-    GridPages(const kx::host::GridReport& report, QString title, QString caption, QFont font);
+ public:
+  GridPages(const kx::host::GridReport& report, QString title, QString caption, QFont font);
 
-    // The orientation the columns need on a page of this size and margins.
-    QPageLayout::Orientation NeededOrientation(const QPageLayout& layout) const;
-    // The pages the rows take on `device` as it is set up now.
-    int PageCount(QPagedPaintDevice& device) const;
-    // Paints every page on `device` (already set up), calling `progress` with the pages done.
-    // False when the device could not be painted on.
-    bool Paint(QPagedPaintDevice& device, const std::function<void(int, int)>& progress) const;
+  // The orientation the columns need on a page of this size and margins.
+  QPageLayout::Orientation NeededOrientation(const QPageLayout& layout) const;
+  // The pages the rows take on `device` as it is set up now.
+  int PageCount(QPagedPaintDevice& device) const;
+  // Paints every page on `device` (already set up), calling `progress` with the pages done.
+  // False when the device could not be painted on.
+  bool Paint(QPagedPaintDevice& device, const std::function<void(int, int)>& progress) const;
 
-  private:
-    struct Metrics;
-    Metrics Measure(QPagedPaintDevice& device) const;
-    void PaintPage(QPainter& painter, const Metrics& m, int page, int pages) const;
+ private:
+  struct Metrics;
+  Metrics Measure(QPagedPaintDevice& device) const;
+  void PaintPage(QPainter& painter, const Metrics& m, int page, int pages) const;
 
-    const kx::host::GridReport& report_;
-    QString title_;
-    QString caption_;
-    QFont font_;
-    int table_width_ = 0;  // grid pixels
+  const kx::host::GridReport& report_;
+  QString title_;
+  QString caption_;
+  QFont font_;
+  int table_width_ = 0;  // grid pixels
 };
 
 }  // namespace kx::desktop

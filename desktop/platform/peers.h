@@ -1,8 +1,8 @@
 #pragma once
 // The peer kinds of the Qt platform and the factory that picks one for a control.
 #include <QEventLoop>
-#include <QPointer>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProgressBar>
 #include <memory>
 
@@ -24,9 +24,9 @@ std::unique_ptr<tk::ControlPeer> MakeEditPeer(QtPlatform& platform, tk::TControl
 std::unique_ptr<tk::ControlPeer> MakeStandardPeer(QtPlatform& platform, tk::TControl& control);
 
 // A form as a top-level window: its caption, client size, position and border, shown and
-// hidden with the form, with a progress bar when the form publishes its progress. The close box asks the form (which may refuse); a person resizing
-// the window resizes the form's client area. While the form runs modally the peer ends
-// the platform's loop once the form's result is accepted.
+// hidden with the form, with a progress bar when the form publishes its progress. The close box
+// asks the form (which may refuse); a person resizing the window resizes the form's client area.
+// While the form runs modally the peer ends the platform's loop once the form's result is accepted.
 class FormPeer : public Peer<> {
  public:
   FormPeer(QtPlatform& platform, tk::TForm& form);

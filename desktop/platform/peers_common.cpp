@@ -95,8 +95,12 @@ class ToolButtonPeer : public Peer<> {
       case tk::Aspect::Style:
       case tk::Aspect::Images:
       case tk::Aspect::Picture:
-      case tk::Aspect::Checked: Restyle(); break;
-      default: WidgetPeer::Apply(aspect); break;
+      case tk::Aspect::Checked:
+        Restyle();
+        break;
+      default:
+        WidgetPeer::Apply(aspect);
+        break;
     }
   }
   void ApplyColor() override { Paint(*view_, QPalette::Button, QPalette::ButtonText, false); }
@@ -109,7 +113,8 @@ class ToolButtonPeer : public Peer<> {
     const QPixmap image = ListImage(bar ? bar->Images() : nullptr, Button().ImageIndex());
     view_->setText(view_->separator ? QString() : ToQ(Button().Caption()));
     view_->setIcon(image.isNull() ? QIcon() : QIcon(image));
-    if (bar && bar->Images()) view_->setIconSize(QSize(bar->Images()->Width(), bar->Images()->Height()));
+    if (bar && bar->Images())
+      view_->setIconSize(QSize(bar->Images()->Width(), bar->Images()->Height()));
     Qt::ToolButtonStyle look = Qt::ToolButtonIconOnly;
     if (captions) look = bar->List() ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextUnderIcon;
     if (image.isNull() && captions) look = Qt::ToolButtonTextOnly;
@@ -137,7 +142,8 @@ class ToolButtonPeer : public Peer<> {
 
 class TreeViewPeerImpl : public Peer<tk::TreeViewPeer> {
  public:
-  TreeViewPeerImpl(QtPlatform& platform, tk::TTreeView& tree) : Peer<tk::TreeViewPeer>(platform, tree) {
+  TreeViewPeerImpl(QtPlatform& platform, tk::TTreeView& tree)
+      : Peer<tk::TreeViewPeer>(platform, tree) {
     view_ = new QTreeWidget;
     view_->setHeaderHidden(true);
     view_->setColumnCount(1);
@@ -190,12 +196,16 @@ class TreeViewPeerImpl : public Peer<tk::TreeViewPeer> {
 
   void Apply(tk::Aspect aspect) override {
     switch (aspect) {
-      case tk::Aspect::Nodes: Rebuild(); break;
+      case tk::Aspect::Nodes:
+        Rebuild();
+        break;
       case tk::Aspect::Images:
         ApplyIconSize();
         for (auto& [node, item] : items_) UpdateItem(*node);
         break;
-      case tk::Aspect::ItemIndex: ApplySelection(); break;
+      case tk::Aspect::ItemIndex:
+        ApplySelection();
+        break;
       case tk::Aspect::Style:
       case tk::Aspect::ReadOnly:
         view_->setRootIsDecorated(Tree().ShowRoot() && Tree().ShowButtons());
@@ -204,7 +214,9 @@ class TreeViewPeerImpl : public Peer<tk::TreeViewPeer> {
         ApplyIconSize();
         for (auto& [node, item] : items_) UpdateItem(*node);
         break;
-      default: WidgetPeer::Apply(aspect); break;
+      default:
+        WidgetPeer::Apply(aspect);
+        break;
     }
   }
   void ApplyColor() override { Paint(*view_, QPalette::Base, QPalette::Text, false); }
@@ -231,13 +243,14 @@ class TreeViewPeerImpl : public Peer<tk::TreeViewPeer> {
     if (it == items_.end()) return;
     QTreeWidgetItem* item = it->second;
     item->setText(0, ToQ(node.Text()));
-    const int image = node.Selected() && node.SelectedIndex() >= 0 ? node.SelectedIndex()
-                                                                   : node.ImageIndex();
+    const int image =
+        node.Selected() && node.SelectedIndex() >= 0 ? node.SelectedIndex() : node.ImageIndex();
     const QPixmap pixmap = ListImage(Tree().Images(), image);
     item->setIcon(0, pixmap.isNull() ? QIcon() : QIcon(pixmap));
     item->setSizeHint(0, QSize(0, Tree().ItemHeight()));
-    item->setChildIndicatorPolicy(node.HasChildren() ? QTreeWidgetItem::ShowIndicator
-                                                     : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    item->setChildIndicatorPolicy(node.HasChildren()
+                                      ? QTreeWidgetItem::ShowIndicator
+                                      : QTreeWidgetItem::DontShowIndicatorWhenChildless);
     if (item->isExpanded() != node.Expanded()) item->setExpanded(node.Expanded());
   }
 
@@ -270,15 +283,18 @@ class TreeViewPeerImpl : public Peer<tk::TreeViewPeer> {
     if (&target != view_->viewport()) return WidgetPeer::MousePressed(event, target);
     const QPoint at = event.position().toPoint();
     tk::TTreeNode* node = NodeAt(at);
-    if (event.button() != Qt::LeftButton) return node != nullptr || event.button() == Qt::RightButton;
+    if (event.button() != Qt::LeftButton)
+      return node != nullptr || event.button() == Qt::RightButton;
     if (node == nullptr) {
       WidgetPeer::MousePressed(event, target);
       return true;
     }
     QTreeWidgetItem* item = items_.at(node);
     // Left of the item's text and picture lies its expand button.
-    if (at.x() < view_->visualItemRect(item).left() && node->HasChildren()) Tree().ToggleNode(node);
-    else Tree().ChooseNode(node);
+    if (at.x() < view_->visualItemRect(item).left() && node->HasChildren())
+      Tree().ToggleNode(node);
+    else
+      Tree().ChooseNode(node);
     return true;
   }
   bool MouseDoubleClicked(QMouseEvent& event, QWidget& target) override {
@@ -343,12 +359,16 @@ class DatePickerPeer : public Peer<> {
 
   // The host's picker refuses a person's changes while read-only; its verbs say so.
   void Tick(bool checked) {
-    if (auto* host = Host()) host->Tick(checked);
-    else Picker().Tick(checked);
+    if (auto* host = Host())
+      host->Tick(checked);
+    else
+      Picker().Tick(checked);
   }
   void Pick(QDate date) {
-    if (auto* host = Host()) host->SetDateByUser(FromQDate(date));
-    else Picker().SetDateByUser(FromQDate(date));
+    if (auto* host = Host())
+      host->SetDateByUser(FromQDate(date));
+    else
+      Picker().SetDateByUser(FromQDate(date));
   }
 
   void OpenCalendar() {
@@ -384,9 +404,15 @@ class DatePickerPeer : public Peer<> {
       case tk::Aspect::Date:
       case tk::Aspect::Checked:
       case tk::Aspect::Format:
-      case tk::Aspect::Text: PullText(); break;
-      case tk::Aspect::ReadOnly: ApplyColor(); break;
-      default: WidgetPeer::Apply(aspect); break;
+      case tk::Aspect::Text:
+        PullText();
+        break;
+      case tk::Aspect::ReadOnly:
+        ApplyColor();
+        break;
+      default:
+        WidgetPeer::Apply(aspect);
+        break;
     }
   }
   void ApplyColor() override {
@@ -448,7 +474,8 @@ class CalendarPeer : public Peer<> {
 }  // namespace
 
 std::unique_ptr<tk::ControlPeer> MakeCommonPeer(QtPlatform& platform, tk::TControl& control) {
-  if (auto* c = dynamic_cast<tk::TToolBar*>(&control)) return std::make_unique<ToolBarPeer>(platform, *c);
+  if (auto* c = dynamic_cast<tk::TToolBar*>(&control))
+    return std::make_unique<ToolBarPeer>(platform, *c);
   if (auto* c = dynamic_cast<tk::TToolButton*>(&control))
     return std::make_unique<ToolButtonPeer>(platform, *c);
   if (auto* c = dynamic_cast<tk::TTreeView*>(&control))

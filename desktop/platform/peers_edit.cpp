@@ -44,7 +44,8 @@ class EditPeer : public Peer<> {
       layout->addWidget(button_);
       box->setFocusProxy(line_);
       SetWidget(box);
-      QObject::connect(button_, &QToolButton::clicked, Context(), [combo] { combo->ClickButton(); });
+      QObject::connect(button_, &QToolButton::clicked, Context(),
+                       [combo] { combo->ClickButton(); });
     } else {
       SetWidget(line_);
     }
@@ -74,13 +75,17 @@ class EditPeer : public Peer<> {
     switch (aspect) {
       case tk::Aspect::Text:
       case tk::Aspect::Format:
-      case tk::Aspect::Selection: ApplyText(); break;
+      case tk::Aspect::Selection:
+        ApplyText();
+        break;
       case tk::Aspect::Focus:
         // An amount edit shows its plain number while it has the focus.
         ApplyText();
         WidgetPeer::Apply(aspect);
         break;
-      case tk::Aspect::ReadOnly: line_->setReadOnly(Edit().ReadOnly()); break;
+      case tk::Aspect::ReadOnly:
+        line_->setReadOnly(Edit().ReadOnly());
+        break;
       case tk::Aspect::Alignment:
         if (auto* amount = dynamic_cast<tk::TCurrencyEdit*>(&Edit()))
           line_->setAlignment(ToQAlignment(amount->Alignment()) | Qt::AlignVCenter);
@@ -101,7 +106,9 @@ class EditPeer : public Peer<> {
         if (auto* combo = dynamic_cast<tk::TComboEdit*>(&Edit()); combo && button_)
           button_->setEnabled(combo->ButtonEnabled());
         break;
-      default: WidgetPeer::Apply(aspect); break;
+      default:
+        WidgetPeer::Apply(aspect);
+        break;
     }
   }
 
@@ -114,8 +121,10 @@ class EditPeer : public Peer<> {
     if (line_->text() != text) line_->setText(text);
     const int start = Utf16Index(text, Edit().SelStart());
     const int end = Utf16Index(text, Edit().SelStart() + Edit().SelLength());
-    if (end > start) line_->setSelection(start, end - start);
-    else line_->setCursorPosition(start);
+    if (end > start)
+      line_->setSelection(start, end - start);
+    else
+      line_->setCursorPosition(start);
     applying_ = was;
   }
 
@@ -192,23 +201,28 @@ class MemoPeer : public Peer<> {
     switch (aspect) {
       case tk::Aspect::Text:
       case tk::Aspect::Items:
-      case tk::Aspect::Selection: ApplyText(); break;
-      case tk::Aspect::ReadOnly: view_->setReadOnly(Memo().ReadOnly()); break;
+      case tk::Aspect::Selection:
+        ApplyText();
+        break;
+      case tk::Aspect::ReadOnly:
+        view_->setReadOnly(Memo().ReadOnly());
+        break;
       case tk::Aspect::Alignment:
         view_->setLineWrapMode(Memo().WordWrap() ? QPlainTextEdit::WidgetWidth
                                                  : QPlainTextEdit::NoWrap);
         break;
       case tk::Aspect::Style: {
         const tk::TScrollStyle s = Memo().ScrollBars();
-        view_->setVerticalScrollBarPolicy(s == tk::ssVertical || s == tk::ssBoth
-                                              ? Qt::ScrollBarAlwaysOn
-                                              : Qt::ScrollBarAsNeeded);
+        view_->setVerticalScrollBarPolicy(
+            s == tk::ssVertical || s == tk::ssBoth ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
         view_->setHorizontalScrollBarPolicy(s == tk::ssHorizontal || s == tk::ssBoth
                                                 ? Qt::ScrollBarAlwaysOn
                                                 : Qt::ScrollBarAsNeeded);
         break;
       }
-      default: WidgetPeer::Apply(aspect); break;
+      default:
+        WidgetPeer::Apply(aspect);
+        break;
     }
   }
   void ApplyColor() override { Paint(*view_, QPalette::Base, QPalette::Text, false); }
@@ -257,8 +271,10 @@ class ComboWidget : public QComboBox {
   bool model_driven = false;
 
   void showPopup() override {
-    if (on_show && !model_driven) on_show();
-    else QComboBox::showPopup();
+    if (on_show && !model_driven)
+      on_show();
+    else
+      QComboBox::showPopup();
   }
   void hidePopup() override {
     QComboBox::hidePopup();
@@ -292,8 +308,10 @@ class ComboWidget : public QComboBox {
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
     const QRect field =
         style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
-    painter.drawText(field.adjusted(2, 0, -1, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+    painter.drawText(field.adjusted(2, 0, -1, 0),
+                     Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                      fontMetrics().elidedText(shown_text(), Qt::ElideRight, field.width() - 3));
   }
 };
@@ -348,11 +366,12 @@ class ComboPeer : public Peer<> {
       });
     };
     combo_->shown_text = [this] { return ToQ(Combo().Text()); };
-    QObject::connect(combo_, QOverload<int>::of(&QComboBox::activated), Context(), [this](int index) {
-      if (applying_ || Multi()) return;
-      Combo().ChooseItem(index);
-      ChangedAspect(tk::Aspect::ItemIndex);
-    });
+    QObject::connect(combo_, QOverload<int>::of(&QComboBox::activated), Context(),
+                     [this](int index) {
+                       if (applying_ || Multi()) return;
+                       Combo().ChooseItem(index);
+                       ChangedAspect(tk::Aspect::ItemIndex);
+                     });
   }
 
  protected:
@@ -405,11 +424,17 @@ class ComboPeer : public Peer<> {
         ApplyText();
         break;
       case tk::Aspect::DroppedDown:
-        if (Combo().DroppedDown() && !combo_->view()->isVisible()) combo_->OpenList();
-        else if (!Combo().DroppedDown() && combo_->view()->isVisible()) combo_->CloseList();
+        if (Combo().DroppedDown() && !combo_->view()->isVisible())
+          combo_->OpenList();
+        else if (!Combo().DroppedDown() && combo_->view()->isVisible())
+          combo_->CloseList();
         break;
-      case tk::Aspect::ReadOnly: ApplyColor(); break;
-      default: WidgetPeer::Apply(aspect); break;
+      case tk::Aspect::ReadOnly:
+        ApplyColor();
+        break;
+      default:
+        WidgetPeer::Apply(aspect);
+        break;
     }
   }
 
@@ -438,8 +463,10 @@ class ComboPeer : public Peer<> {
     QStandardItemModel& model = Items();
     for (int i = 0; i < model.rowCount(); ++i) {
       QStandardItem* item = model.item(i);
-      if (Multi()) item->setData(book_->ItemChecked(i) ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
-      else item->setData(QVariant(), Qt::CheckStateRole);
+      if (Multi())
+        item->setData(book_->ItemChecked(i) ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+      else
+        item->setData(QVariant(), Qt::CheckStateRole);
     }
   }
 
@@ -452,8 +479,10 @@ class ComboPeer : public Peer<> {
       if (line->text() != text) line->setText(text);
       const int start = Utf16Index(text, Combo().SelStart());
       const int end = Utf16Index(text, Combo().SelStart() + Combo().SelLength());
-      if (end > start) line->setSelection(start, end - start);
-      else line->setCursorPosition(start);
+      if (end > start)
+        line->setSelection(start, end - start);
+      else
+        line->setCursorPosition(start);
     }
     combo_->update();
     applying_ = was;
@@ -477,9 +506,12 @@ class ComboPeer : public Peer<> {
 }  // namespace
 
 std::unique_ptr<tk::ControlPeer> MakeEditPeer(QtPlatform& platform, tk::TControl& control) {
-  if (auto* c = dynamic_cast<tk::TComboBox*>(&control)) return std::make_unique<ComboPeer>(platform, *c);
-  if (auto* c = dynamic_cast<tk::TCustomMemo*>(&control)) return std::make_unique<MemoPeer>(platform, *c);
-  if (auto* c = dynamic_cast<tk::TCustomEdit*>(&control)) return std::make_unique<EditPeer>(platform, *c);
+  if (auto* c = dynamic_cast<tk::TComboBox*>(&control))
+    return std::make_unique<ComboPeer>(platform, *c);
+  if (auto* c = dynamic_cast<tk::TCustomMemo*>(&control))
+    return std::make_unique<MemoPeer>(platform, *c);
+  if (auto* c = dynamic_cast<tk::TCustomEdit*>(&control))
+    return std::make_unique<EditPeer>(platform, *c);
   return nullptr;
 }
 

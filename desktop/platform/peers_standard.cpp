@@ -57,8 +57,7 @@ class PanelWidget : public QWidget {
     const QString caption = ToQ(tk::StripHotkey(panel->Caption()));
     if (!caption.isEmpty()) {
       p.setPen(ToQColor(panel->Font().Color()));
-      p.drawText(r, static_cast<int>(ToQAlignment(panel->Alignment()) | Qt::AlignVCenter),
-                 caption);
+      p.drawText(r, static_cast<int>(ToQAlignment(panel->Alignment()) | Qt::AlignVCenter), caption);
     }
   }
 };
@@ -129,8 +128,12 @@ class LabelPeer : public Peer<> {
         View().setWordWrap(Label().WordWrap());
         ApplyBounds();
         break;
-      case tk::Aspect::Style: ApplyColor(); break;
-      default: WidgetPeer::Apply(aspect); break;
+      case tk::Aspect::Style:
+        ApplyColor();
+        break;
+      default:
+        WidgetPeer::Apply(aspect);
+        break;
     }
   }
   void ApplyColor() override {
@@ -156,9 +159,15 @@ class LabelPeer : public Peer<> {
       if (need > r.width()) {
         const int extra = need - r.width();
         switch (Label().Alignment()) {
-          case tk::taRightJustify: r.adjust(-extra, 0, 0, 0); break;
-          case tk::taCenter: r.adjust(-extra / 2, 0, extra - extra / 2, 0); break;
-          case tk::taLeftJustify: r.adjust(0, 0, extra, 0); break;
+          case tk::taRightJustify:
+            r.adjust(-extra, 0, 0, 0);
+            break;
+          case tk::taCenter:
+            r.adjust(-extra / 2, 0, extra - extra / 2, 0);
+            break;
+          case tk::taLeftJustify:
+            r.adjust(0, 0, extra, 0);
+            break;
         }
       }
     }
@@ -182,7 +191,8 @@ class ImagePeer : public Peer<> {
   tk::TImage& Image() const { return static_cast<tk::TImage&>(Control()); }
   void PullOwn() override { Apply(tk::Aspect::Picture); }
   void Apply(tk::Aspect aspect) override {
-    if (aspect == tk::Aspect::Picture || aspect == tk::Aspect::Style || aspect == tk::Aspect::Bounds) {
+    if (aspect == tk::Aspect::Picture || aspect == tk::Aspect::Style ||
+        aspect == tk::Aspect::Bounds) {
       if (aspect == tk::Aspect::Bounds) ApplyBounds();
       auto& view = *static_cast<QLabel*>(Widget());
       QImage image = ToQImage(Image().Picture().Bitmap());
@@ -192,8 +202,9 @@ class ImagePeer : public Peer<> {
       }
       const QSize size(Image().Width(), Image().Height());
       if (Image().Stretch())
-        image = image.scaled(size, Image().Proportional() ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio,
-                             Qt::SmoothTransformation);
+        image =
+            image.scaled(size, Image().Proportional() ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio,
+                         Qt::SmoothTransformation);
       view.setPixmap(QPixmap::fromImage(image));
       view.setAlignment(Image().Center() || Image().Proportional() ? Qt::AlignCenter
                                                                    : Qt::AlignLeft | Qt::AlignTop);
@@ -201,9 +212,7 @@ class ImagePeer : public Peer<> {
     }
     WidgetPeer::Apply(aspect);
   }
-  void ApplyColor() override {
-    Paint(*Widget(), QPalette::Window, QPalette::WindowText, false);
-  }
+  void ApplyColor() override { Paint(*Widget(), QPalette::Window, QPalette::WindowText, false); }
 };
 
 class BevelWidget : public QWidget {
@@ -225,10 +234,18 @@ class BevelWidget : public QWidget {
       p.drawLine(a + step, b + step);
     };
     switch (bevel->Shape()) {
-      case tk::bsTopLine: line(r.topLeft(), r.topRight(), {0, 1}); break;
-      case tk::bsBottomLine: line(r.bottomLeft() - QPoint(0, 1), r.bottomRight() - QPoint(0, 1), {0, 1}); break;
-      case tk::bsLeftLine: line(r.topLeft(), r.bottomLeft(), {1, 0}); break;
-      case tk::bsRightLine: line(r.topRight() - QPoint(1, 0), r.bottomRight() - QPoint(1, 0), {1, 0}); break;
+      case tk::bsTopLine:
+        line(r.topLeft(), r.topRight(), {0, 1});
+        break;
+      case tk::bsBottomLine:
+        line(r.bottomLeft() - QPoint(0, 1), r.bottomRight() - QPoint(0, 1), {0, 1});
+        break;
+      case tk::bsLeftLine:
+        line(r.topLeft(), r.bottomLeft(), {1, 0});
+        break;
+      case tk::bsRightLine:
+        line(r.topRight() - QPoint(1, 0), r.bottomRight() - QPoint(1, 0), {1, 0});
+        break;
       case tk::bsBox:
       case tk::bsFrame:
         p.setPen(first);
@@ -236,7 +253,8 @@ class BevelWidget : public QWidget {
         p.setPen(second);
         p.drawRect(r.adjusted(1, 1, 0, 0));
         break;
-      case tk::bsSpacer: break;
+      case tk::bsSpacer:
+        break;
     }
   }
 };
@@ -252,8 +270,10 @@ class BevelPeer : public Peer<> {
 
  protected:
   void Apply(tk::Aspect aspect) override {
-    if (aspect == tk::Aspect::Style) Widget()->update();
-    else WidgetPeer::Apply(aspect);
+    if (aspect == tk::Aspect::Style)
+      Widget()->update();
+    else
+      WidgetPeer::Apply(aspect);
   }
   void ApplyColor() override {}
 };
@@ -263,15 +283,32 @@ class BevelPeer : public Peer<> {
 QIcon KindIcon(const QWidget& widget, tk::TBitBtnKind kind) {
   QStyle::StandardPixmap pixmap;
   switch (kind) {
-    case tk::bkOK: pixmap = QStyle::SP_DialogOkButton; break;
-    case tk::bkCancel: pixmap = QStyle::SP_DialogCancelButton; break;
-    case tk::bkClose: pixmap = QStyle::SP_DialogCloseButton; break;
-    case tk::bkYes: pixmap = QStyle::SP_DialogYesButton; break;
-    case tk::bkNo: pixmap = QStyle::SP_DialogNoButton; break;
-    case tk::bkHelp: pixmap = QStyle::SP_DialogHelpButton; break;
-    case tk::bkRetry: pixmap = QStyle::SP_BrowserReload; break;
-    case tk::bkAbort: pixmap = QStyle::SP_BrowserStop; break;
-    default: return {};
+    case tk::bkOK:
+      pixmap = QStyle::SP_DialogOkButton;
+      break;
+    case tk::bkCancel:
+      pixmap = QStyle::SP_DialogCancelButton;
+      break;
+    case tk::bkClose:
+      pixmap = QStyle::SP_DialogCloseButton;
+      break;
+    case tk::bkYes:
+      pixmap = QStyle::SP_DialogYesButton;
+      break;
+    case tk::bkNo:
+      pixmap = QStyle::SP_DialogNoButton;
+      break;
+    case tk::bkHelp:
+      pixmap = QStyle::SP_DialogHelpButton;
+      break;
+    case tk::bkRetry:
+      pixmap = QStyle::SP_BrowserReload;
+      break;
+    case tk::bkAbort:
+      pixmap = QStyle::SP_BrowserStop;
+      break;
+    default:
+      return {};
   }
   return widget.style()->standardIcon(pixmap);
 }
@@ -306,8 +343,12 @@ class ButtonPeer : public Peer<> {
   void Apply(tk::Aspect aspect) override {
     switch (aspect) {
       case tk::Aspect::Text:
-      case tk::Aspect::Caption: View().setText(ToQ(Button().Caption())); break;
-      case tk::Aspect::Default: View().setDefault(Button().Default()); break;
+      case tk::Aspect::Caption:
+        View().setText(ToQ(Button().Caption()));
+        break;
+      case tk::Aspect::Default:
+        View().setDefault(Button().Default());
+        break;
       case tk::Aspect::Picture:
       case tk::Aspect::Style:
         if (auto* bit = dynamic_cast<tk::TBitBtn*>(&Button())) {
@@ -316,7 +357,9 @@ class ButtonPeer : public Peer<> {
           View().setIcon(icon);
         }
         break;
-      default: WidgetPeer::Apply(aspect); break;
+      default:
+        WidgetPeer::Apply(aspect);
+        break;
     }
   }
   void ApplyColor() override { Paint(View(), QPalette::Button, QPalette::ButtonText, false); }
@@ -361,7 +404,9 @@ class SpeedButtonPeer : public Peer<> {
         View().setCheckable(Button().GroupIndex() != 0 || Button().Down());
         View().setChecked(Button().Down());
         break;
-      default: WidgetPeer::Apply(aspect); break;
+      default:
+        WidgetPeer::Apply(aspect);
+        break;
     }
   }
   void ApplyColor() override { Paint(View(), QPalette::Button, QPalette::ButtonText, false); }
@@ -398,7 +443,9 @@ class CheckBoxPeer : public Peer<> {
   void Apply(tk::Aspect aspect) override {
     switch (aspect) {
       case tk::Aspect::Text:
-      case tk::Aspect::Caption: View().setText(ToQ(Box().Caption())); break;
+      case tk::Aspect::Caption:
+        View().setText(ToQ(Box().Caption()));
+        break;
       case tk::Aspect::Checked:
         View().setTristate(Box().AllowGrayed() || Box().State() == tk::cbGrayed);
         View().setCheckState(Box().State() == tk::cbChecked  ? Qt::Checked
@@ -409,7 +456,9 @@ class CheckBoxPeer : public Peer<> {
         View().setLayoutDirection(Box().Alignment() == tk::taLeftJustify ? Qt::RightToLeft
                                                                          : Qt::LeftToRight);
         break;
-      default: WidgetPeer::Apply(aspect); break;
+      default:
+        WidgetPeer::Apply(aspect);
+        break;
     }
   }
   void ApplyColor() override {
@@ -420,12 +469,18 @@ class CheckBoxPeer : public Peer<> {
 }  // namespace
 
 std::unique_ptr<tk::ControlPeer> MakeStandardPeer(QtPlatform& platform, tk::TControl& control) {
-  if (auto* c = dynamic_cast<tk::TButton*>(&control)) return std::make_unique<ButtonPeer>(platform, *c);
-  if (auto* c = dynamic_cast<tk::TCheckBox*>(&control)) return std::make_unique<CheckBoxPeer>(platform, *c);
-  if (auto* c = dynamic_cast<tk::TGroupBox*>(&control)) return std::make_unique<GroupBoxPeer>(platform, *c);
-  if (auto* c = dynamic_cast<tk::TLabel*>(&control)) return std::make_unique<LabelPeer>(platform, *c);
-  if (auto* c = dynamic_cast<tk::TImage*>(&control)) return std::make_unique<ImagePeer>(platform, *c);
-  if (auto* c = dynamic_cast<tk::TBevel*>(&control)) return std::make_unique<BevelPeer>(platform, *c);
+  if (auto* c = dynamic_cast<tk::TButton*>(&control))
+    return std::make_unique<ButtonPeer>(platform, *c);
+  if (auto* c = dynamic_cast<tk::TCheckBox*>(&control))
+    return std::make_unique<CheckBoxPeer>(platform, *c);
+  if (auto* c = dynamic_cast<tk::TGroupBox*>(&control))
+    return std::make_unique<GroupBoxPeer>(platform, *c);
+  if (auto* c = dynamic_cast<tk::TLabel*>(&control))
+    return std::make_unique<LabelPeer>(platform, *c);
+  if (auto* c = dynamic_cast<tk::TImage*>(&control))
+    return std::make_unique<ImagePeer>(platform, *c);
+  if (auto* c = dynamic_cast<tk::TBevel*>(&control))
+    return std::make_unique<BevelPeer>(platform, *c);
   if (auto* c = dynamic_cast<tk::TSpeedButton*>(&control))
     return std::make_unique<SpeedButtonPeer>(platform, *c);
   return std::make_unique<ContainerPeer>(platform, control);

@@ -17,24 +17,24 @@ class GridPages;
 class QtPlatform;
 
 class QtReportBackend : public kx::host::WorkbookReportBackend {
-  public:
-    enum class PrintMode { Automatic, Preview, Pdf };
-    QtReportBackend(QtPlatform& platform, std::string default_folder,
-                    PrintMode mode = PrintMode::Automatic);
+ public:
+  enum class PrintMode { Automatic, Preview, Pdf };
+  QtReportBackend(QtPlatform& platform, std::string default_folder,
+                  PrintMode mode = PrintMode::Automatic);
 
-    bool PrintGrid(tk::TDBGridEh& grid, const kx::host::PrintRequest& request,
-                   std::string& error) override;
+  bool PrintGrid(tk::TDBGridEh& grid, const kx::host::PrintRequest& request,
+                 std::string& error) override;
 
-    // Whether Qt runs on a real display (else only the PDF path is offered).
-    static bool HasDisplay();
+  // Whether Qt runs on a real display (else only the PDF path is offered).
+  static bool HasDisplay();
 
-  private:
-    bool Preview(const GridPages& pages, const kx::host::PrintRequest& request, int rows);
-    bool ToPdf(const GridPages& pages, const kx::host::PrintRequest& request, int rows,
-               std::string& error);
+ private:
+  bool Preview(const GridPages& pages, const kx::host::PrintRequest& request, int rows);
+  bool ToPdf(const GridPages& pages, const kx::host::PrintRequest& request, int rows,
+             std::string& error);
 
-    QtPlatform& platform_;
-    PrintMode mode_;
+  QtPlatform& platform_;
+  PrintMode mode_;
 };
 
 // Writes the pages as a PDF file at `path`; false with a text for the user.

@@ -35,19 +35,22 @@ class QtPlatform::InputRouter : public QObject {
       case QEvent::InputMethod:
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
-      case QEvent::MouseButtonDblClick: break;
+      case QEvent::MouseButtonDblClick:
+        break;
       case QEvent::ShortcutOverride:
         // Keys go to the toolkit's shortcuts, not to Qt's.
         if (WidgetPeer::FromWidget(watched)) event->accept();
         return false;
-      default: return false;
+      default:
+        return false;
     }
     if (!watched->isWidgetType()) return false;
     auto* widget = static_cast<QWidget*>(watched);
     WidgetPeer* peer = WidgetPeer::FromWidget(widget);
     if (peer == nullptr) return false;
     switch (event->type()) {
-      case QEvent::KeyPress: return peer->KeyPressed(*static_cast<QKeyEvent*>(event));
+      case QEvent::KeyPress:
+        return peer->KeyPressed(*static_cast<QKeyEvent*>(event));
       case QEvent::InputMethod: {
         auto* im = static_cast<QInputMethodEvent*>(event);
         return peer->TextCommitted(im->commitString());
@@ -61,7 +64,8 @@ class QtPlatform::InputRouter : public QObject {
         return peer->MouseReleased(*static_cast<QMouseEvent*>(event), *widget);
       case QEvent::MouseButtonDblClick:
         return peer->MouseDoubleClicked(*static_cast<QMouseEvent*>(event), *widget);
-      default: return false;
+      default:
+        return false;
     }
   }
 
@@ -118,7 +122,8 @@ void QtPlatform::RunModal(tk::TForm& form) {
   });
   if (!form.TryEndModal()) loop.exec();
   // The peer may be gone with its form.
-  if (auto* still = dynamic_cast<FormPeer*>(form.Peer()); still == peer) peer->SetModalLoop(nullptr);
+  if (auto* still = dynamic_cast<FormPeer*>(form.Peer()); still == peer)
+    peer->SetModalLoop(nullptr);
 }
 
 int QtPlatform::MessageBox(std::string_view text, std::string_view caption, unsigned flags) {
@@ -157,7 +162,9 @@ std::optional<std::string> QtPlatform::SaveFileDialog(const tk::FileDialogReques
   return FileDialog(*this, request, true);
 }
 
-std::string QtPlatform::ClipboardText() { return FromQ(QGuiApplication::clipboard()->text()); }
+std::string QtPlatform::ClipboardText() {
+  return FromQ(QGuiApplication::clipboard()->text());
+}
 
 void QtPlatform::SetClipboardText(std::string_view text) {
   QGuiApplication::clipboard()->setText(ToQ(text));
@@ -166,10 +173,17 @@ void QtPlatform::SetClipboardText(std::string_view text) {
 void QtPlatform::SetCursor(tk::TCursor cursor) {
   Qt::CursorShape shape = Qt::ArrowCursor;
   switch (cursor) {
-    case tk::crHourGlass: shape = Qt::WaitCursor; break;
-    case tk::crHandPoint: shape = Qt::PointingHandCursor; break;
-    case tk::crIBeam: shape = Qt::IBeamCursor; break;
-    default: break;
+    case tk::crHourGlass:
+      shape = Qt::WaitCursor;
+      break;
+    case tk::crHandPoint:
+      shape = Qt::PointingHandCursor;
+      break;
+    case tk::crIBeam:
+      shape = Qt::IBeamCursor;
+      break;
+    default:
+      break;
   }
   const bool plain = cursor == tk::crDefault || cursor == tk::crArrow;
   if (plain) {

@@ -100,10 +100,18 @@ void WidgetPeer::ChangedAspect(tk::Aspect aspect) {
 
 void WidgetPeer::Apply(tk::Aspect aspect) {
   switch (aspect) {
-    case tk::Aspect::Bounds: ApplyBounds(); break;
-    case tk::Aspect::Visible: ApplyVisible(); break;
-    case tk::Aspect::Enabled: widget_->setEnabled(control_.Enabled()); break;
-    case tk::Aspect::Color: ApplyColor(); break;
+    case tk::Aspect::Bounds:
+      ApplyBounds();
+      break;
+    case tk::Aspect::Visible:
+      ApplyVisible();
+      break;
+    case tk::Aspect::Enabled:
+      widget_->setEnabled(control_.Enabled());
+      break;
+    case tk::Aspect::Color:
+      ApplyColor();
+      break;
     case tk::Aspect::Font:
       ApplyFont();
       ApplyColor();
@@ -116,9 +124,14 @@ void WidgetPeer::Apply(tk::Aspect aspect) {
       ApplyBounds();
       ApplyVisible();
       break;
-    case tk::Aspect::ZOrder: ApplyZOrder(); break;
-    case tk::Aspect::Focus: ApplyFocus(); break;
-    default: break;
+    case tk::Aspect::ZOrder:
+      ApplyZOrder();
+      break;
+    case tk::Aspect::Focus:
+      ApplyFocus();
+      break;
+    default:
+      break;
   }
 }
 
@@ -126,7 +139,9 @@ void WidgetPeer::ApplyBounds() {
   widget_->setGeometry(control_.Left(), control_.Top(), control_.Width(), control_.Height());
 }
 
-void WidgetPeer::ApplyFont() { widget_->setFont(ToQFont(control_.Font())); }
+void WidgetPeer::ApplyFont() {
+  widget_->setFont(ToQFont(control_.Font()));
+}
 
 void WidgetPeer::Paint(QWidget& widget, QPalette::ColorRole background, QPalette::ColorRole text,
                        bool fill) {
@@ -137,7 +152,9 @@ void WidgetPeer::Paint(QWidget& widget, QPalette::ColorRole background, QPalette
   widget.setAutoFillBackground(fill);
 }
 
-void WidgetPeer::ApplyColor() { Paint(*widget_, QPalette::Window, QPalette::WindowText, true); }
+void WidgetPeer::ApplyColor() {
+  Paint(*widget_, QPalette::Window, QPalette::WindowText, true);
+}
 
 void WidgetPeer::ApplyVisible() {
   const bool placed = widget_->parentWidget() != nullptr;
@@ -239,6 +256,8 @@ void NoFocusTree(QWidget& widget) {
   }
 }
 
-bool ClickInto(tk::TWinControl& control) { return control.TypeText(""); }
+bool ClickInto(tk::TWinControl& control) {
+  return control.TypeText("");
+}
 
 }  // namespace kx::desktop

@@ -71,8 +71,7 @@ class WidgetPeer {
   static void ReleaseChildren(QWidget* host);
   void ApplyFocus();
   // Colours a widget's background (autofill) and text with the given palette roles.
-  void Paint(QWidget& widget, QPalette::ColorRole background, QPalette::ColorRole text,
-             bool fill);
+  void Paint(QWidget& widget, QPalette::ColorRole background, QPalette::ColorRole text, bool fill);
 
   // Context of every signal connection, so none outlives the peer.
   QObject* Context() { return &context_; }

@@ -77,7 +77,8 @@ TEST_F(Controls, ToolButtonsShowTheirCaptionUnderA36By34Image) {
 TEST_F(Controls, TheTreeShowsItsNodesAndAClickChoosesOne) {
   auto* images = new tk::TImageList(form.get());
   images->SetSize(20, 20);
-  for (uint32_t c : {0xFF000000u, 0xFF111111u, 0xFF808080u, 0xFFFF0000u}) images->Add(Square(20, 20, c));
+  for (uint32_t c : {0xFF000000u, 0xFF111111u, 0xFF808080u, 0xFFFF0000u})
+    images->Add(Square(20, 20, c));
   auto* tree = Make<tk::TTreeView>(0, 0, 169, 300);
   tree->SetImages(images);
   tree->SetShowRoot(false);
@@ -163,7 +164,10 @@ class Chooser : public Controls {
     book->OnChange = [this](tk::TObject*) { ++changes; };
   }
   void TearDown() override { kx::host::SetServerConnection(nullptr); }
-  QComboBox* View() { return WidgetOf(book)->findChild<QComboBox*>() ? WidgetOf(book)->findChild<QComboBox*>() : As<QComboBox>(book); }
+  QComboBox* View() {
+    return WidgetOf(book)->findChild<QComboBox*>() ? WidgetOf(book)->findChild<QComboBox*>()
+                                                   : As<QComboBox>(book);
+  }
   kx::host::TkxComboBook* book = nullptr;
   int changes = 0;
 };

@@ -1,25 +1,26 @@
 // Message boxes per flag set, modal forms in a nested loop, file dialogs, the wait cursor and
 // the clipboard.
+#include "toolkit/dialogs.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
 #include <QDir>
-#include <QFileInfo>
-#include <QTimer>
 #include <QFileDialog>
-#include <QMessageBox>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 #include "desktop/platform/file_dialogs.h"
 #include "desktop/platform/message_box.h"
 #include "desktop/tests/qt_test_env.h"
 #include "host/waitform.h"
-#include "toolkit/dialogs.h"
 #include "toolkit/stdctrls.h"
 
 namespace kx::desktop::testing {
@@ -50,7 +51,8 @@ class MessageBoxes : public QtTest, public ::testing::WithParamInterface<BoxCase
 
 TEST_P(MessageBoxes, HaveTheButtonsDefaultAndIconOfTheirFlags) {
   const BoxCase& c = GetParam();
-  std::unique_ptr<QMessageBox> box = BuildMessageBox("请输入『合同编号』", "提示", c.flags, nullptr);
+  std::unique_ptr<QMessageBox> box =
+      BuildMessageBox("请输入『合同编号』", "提示", c.flags, nullptr);
   box->show();
   Settle();
   std::vector<std::string> shown = Captions(*box);
@@ -67,8 +69,8 @@ TEST_P(MessageBoxes, HaveTheButtonsDefaultAndIconOfTheirFlags) {
 
 TEST_P(MessageBoxes, EnterGivesTheDefaultAnswerAndEscapeTheDismissAnswer) {
   const BoxCase& c = GetParam();
-  for (auto [key, answer] : {std::pair{Qt::Key_Return, c.enter_answer},
-                             std::pair{Qt::Key_Escape, c.escape_answer}}) {
+  for (auto [key, answer] :
+       {std::pair{Qt::Key_Return, c.enter_answer}, std::pair{Qt::Key_Escape, c.escape_answer}}) {
     Platform().SetWindowHook([key = key](QWidget& window) { QTest::keyClick(&window, key); });
     EXPECT_EQ(tk::Application().MessageBox("确定要删除选中的记录吗？", "提示", c.flags), answer);
   }
@@ -80,11 +82,22 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{"Plain", 0x0, {"确定"}, "确定", tk::IDOK, tk::IDOK, QMessageBox::NoIcon},
         BoxCase{"Error", 0x10, {"确定"}, "确定", tk::IDOK, tk::IDOK, QMessageBox::Critical},
         BoxCase{"Warning", 0x30, {"确定"}, "确定", tk::IDOK, tk::IDOK, QMessageBox::Warning},
-        BoxCase{"Information", 0x40, {"确定"}, "确定", tk::IDOK, tk::IDOK, QMessageBox::Information},
-        BoxCase{"OkCancelCancelDefault", 0x121, {"确定", "取消"}, "取消", tk::IDCANCEL,
-                tk::IDCANCEL, QMessageBox::Question},
+        BoxCase{
+            "Information", 0x40, {"确定"}, "确定", tk::IDOK, tk::IDOK, QMessageBox::Information},
+        BoxCase{"OkCancelCancelDefault",
+                0x121,
+                {"确定", "取消"},
+                "取消",
+                tk::IDCANCEL,
+                tk::IDCANCEL,
+                QMessageBox::Question},
         BoxCase{"YesNo", 0x24, {"是", "否"}, "是", tk::IDYES, tk::IDNO, QMessageBox::Question},
-        BoxCase{"YesNoCancel", 0x23, {"是", "否", "取消"}, "是", tk::IDYES, tk::IDCANCEL,
+        BoxCase{"YesNoCancel",
+                0x23,
+                {"是", "否", "取消"},
+                "是",
+                tk::IDYES,
+                tk::IDCANCEL,
                 QMessageBox::Question}),
     [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
 
@@ -208,7 +221,8 @@ TEST_F(QtTest, ASaveDialogProposesTheScreensNameAndFilter) {
   EXPECT_EQ(title.toStdString(), "保存导入模板");
   EXPECT_EQ(filter.toStdString(), "Excel 文件 (*.xls)");
   EXPECT_EQ(QFileInfo(proposed).fileName().toStdString(), "回购结息导入模板.xls");
-  EXPECT_EQ(save.FileName, QDir(QString::fromStdString(folder)).filePath("回购结息导入模板.xls").toStdString());
+  EXPECT_EQ(save.FileName,
+            QDir(QString::fromStdString(folder)).filePath("回购结息导入模板.xls").toStdString());
 }
 
 TEST_F(QtTest, ACancelledOpenDialogGivesNothing) {

@@ -128,7 +128,9 @@ TEST_F(GridForm, ADrawnCheckBoxIsThirteenPixelsAndCentred) {
 TEST_F(GridForm, ClicksDoubleClicksAndTitleClicksReachTheGrid) {
   std::vector<std::string> seen;
   grid->OnTitleClick = [&](tk::TColumnEh* c) { seen.push_back("title " + c->Title().Caption()); };
-  grid->OnDblClick = [&](tk::TObject*) { seen.push_back("double " + std::to_string(data->RecNo())); };
+  grid->OnDblClick = [&](tk::TObject*) {
+    seen.push_back("double " + std::to_string(data->RecNo()));
+  };
   form->Show();
   QTest::mouseClick(View()->viewport(), Qt::LeftButton, {}, CellCenter(3, 1));
   EXPECT_EQ(data->RecNo(), 4);
@@ -217,7 +219,8 @@ TEST_F(GridForm, ARightClickOpensThePopUpMenuAndItsChoiceRuns) {
     ASSERT_NE(shown, nullptr);
     for (QAction* a : shown->actions()) {
       entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
-      if (a->text() == QStringLiteral("查看")) bold_default = a->font().bold() && shown->defaultAction() == a;
+      if (a->text() == QStringLiteral("查看"))
+        bold_default = a->font().bold() && shown->defaultAction() == a;
       if (a->text() == QStringLiteral("删除")) disabled_delete = !a->isEnabled();
     }
     shown->actions().first()->trigger();

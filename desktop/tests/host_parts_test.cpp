@@ -42,7 +42,9 @@ class TempIni {
 };
 
 TEST(HostOptionsTest, CommandLineOverIniOverDefaults) {
-  TempIni ini("[Host]\nUser=operator\nDatabase=/srv/kx/repo.sqlite\nAccountSet=1002\n[Colors]\nEvenRow=0xEEEEEE\nRow=oops\n");
+  TempIni ini(
+      "[Host]\nUser=operator\nDatabase=/srv/kx/"
+      "repo.sqlite\nAccountSet=1002\n[Colors]\nEvenRow=0xEEEEEE\nRow=oops\n");
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -52,7 +54,11 @@ TEST(HostOptionsTest, CommandLineOverIniOverDefaults) {
   };
   const Case cases[] = {
       {"ini settings", {}, "/srv/kx/repo.sqlite", false, "operator"},
-      {"options win", {"--db", "/tmp/a.sqlite", "--user", "admin"}, "/tmp/a.sqlite", false, "admin"},
+      {"options win",
+       {"--db", "/tmp/a.sqlite", "--user", "admin"},
+       "/tmp/a.sqlite",
+       false,
+       "admin"},
       {"postgres", {"--pg", "host=db dbname=kx"}, "host=db dbname=kx", true, "operator"},
   };
   for (const Case& c : cases) {
@@ -73,18 +79,21 @@ TEST(HostOptionsTest, CommandLineOverIniOverDefaults) {
 }
 
 TEST(HostOptionsTest, ARememberedTeamServerIsUsedUnlessADatabaseIsNamed) {
-  TempIni ini("[Host]\nUser=operator\nServer=https://kx.example:8443\n"
-              "ServerCertificate=/etc/kx/kx.crt\n");
+  TempIni ini(
+      "[Host]\nUser=operator\nServer=https://kx.example:8443\n"
+      "ServerCertificate=/etc/kx/kx.crt\n");
   ParsedOptions parsed = ParseHostOptions({"--ini", ini.Path()}, "/nowhere.ini", "/data");
   ASSERT_EQ(parsed.error, "");
   EXPECT_EQ(parsed.options.server, "https://kx.example:8443");
   EXPECT_EQ(parsed.options.server_ca, "/etc/kx/kx.crt");
   EXPECT_EQ(parsed.options.user, "operator");
-  parsed = ParseHostOptions({"--ini", ini.Path(), "--server", "https://other:9443", "--ca", "o.crt"},
-                            "/nowhere.ini", "/data");
+  parsed =
+      ParseHostOptions({"--ini", ini.Path(), "--server", "https://other:9443", "--ca", "o.crt"},
+                       "/nowhere.ini", "/data");
   EXPECT_EQ(parsed.options.server, "https://other:9443");
   EXPECT_EQ(parsed.options.server_ca, "o.crt");
-  parsed = ParseHostOptions({"--ini", ini.Path(), "--db", "/tmp/a.sqlite"}, "/nowhere.ini", "/data");
+  parsed =
+      ParseHostOptions({"--ini", ini.Path(), "--db", "/tmp/a.sqlite"}, "/nowhere.ini", "/data");
   EXPECT_EQ(parsed.options.server, "");
   EXPECT_EQ(parsed.options.database, "/tmp/a.sqlite");
 }
@@ -315,9 +324,10 @@ TEST(PluginLibraryTest, ALibraryThatCannotServeIsRefusedWithTheReason) {
   const Case cases[] = {
       {"absent", dir + "/libabsent.so", "无法加载插件 " + dir + "/libabsent.so："},
       {"missing exports", dir + "/libkxpluginfixture_partial.so",
-       "插件 " + dir + "/libkxpluginfixture_partial.so 缺少导出函数：kxTradeMng_Start, "
-       "Show_Trade_HGJY_ZQZY, SHOW_ZQZYHGJY_HGXX, SHOW_ZQZYHGJY_HGLS, SHOW_ZQZYHGJY_HGLX, "
-       "kxTradeMng_NavigatorOf"},
+       "插件 " + dir +
+           "/libkxpluginfixture_partial.so 缺少导出函数：kxTradeMng_Start, "
+           "Show_Trade_HGJY_ZQZY, SHOW_ZQZYHGJY_HGXX, SHOW_ZQZYHGJY_HGLS, SHOW_ZQZYHGJY_HGLX, "
+           "kxTradeMng_NavigatorOf"},
       {"other version", dir + "/libkxpluginfixture_version.so",
        "插件 " + dir + "/libkxpluginfixture_version.so 的接口版本为 99，本程序需要 1"},
       {"start fails", dir + "/libkxpluginfixture_startfails.so",

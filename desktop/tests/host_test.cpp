@@ -1,10 +1,13 @@
 // kxhost against the embedded demo database and the real plug-in, driven through the Qt
 // widgets of its navigation window.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -16,13 +19,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "desktop/app/accrual_dialog.h"
 #include "desktop/app/host_application.h"
@@ -170,7 +168,8 @@ class HostTest : public ::testing::Test {
   // Clicks a row's cell of a list.
   void ClickRow(const char* frame_class, int row, const char* column) {
     QTableView* view = ListView(frame_class);
-    const QPoint cell = view->visualRect(view->model()->index(row, ColumnTitled(*view->model(), column))).center();
+    const QPoint cell =
+        view->visualRect(view->model()->index(row, ColumnTitled(*view->model(), column))).center();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell);
     Settle();
   }
@@ -211,9 +210,7 @@ class HostTest : public ::testing::Test {
     picker->SetDateByUser(day);
     Settle();
   }
-  kx::data::DateTime BusinessDate() {
-    return Control<tk::TDateTimePicker>("dtpDate")->Date();
-  }
+  kx::data::DateTime BusinessDate() { return Control<tk::TDateTimePicker>("dtpDate")->Date(); }
 
   std::unique_ptr<HostApplication> app;
 };
@@ -234,7 +231,8 @@ TEST_F(HostTest, TheNavigationWindowOpensOnTheContractsOfTheFirstAccountSet) {
   EXPECT_TRUE(view->isVisible());
   EXPECT_GT(view->width(), 600);
   EXPECT_GT(view->model()->rowCount(), 0);
-  for (const std::string& set : ColumnTexts(*view->model(), "账套")) EXPECT_EQ(set, "1001_稳健增利债券基金");
+  for (const std::string& set : ColumnTexts(*view->model(), "账套"))
+    EXPECT_EQ(set, "1001_稳健增利债券基金");
   // The tool buttons show the theme's pictures.
   auto* add = qobject_cast<QToolButton*>(WidgetIn(Window(), "btnAdd"));
   ASSERT_NE(add, nullptr);
@@ -249,8 +247,10 @@ TEST_F(HostTest, RowsTakeTheColoursTheHostPublishes) {
   const DisplayColors colors;
   auto rgb = [](uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); };
   // The first row is the current one.
-  EXPECT_EQ(view->model()->index(0, 2).data(Qt::BackgroundRole).value<QColor>(), rgb(colors.selected_row));
-  EXPECT_EQ(view->model()->index(1, 2).data(Qt::BackgroundRole).value<QColor>(), rgb(colors.even_row));
+  EXPECT_EQ(view->model()->index(0, 2).data(Qt::BackgroundRole).value<QColor>(),
+            rgb(colors.selected_row));
+  EXPECT_EQ(view->model()->index(1, 2).data(Qt::BackgroundRole).value<QColor>(),
+            rgb(colors.even_row));
 }
 
 TEST_F(HostTest, TheTreeSwitchesBetweenTheThreeListsAndTheirToolBars) {
@@ -356,7 +356,8 @@ TEST_F(HostTest, TheContractListIsExportedUnderItsTitleAndPrintedToAPdf) {
   const std::optional<std::string> text = Poppler("pdftotext", folder.File("list.pdf"));
   if (!text) GTEST_SKIP() << "poppler-utils are not installed";
   EXPECT_EQ(text->rfind("回购信息\n", 0), 0u) << *text;
-  for (const std::string& number : numbers) EXPECT_NE(text->find(number), std::string::npos) << number;
+  for (const std::string& number : numbers)
+    EXPECT_NE(text->find(number), std::string::npos) << number;
 }
 
 TEST_F(HostTest, APersonCreatesEditsViewsAndDeletesAContract) {
@@ -402,8 +403,9 @@ TEST_F(HostTest, APersonCreatesEditsViewsAndDeletesAContract) {
 
   std::vector<std::string> boxes;
   DeleteCurrent(boxes);
-  EXPECT_EQ(boxes, std::vector<std::string>{
-                       "删除回购信息的同时将删除该信息下所有的流水条目，请确认是否删除当前所选的记录？"});
+  EXPECT_EQ(boxes,
+            std::vector<std::string>{
+                "删除回购信息的同时将删除该信息下所有的流水条目，请确认是否删除当前所选的记录？"});
   numbers = ColumnTexts(List(kContracts), "合同编号");
   EXPECT_EQ(numbers.size(), before);
   EXPECT_EQ(std::find(numbers.begin(), numbers.end(), "XYE2E001"), numbers.end());

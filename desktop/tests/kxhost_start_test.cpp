@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 struct Outcome {
   bool exited = false;  // false: ended by a signal, or killed after the time limit
   int code = -1;
-  std::string error;    // what it wrote to the standard error
+  std::string error;  // what it wrote to the standard error
 };
 
 Outcome RunKxhost(const std::vector<std::string>& args) {
@@ -87,11 +87,17 @@ TEST(KxhostStartTest, EveryFailureToStartIsASentenceAndANonZeroExit) {
     int code;
     std::string says;
   } cases[] = {
-      {"very long database path", {"--ini", blank, "--screenshots", shots, "--db", longPath}, 1,
+      {"very long database path",
+       {"--ini", blank, "--screenshots", shots, "--db", longPath},
+       1,
        "kxhost: 无法读取数据库 " + longPath + "：File name too long"},
-      {"NUL in an ini value", {"--ini", nul, "--screenshots", shots}, 2,
+      {"NUL in an ini value",
+       {"--ini", nul, "--screenshots", shots},
+       2,
        "kxhost: 设置文件 " + nul + " 不能使用：第 2 行含有 NUL 字符"},
-      {"CR in an ini value", {"--ini", cr, "--screenshots", shots}, 2,
+      {"CR in an ini value",
+       {"--ini", cr, "--screenshots", shots},
+       2,
        "kxhost: 设置文件 " + cr + " 不能使用：第 2 行中间含有回车符"},
   };
   for (const auto& c : cases) {

@@ -1,13 +1,13 @@
 // The print action on the desktop: a PDF whose text pdftotext reads back (the heading, the
 // column titles, the rows and the page numbers), the page turned when the columns need it,
 // and the print preview with its pages.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QFileDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <memory>

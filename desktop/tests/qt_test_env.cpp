@@ -1,10 +1,10 @@
 #include "desktop/tests/qt_test_env.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <clocale>
 #include <memory>
 
@@ -34,7 +34,9 @@ class QtEnvironment : public ::testing::Environment {
 
 }  // namespace
 
-QtTest::~QtTest() { Settle(); }
+QtTest::~QtTest() {
+  Settle();
+}
 
 std::optional<std::string> Poppler(const char* tool, const std::string& pdf) {
   const std::string path = std::string("/usr/bin/") + tool;

@@ -53,17 +53,19 @@ bool ReadInSeparateProcess(const std::string& query, const std::string& path, Ce
     cells = Cells();
     return false;
   };
-  struct stat info{};
+  struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
-    return fail(errno == ENOENT || errno == ENOTDIR ? "文件不存在"
-                                                    : std::string("无法访问文件：") + std::strerror(errno));
+    return fail(errno == ENOENT || errno == ENOTDIR
+                    ? "文件不存在"
+                    : std::string("无法访问文件：") + std::strerror(errno));
   }
   if (!S_ISREG(info.st_mode)) return fail("不是普通文件");
   const std::string program = HostLibraryFolder() + "kxxlsread";
   if (::access(program.c_str(), X_OK) != 0) return fail("找不到工作簿读取程序：" + program);
 
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return fail(std::string("无法创建管道：") + std::strerror(errno));
+  if (::pipe2(fds, O_CLOEXEC) != 0)
+    return fail(std::string("无法创建管道：") + std::strerror(errno));
   Fd read_end{fds[0]}, write_end{fds[1]};
 
   posix_spawn_file_actions_t actions;
@@ -85,7 +87,8 @@ bool ReadInSeparateProcess(const std::string& query, const std::string& path, Ce
   char buf[65536];
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          deadline - std::chrono::steady_clock::now()).count();
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
     if (left <= 0) {
       Reap(pid, true);
       return fail("读取工作簿超时");

@@ -21,10 +21,13 @@ using kx::data::Variant;
 // The field names: F1, F2, ... in column order, or with `headings` the heading texts, where
 // a blank or already taken heading keeps its column's own name, or when even that is taken
 // (a heading "F2" in A with a blank B) the first free "F<n>_<k>".
-std::vector<std::string> FieldNames(unsigned columns, const std::vector<const std::string*>& headings) {
+std::vector<std::string> FieldNames(unsigned columns,
+                                    const std::vector<const std::string*>& headings) {
   std::vector<std::string> names;
   RecordSet taken;
-  auto take = [&](const std::string& name) { return !name.empty() && taken.AddField({.name = name}).ok; };
+  auto take = [&](const std::string& name) {
+    return !name.empty() && taken.AddField({.name = name}).ok;
+  };
   for (unsigned c = 0; c < columns; ++c) {
     const std::string own = "F" + std::to_string(c + 1);
     std::string name = c < headings.size() && headings[c] ? *headings[c] : own;
@@ -132,7 +135,8 @@ __attribute__((visibility("default"))) int ReadExcelFile(const char* query, cons
     kx::host::workbook::Cells cells;
     if (!kx::host::workbook::ReadInSeparateProcess(query, file_name, cells, &reason))
       return fail(reason);
-    if (!FillRows(cells, first_row_names != 0, *rows)) return fail("无法把工作簿的单元格放入记录集");
+    if (!FillRows(cells, first_row_names != 0, *rows))
+      return fail("无法把工作簿的单元格放入记录集");
     if (why) why->clear();
     return 1;
   } catch (const std::exception&) {

@@ -9,11 +9,13 @@
 namespace kx::host::workbook {
 namespace {
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+char Upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
 
 void SkipBlanks(std::string_view& s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' ||
-                        s.front() == '\n'))
+  while (!s.empty() &&
+         (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
     s.remove_prefix(1);
 }
 
@@ -85,7 +87,8 @@ std::optional<Query> ParseQuery(std::string_view text, std::string* why) {
     return std::nullopt;
   };
   std::string_view s = text;
-  if (!Keyword(s, "SELECT") || !Keyword(s, "*") || !Keyword(s, "FROM")) return fail("只支持“select * from [工作表$区域]”形式的查询");
+  if (!Keyword(s, "SELECT") || !Keyword(s, "*") || !Keyword(s, "FROM"))
+    return fail("只支持“select * from [工作表$区域]”形式的查询");
   SkipBlanks(s);
   if (s.empty() || s.front() != '[') return fail("工作表须写在方括号中");
   const auto close = s.find(']');
@@ -144,7 +147,8 @@ bool Read(const std::string& path, const Query& query, Cells& out, std::string* 
   const int opened = freexl_open(path.c_str(), &handle.h);
   if (opened == FREEXL_FILE_NOT_FOUND) return fail("文件不存在或无法打开");
   if (opened != FREEXL_OK)
-    return fail("文件不是可读的 Excel 97-2003 工作簿（FreeXL 错误 " + std::to_string(opened) + "）");
+    return fail("文件不是可读的 Excel 97-2003 工作簿（FreeXL 错误 " + std::to_string(opened) +
+                "）");
 
   unsigned sheets = 0;
   if (freexl_get_info(handle.h, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0)
@@ -154,8 +158,7 @@ bool Read(const std::string& path, const Query& query, Cells& out, std::string* 
     bool found = false;
     for (unsigned i = 0; i < sheets && !found; ++i) {
       const char* name = nullptr;
-      if (freexl_get_worksheet_name(handle.h, static_cast<unsigned short>(i), &name) ==
-              FREEXL_OK &&
+      if (freexl_get_worksheet_name(handle.h, static_cast<unsigned short>(i), &name) == FREEXL_OK &&
           name && query.sheet == name) {
         index = static_cast<unsigned short>(i);
         found = true;
@@ -163,8 +166,7 @@ bool Read(const std::string& path, const Query& query, Cells& out, std::string* 
     }
     if (!found) return fail("工作簿中没有名为“" + query.sheet + "”的工作表");
   }
-  if (freexl_select_active_worksheet(handle.h, index) != FREEXL_OK)
-    return fail("无法选择工作表");
+  if (freexl_select_active_worksheet(handle.h, index) != FREEXL_OK) return fail("无法选择工作表");
   unsigned sheet_rows = 0;
   unsigned short sheet_columns = 0;
   if (freexl_worksheet_dimensions(handle.h, &sheet_rows, &sheet_columns) != FREEXL_OK)

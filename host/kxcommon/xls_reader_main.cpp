@@ -28,7 +28,7 @@ void Limit(int resource, rlim_t value) {
 
 int main(int argc, char** argv) {
   if (argc != 3) return Fail("usage: kxxlsread <query> <path>");
-  // A crafted file must not take the machine's memory or time with it.
+    // A crafted file must not take the machine's memory or time with it.
 #if !defined(__SANITIZE_ADDRESS__)
   // AddressSanitizer maps terabytes of shadow memory, so an address-space cap breaks it.
   Limit(RLIMIT_AS, rlim_t{4} << 30);

@@ -58,8 +58,7 @@ bool IsLoopbackUrl(const std::string& url) {
   if (host.rfind("[::1]", 0) == 0) return host.size() == 5 || host[5] == ':';
   host = host.substr(0, host.find(':'));
   return host == "localhost" ||
-         (host.rfind("127.", 0) == 0 &&
-          host.find_first_not_of("0123456789.") == std::string::npos);
+         (host.rfind("127.", 0) == 0 && host.find_first_not_of("0123456789.") == std::string::npos);
 }
 
 std::string TransportError(const httplib::Result& result) {
@@ -72,7 +71,9 @@ RemoteServerConnection::RemoteServerConnection(const RemoteOptions& options,
                                                CredentialsPrompt prompt)
     : options_(options), prompt_(std::move(prompt)) {}
 
-RemoteServerConnection::~RemoteServerConnection() { Logout(); }
+RemoteServerConnection::~RemoteServerConnection() {
+  Logout();
+}
 
 std::shared_ptr<RemoteServerConnection> RemoteServerConnection::Connect(
     const RemoteOptions& options, const std::string& user, CredentialsPrompt prompt,
@@ -145,8 +146,8 @@ bool RemoteServerConnection::LogIn(const std::string& first_reason, std::string&
 
 CallAnswer RemoteServerConnection::Call(const std::string& method, const std::string& params) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const std::string path = std::string(p::kCallPath) + "?method=" +
-                           httplib::detail::encode_query_param(method);
+  const std::string path =
+      std::string(p::kCallPath) + "?method=" + httplib::detail::encode_query_param(method);
   for (int attempt = 0;; ++attempt) {
     if (token_.empty()) return {kConnectionFailed, {}, "未登录服务器"};
     const httplib::Headers headers{{"Authorization", "Bearer " + token_}};
@@ -160,9 +161,11 @@ CallAnswer RemoteServerConnection::Call(const std::string& method, const std::st
       continue;
     }
     if (result->status != 200 || !result->has_header(p::kStatusHeader)) {
-      return {kConnectionFailed, {},
-              result->body.empty() ? "服务器应答不正确（HTTP " + std::to_string(result->status) + "）"
-                                   : result->body};
+      return {kConnectionFailed,
+              {},
+              result->body.empty()
+                  ? "服务器应答不正确（HTTP " + std::to_string(result->status) + "）"
+                  : result->body};
     }
     CallAnswer answer;
     try {

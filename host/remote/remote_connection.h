@@ -30,8 +30,8 @@ using CredentialsPrompt =
     std::function<std::optional<Credentials>(const std::string& user, const std::string& reason)>;
 
 struct RemoteOptions {
-  std::string url;       // https://host:port (http:// only for a server on this machine)
-  std::string ca_file;   // the certificate (or authority) to trust; empty: the system's
+  std::string url;      // https://host:port (http:// only for a server on this machine)
+  std::string ca_file;  // the certificate (or authority) to trust; empty: the system's
   long connect_seconds = 10;
   long answer_seconds = 300;  // a long list or an import may take a while
 };

@@ -1,8 +1,8 @@
 #include "host/testing/scripted_server.h"
 
 #include <gtest/gtest.h>
-#include <pugixml.hpp>
 
+#include <pugixml.hpp>
 #include <sstream>
 
 #include "data/rowset.h"
@@ -11,8 +11,7 @@ namespace kx::host::testing {
 namespace {
 
 // What is wrong with a document, or empty when it matches.
-std::string Mismatch(const std::string& params,
-                     const std::optional<std::string>& exact,
+std::string Mismatch(const std::string& params, const std::optional<std::string>& exact,
                      const std::optional<std::string>& root,
                      const std::vector<std::pair<std::string, std::string>>& attrs,
                      const std::vector<std::string>& absent,
@@ -30,8 +29,7 @@ std::string Mismatch(const std::string& params,
     if (!a)
       why << "missing attribute " << name << "=\"" << value << "\"\n";
     else if (value != a.value())
-      why << "attribute " << name << " is \"" << a.value() << "\", expected \"" << value
-          << "\"\n";
+      why << "attribute " << name << " is \"" << a.value() << "\", expected \"" << value << "\"\n";
   }
   for (const std::string& name : absent)
     if (element.attribute(name.c_str())) why << "unexpected attribute " << name << "\n";
@@ -115,8 +113,8 @@ CallAnswer ScriptedServer::Call(const std::string& method, const std::string& pa
     ++e.seen_;
     const std::string why = Mismatch(params, e.exact_, e.root_, e.attrs_, e.absent_, e.order_);
     if (!why.empty()) {
-      ADD_FAILURE() << "business method \"" << method << "\" got the document\n  " << params
-                    << "\n" << why;
+      ADD_FAILURE() << "business method \"" << method << "\" got the document\n  " << params << "\n"
+                    << why;
       calls_.push_back({method, params, -1});
       return {-1, {}, "scripted server: unexpected document for " + method};
     }
@@ -160,6 +158,8 @@ ScopedServerConnection::ScopedServerConnection(std::shared_ptr<ServerConnection>
   SetServerConnection(std::move(connection));
 }
 
-ScopedServerConnection::~ScopedServerConnection() { SetServerConnection(std::move(previous_)); }
+ScopedServerConnection::~ScopedServerConnection() {
+  SetServerConnection(std::move(previous_));
+}
 
 }  // namespace kx::host::testing

@@ -32,7 +32,7 @@ class ScriptedServer : public ServerConnection {
 
     // The answer; by default status 0 with no result.
     Expectation& Answer(int status, std::string result = {}, std::string error = {});
-    Expectation& Result(std::string rowset_xml);  // status 0
+    Expectation& Result(std::string rowset_xml);         // status 0
     Expectation& Rows(const kx::data::RecordSet& rows);  // status 0, rows written as rowset XML
     Expectation& Fail(int status, std::string error);
 

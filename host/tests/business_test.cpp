@@ -47,7 +47,9 @@ TEST(BussinessMethod, FailureKeepsServerTextAndDropsResult) {
 
 TEST(BussinessMethod, WideFormConvertsBothWays) {
   ScriptedSession s;
-  s.server->Expect("Get_Htbhlist").Document("<Param xmbh=\"回购𝄞1\"/>").Fail(-1, "没有合同「回购𝄞1」");
+  s.server->Expect("Get_Htbhlist")
+      .Document("<Param xmbh=\"回购𝄞1\"/>")
+      .Fail(-1, "没有合同「回购𝄞1」");
   std::u16string result, error;
   EXPECT_EQ(BussinessMethod(u"Get_Htbhlist", u"<Param xmbh=\"回购𝄞1\"/>", result, error), -1);
   EXPECT_EQ(error, u"没有合同「回购𝄞1」");

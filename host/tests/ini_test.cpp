@@ -18,8 +18,9 @@ class IniTest : public ::testing::Test {
 };
 
 TEST_F(IniTest, ReadsIntegersByCaseInsensitiveNames) {
-  Write("\xEF\xBB\xBF; host settings\r\n[Other]\r\nAccountDateStep=9\r\n[sysinfo]\r\n"
-        "  accountdatestep = -2 \r\n");
+  Write(
+      "\xEF\xBB\xBF; host settings\r\n[Other]\r\nAccountDateStep=9\r\n[sysinfo]\r\n"
+      "  accountdatestep = -2 \r\n");
   int step = 0;
   EXPECT_TRUE(ReadIniValue(path_, "SysInfo", "AccountDateStep", step));
   EXPECT_EQ(step, -2);
@@ -43,7 +44,8 @@ TEST_F(IniTest, WriteKeepsEverythingElse) {
   ASSERT_TRUE(WriteIniValue(path_, "SYSINFO", "AccountDateStep", 3));
   ASSERT_TRUE(WriteIniValue(path_, "Other", "b", 5));
   ASSERT_TRUE(WriteIniString(path_, "New", "Name", "账套"));
-  EXPECT_EQ(Read(), "; top\n[SysInfo]\nA=1\nAccountDateStep=3\n\n[Other]\nb=5\n\n[New]\nName=账套\n");
+  EXPECT_EQ(Read(),
+            "; top\n[SysInfo]\nA=1\nAccountDateStep=3\n\n[Other]\nb=5\n\n[New]\nName=账套\n");
 }
 
 TEST_F(IniTest, ValuesRoundTripAndLinesCannotBeInjected) {

@@ -1,12 +1,11 @@
 // The host libraries against the reference server in this process, on its demo data:
 // "operator" may add and edit in 1001, only look at 1002, and does not see 2001.
 #ifdef KX_HAVE_SERVER
-#include "host/inprocess/inprocess_connection.h"
-
 #include <gtest/gtest.h>
 
 #include "host/combobook.h"
 #include "host/grants.h"
+#include "host/inprocess/inprocess_connection.h"
 #include "host/kxcommon.h"
 #include "host/libproc.h"
 #include "host/testing/scripted_server.h"

@@ -2,9 +2,8 @@
 // by name through GetLibProcAddress.
 #include "host/kxcommon.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -44,19 +43,20 @@ std::vector<std::vector<std::string>> Cells(const RecordSet& rs) {
 XlsBook SettlementBook() {
   XlsBook book;
   XlsSheet& sheet = book.AddSheet("结息");
-  const char* header[] = {"账套编号", "合同编号", "交易市场", "回购方向", "利息截止日期", "结息日期", "结息金额"};
+  const char* header[] = {"账套编号",     "合同编号", "交易市场", "回购方向",
+                          "利息截止日期", "结息日期", "结息金额"};
   for (int c = 0; c < 7; ++c) sheet.Set(0, c, XlsText{header[c]});
   sheet.Set(1, 0, XlsInteger{1234});
   sheet.Set(1, 1, XlsText{"154145"});
   sheet.Set(1, 2, XlsText{"上海 "});
   sheet.Set(1, 3, XlsText{"融资"});
-  sheet.Set(1, 4, XlsInteger{20140829});     // a whole number as Excel stores it
-  sheet.Set(1, 5, XlsNumber{20140830.0});    // the same as a floating-point cell
+  sheet.Set(1, 4, XlsInteger{20140829});   // a whole number as Excel stores it
+  sheet.Set(1, 5, XlsNumber{20140830.0});  // the same as a floating-point cell
   sheet.Set(1, 6, XlsNumber{1000.5});
   sheet.Set(2, 0, XlsNumber{-0.0});
-  sheet.Set(2, 4, XlsDate{41880});           // 2014-08-29 shown as a date
+  sheet.Set(2, 4, XlsDate{41880});  // 2014-08-29 shown as a date
   sheet.Set(2, 6, XlsNumber{0.1 + 0.2});
-  sheet.Set(4, 0, std::monostate{});         // formatted but empty rows at the end
+  sheet.Set(4, 0, std::monostate{});  // formatted but empty rows at the end
   book.AddSheet("说明").Set(0, 0, XlsText{"第二张表"});
   return book;
 }
@@ -95,8 +95,7 @@ TEST(ReadExcelFile, SheetNameRangeAndHeadingNames) {
 
 TEST(ReadExcelFile, HeaderOnlyGivesOneRow) {
   TempFolder folder;
-  const std::string file =
-      folder.Write("h.xls", BuildXls(TextBook({{"账套编号", "合同编号"}})));
+  const std::string file = folder.Write("h.xls", BuildXls(TextBook({{"账套编号", "合同编号"}})));
   RecordSet rows;
   ASSERT_EQ(Reader()(kWholeSheet, file.c_str(), 0, &rows, nullptr), 1);
   EXPECT_EQ(rows.RowCount(), 1);
@@ -113,10 +112,14 @@ TEST(ReadExcelFile, ReportsFailureForWhatItCannotRead) {
   } cases[] = {
       {"missing file", kWholeSheet, "", "文件不存在"},
       {"text file", kWholeSheet, "账套编号,合同编号\n1,2\n", "文件不是可读的 Excel 97-2003 工作簿"},
-      {"header of a compound file only", kWholeSheet, good.substr(0, 512), "文件不是可读的 Excel 97-2003 工作簿"},
-      {"cut in the middle", kWholeSheet, good.substr(0, good.size() / 2), "文件不是可读的 Excel 97-2003 工作簿"},
-      {"cut by one sector", kWholeSheet, good.substr(0, good.size() - 512), "文件不是可读的 Excel 97-2003 工作簿"},
-      {"not the supported query", "select a from [$A1:B2]", good, "只支持“select * from [工作表$区域]”形式的查询"},
+      {"header of a compound file only", kWholeSheet, good.substr(0, 512),
+       "文件不是可读的 Excel 97-2003 工作簿"},
+      {"cut in the middle", kWholeSheet, good.substr(0, good.size() / 2),
+       "文件不是可读的 Excel 97-2003 工作簿"},
+      {"cut by one sector", kWholeSheet, good.substr(0, good.size() - 512),
+       "文件不是可读的 Excel 97-2003 工作簿"},
+      {"not the supported query", "select a from [$A1:B2]", good,
+       "只支持“select * from [工作表$区域]”形式的查询"},
       {"no such sheet", "select * from [Sheet9$]", good, "工作簿中没有名为“Sheet9”的工作表"},
       {"bad range", "select * from [$B2:A1]", good, "单元格区域的终点在起点之前"},
   };
@@ -173,7 +176,9 @@ TEST(ReadExcelFile, SparseSheets) {
   narrow.AddSheet("Sheet1").Set(0, 0, XlsText{"top"});
   narrow.sheets[0].Set(65534, 8, XlsText{"bottom"});
   RecordSet rows;
-  ASSERT_EQ(Reader()(kWholeSheet, folder.Write("narrow.xls", BuildXls(narrow)).c_str(), 0, &rows, nullptr), 1);
+  ASSERT_EQ(Reader()(kWholeSheet, folder.Write("narrow.xls", BuildXls(narrow)).c_str(), 0, &rows,
+                     nullptr),
+            1);
   ASSERT_EQ(rows.RowCount(), 65535);
   ASSERT_EQ(rows.FieldCount(), 9);
   EXPECT_EQ(rows.Value(0, 0).AsText(), "top");
@@ -185,7 +190,9 @@ TEST(ReadExcelFile, SparseSheets) {
   corner.AddSheet("Sheet1").Set(65534, 254, XlsText{"IU65535"});
   std::string why;
   rows.AddField({.name = "stale"});
-  EXPECT_EQ(Reader()(kWholeSheet, folder.Write("corner.xls", BuildXls(corner)).c_str(), 0, &rows, &why), 0);
+  EXPECT_EQ(
+      Reader()(kWholeSheet, folder.Write("corner.xls", BuildXls(corner)).c_str(), 0, &rows, &why),
+      0);
   EXPECT_EQ(rows.FieldCount(), 0);
   EXPECT_EQ(why, "工作表的数据区域过大（65535 行 × 255 列），最多可读 4194240 个单元格");
 }
@@ -194,7 +201,8 @@ TEST(ReadExcelFile, SparseSheets) {
 TEST(ReadExcelFile, HeadingNamesStayUnique) {
   TempFolder folder;
   const std::string file = folder.Write(
-      "h.xls", BuildXls(TextBook({{"F2", "", "合同编号", "合同编号", "F4"}, {"1", "2", "3", "4", "5"}})));
+      "h.xls",
+      BuildXls(TextBook({{"F2", "", "合同编号", "合同编号", "F4"}, {"1", "2", "3", "4", "5"}})));
   RecordSet rows;
   std::string why;
   ASSERT_EQ(Reader()(kWholeSheet, file.c_str(), 1, &rows, &why), 1) << why;
@@ -228,7 +236,8 @@ RecordSet Dictionary(const std::vector<std::pair<std::string, std::string>>& ent
   RecordSet rs;
   rs.AddField({.name = "vc_code"});
   rs.AddField({.name = "vc_name"});
-  for (const auto& [code, name] : entries) rs.AddRow({kx::data::Variant(code), kx::data::Variant(name)});
+  for (const auto& [code, name] : entries)
+    rs.AddRow({kx::data::Variant(code), kx::data::Variant(name)});
   return rs;
 }
 

@@ -105,10 +105,8 @@ TEST(TKxEdit, KindRefusesWhatCannotBecomeANumber) {
     const char* text;
     bool valid;
   } cases[] = {
-      {heInteger, "12a-3", "123", true},
-      {heInteger, "-12", "-12", true},
-      {heFloat, "1.2.3", "1.23", true},
-      {heFloat, "-.", "-.", false},
+      {heInteger, "12a-3", "123", true}, {heInteger, "-12", "-12", true},
+      {heFloat, "1.2.3", "1.23", true},  {heFloat, "-.", "-.", false},
       {heString, "a-1.", "a-1.", true},
   };
   for (const auto& c : cases) {

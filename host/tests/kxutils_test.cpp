@@ -104,10 +104,10 @@ TEST(isNumeric, Table) {
   const struct {
     const char* text;
     bool numeric;
-  } cases[] = {{"12", true},    {"-0.5", true}, {" 3.14 ", true}, {"1e3", true},
-               {"+7", true},    {".5", true},   {"5.", true},     {"", false},
-               {".", false},    {"-", false},   {"1,000", false}, {"0x10", false},
-               {"1e", false},   {"12a", false}, {"一", false},    {"1 2", false}};
+  } cases[] = {{"12", true},  {"-0.5", true}, {" 3.14 ", true}, {"1e3", true},
+               {"+7", true},  {".5", true},   {"5.", true},     {"", false},
+               {".", false},  {"-", false},   {"1,000", false}, {"0x10", false},
+               {"1e", false}, {"12a", false}, {"一", false},    {"1 2", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(isNumeric(c.text), c.numeric);

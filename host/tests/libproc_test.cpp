@@ -37,8 +37,8 @@ TEST(GetLibProcAddress, MissingFunctionOrLibraryIsNull) {
 }
 
 TEST(GetLibProcAddress, NamesWithAFolderAreRefused) {
-  for (const char* name : {"../bin/libkxlibprocfixture.so", "sub/libkxlibprocfixture.so", "",
-                           "..", "lib kx.so"}) {
+  for (const char* name :
+       {"../bin/libkxlibprocfixture.so", "sub/libkxlibprocfixture.so", "", "..", "lib kx.so"}) {
     SCOPED_TRACE(name);
     std::string why;
     EXPECT_EQ(GetLibProcAddress(name, "FixtureAnswer", &why), nullptr);

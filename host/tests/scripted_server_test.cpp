@@ -21,7 +21,11 @@ TEST(ScriptedServer, DocumentMismatchNamesTheAttribute) {
   EXPECT_NONFATAL_FAILURE(server.Call("View_ZQZYHG_Hgxx", "<Params ItemID=\"13\"/>"),
                           "attribute ItemID is \"13\", expected \"12\"");
   EXPECT_NONFATAL_FAILURE(
-      { ScriptedServer other; other.Expect("X").Attr("a", "1"); other.Call("X", "<Params a="); },
+      {
+        ScriptedServer other;
+        other.Expect("X").Attr("a", "1");
+        other.Call("X", "<Params a=");
+      },
       "not well-formed");
 }
 

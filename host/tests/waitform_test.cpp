@@ -9,9 +9,8 @@ namespace {
 
 TEST(WaitForm, ShowChangeAndClose) {
   std::vector<std::string> seen;
-  SetWaitFormHook([&](const std::string& text, bool showing) {
-    seen.push_back((showing ? "+" : "-") + text);
-  });
+  SetWaitFormHook(
+      [&](const std::string& text, bool showing) { seen.push_back((showing ? "+" : "-") + text); });
   ShowWaitForm("读取EXCEL数据开始，请稍候...");
   ASSERT_TRUE(WaitFormShowing());
   tk::TForm* form = WaitForm();

@@ -21,7 +21,8 @@ using testing::TempFolder;
 // Runs a Python script with xlrd on a file and gives what it prints.
 std::string Xlrd(const std::string& file, const std::string& script) {
   TempFolder folder;
-  const std::string program = folder.Write("read.py",
+  const std::string program = folder.Write(
+      "read.py",
       "import sys, xlrd\nbook = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n" + script);
   return testing::CommandOutput("/usr/bin/python3 '" + program + "' '" + file + "'");
 }
@@ -60,11 +61,12 @@ TEST(XlsWriter, SmallAndLargeBooksReadBack) {
     ASSERT_TRUE(WriteXls(book, file));
     const auto cells = ReadBack(file);
     ASSERT_EQ(cells.size(), static_cast<std::size_t>(rows));
-    EXPECT_EQ(cells.back(), (std::vector<std::string>{"行" + std::to_string(rows - 1),
-                                                      std::to_string(rows - 1),
-                                                      std::to_string(rows - 1) + ".5"}));
-    EXPECT_EQ(Xlrd(file, "s = book.sheet_by_index(0)\n"
-                         "print(book.sheet_names(), s.nrows, s.cell_value(s.nrows - 1, 0))\n"),
+    EXPECT_EQ(cells.back(),
+              (std::vector<std::string>{"行" + std::to_string(rows - 1), std::to_string(rows - 1),
+                                        std::to_string(rows - 1) + ".5"}));
+    EXPECT_EQ(Xlrd(file,
+                   "s = book.sheet_by_index(0)\n"
+                   "print(book.sheet_names(), s.nrows, s.cell_value(s.nrows - 1, 0))\n"),
               "['数据', '第二'] " + std::to_string(rows) + " 行" + std::to_string(rows - 1) + "\n");
   }
 }

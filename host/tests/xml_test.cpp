@@ -49,7 +49,8 @@ TEST(TXMLOperator, ParamsWithItemIdIsOneElementWithOneAttribute) {
 
 TEST(TXMLOperator, RootAttributesKeepOrderAndReplaceInPlace) {
   TXMLOperator doc("<Param/>");
-  ASSERT_TRUE(doc.SetElement("", {"jyrlx", "ywrq"}, {Variant(1), Variant(DateTime::FromYmd(2014, 8, 29))}));
+  ASSERT_TRUE(
+      doc.SetElement("", {"jyrlx", "ywrq"}, {Variant(1), Variant(DateTime::FromYmd(2014, 8, 29))}));
   ASSERT_TRUE(doc.SetElement("", "jyrlx", "2"));
   EXPECT_EQ(doc.Xml(), "<Param jyrlx=\"2\" ywrq=\"2014-08-29\"/>");
   EXPECT_EQ(doc.GetElementAttr("", "ywrq"), "2014-08-29");

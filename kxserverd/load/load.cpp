@@ -98,7 +98,8 @@ long long Cents(const std::string& text) {
   return (negative ? -1 : 1) * (whole * 100 + frac);
 }
 
-std::string Doc(const char* root, std::initializer_list<std::pair<const char*, std::string>> attrs) {
+std::string Doc(const char* root,
+                std::initializer_list<std::pair<const char*, std::string>> attrs) {
   kx::data::ParamDoc doc(root);
   for (const auto& [name, value] : attrs) doc.Set(name, value);
   return doc.ToXml().xml;
@@ -201,7 +202,8 @@ void RunSession(const kx::serverd::testing::DaemonProcess& daemon, const std::st
     }
     const Clock::time_point start = Clock::now();
     const kx::host::CallAnswer answer = connection->Call(method, doc);
-    out.timings.Add(kind, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+    out.timings.Add(
+        kind, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
     ++out.calls;
     if (answer.status <= kx::host::kNoConnection) {
       ++out.failures;
@@ -234,7 +236,8 @@ std::vector<long long> Time(int runs, F call) {
   for (int i = 0; i < runs; ++i) {
     const Clock::time_point start = Clock::now();
     call();
-    v.push_back(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+    v.push_back(
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
   }
   return v;
 }
@@ -251,10 +254,14 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
     const int v = std::atoi(argv[i + 1]);
-    if (a == "--seconds") seconds = v;
-    else if (a == "--sessions") sessions = v;
-    else if (a == "--pool") pool = v;
-    else if (a == "--latency-runs") latency_runs = v;
+    if (a == "--seconds")
+      seconds = v;
+    else if (a == "--sessions")
+      sessions = v;
+    else if (a == "--pool")
+      pool = v;
+    else if (a == "--latency-runs")
+      latency_runs = v;
     else {
       std::fprintf(stderr, "unknown option %s\n", a.c_str());
       return 2;
@@ -276,11 +283,12 @@ int main(int argc, char** argv) {
 
   // The demo contracts of 1001 and 1002 and the business days of their terms.
   std::vector<Contract> contracts;
-  for (const DbRow& r : db->Query(
-           "SELECT l_bh, l_ztbh, l_sclb, l_ywlb, d_sdate, COALESCE(d_tqghr, d_edate) FROM "
-           "repo_contracts WHERE l_ztbh IN (1001, 1002) ORDER BY l_bh",
-           {}, {ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kInt,
-                ColumnKind::kDate, ColumnKind::kDate})) {
+  for (const DbRow& r :
+       db->Query("SELECT l_bh, l_ztbh, l_sclb, l_ywlb, d_sdate, COALESCE(d_tqghr, d_edate) FROM "
+                 "repo_contracts WHERE l_ztbh IN (1001, 1002) ORDER BY l_bh",
+                 {},
+                 {ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kInt,
+                  ColumnKind::kDate, ColumnKind::kDate})) {
     Contract c{r.Int(0), r.Int(1), r.Int(2), r.Int(3), {}};
     for (const DbRow& d : db->Query("SELECT d_date FROM calendar_days WHERE l_jyrlx = 1 AND "
                                     "d_date > ? AND d_date <= ? ORDER BY d_date",
@@ -289,8 +297,10 @@ int main(int argc, char** argv) {
     }
     if (!c.days.empty()) contracts.push_back(std::move(c));
   }
-  const long long last_flow = db->QueryInt("SELECT COALESCE(MAX(l_lsbh), 0) FROM repo_flows").value_or(0);
-  const long long last_audit = db->QueryInt("SELECT COALESCE(MAX(l_id), 0) FROM audit_log").value_or(0);
+  const long long last_flow =
+      db->QueryInt("SELECT COALESCE(MAX(l_lsbh), 0) FROM repo_flows").value_or(0);
+  const long long last_audit =
+      db->QueryInt("SELECT COALESCE(MAX(l_id), 0) FROM audit_log").value_or(0);
   std::set<Interest> interest_before;
   for (const DbRow& r : db->Query("SELECT l_bh, d_date, en_lx FROM repo_interest", {},
                                   {ColumnKind::kInt, ColumnKind::kDate, ColumnKind::kInt})) {
@@ -303,7 +313,8 @@ int main(int argc, char** argv) {
   const Clock::time_point until = start + std::chrono::seconds(seconds);
   for (int i = 0; i < sessions; ++i) {
     threads.emplace_back([&, i] {
-      RunSession(*daemon, i % 4 == 3 ? "operator" : "admin", contracts, until, 1000 + i, results[i]);
+      RunSession(*daemon, i % 4 == 3 ? "operator" : "admin", contracts, until, 1000 + i,
+                 results[i]);
     });
   }
   for (std::thread& t : threads) t.join();
@@ -318,10 +329,10 @@ int main(int argc, char** argv) {
     all.failures += r.failures;
     all.timings.Merge(r.timings);
   }
-  std::printf("%lld calls in %.1f s: %.0f calls/s; %lld refused as the rules say, %zu flows and "
-              "%zu interest records booked\n",
-              all.calls, elapsed, all.calls / elapsed, all.refused, all.flows.size(),
-              all.interest.size());
+  std::printf(
+      "%lld calls in %.1f s: %.0f calls/s; %lld refused as the rules say, %zu flows and "
+      "%zu interest records booked\n",
+      all.calls, elapsed, all.calls / elapsed, all.refused, all.flows.size(), all.interest.size());
   for (const auto& [kind, v] : all.timings.by_kind) {
     std::printf("  %-9s %s\n", kind.c_str(), Percentiles(v).c_str());
   }
@@ -333,8 +344,9 @@ int main(int argc, char** argv) {
   for (const Flow& f : all.flows) unique = booked.emplace(f.lsbh, f).second && unique;
   failed += Check(unique, "no flow number was answered twice");
   std::map<long long, Flow> stored;
-  for (const DbRow& r : db->Query("SELECT l_lsbh, l_bh, vc_type, en_bjbd FROM repo_flows WHERE l_lsbh > ?",
-                                  {last_flow}, {ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kText, ColumnKind::kInt})) {
+  for (const DbRow& r : db->Query(
+           "SELECT l_lsbh, l_bh, vc_type, en_bjbd FROM repo_flows WHERE l_lsbh > ?", {last_flow},
+           {ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kText, ColumnKind::kInt})) {
     stored[r.Int(0)] = {r.Int(0), r.Int(1), r.Text(2), r.Int(3)};
   }
   bool same = stored.size() == booked.size();
@@ -352,16 +364,22 @@ int main(int argc, char** argv) {
                                   {ColumnKind::kInt, ColumnKind::kDate, ColumnKind::kInt})) {
     interest_after.insert({r.Int(0), r.Text(1), r.Int(2)});
   }
-  failed += Check(interest_after == expected &&
-                      expected.size() == interest_before.size() + all.interest.size(),
-                  "the interest records are those before plus each successful insert once");
+  failed += Check(
+      interest_after == expected && expected.size() == interest_before.size() + all.interest.size(),
+      "the interest records are those before plus each successful insert once");
   // The audit trail: one INSERT per booking, named by its method, and nothing from refusals.
   const long long audited_flows =
-      db->QueryInt("SELECT COUNT(*) FROM audit_log WHERE l_id > ? AND vc_table = 'repo_flows' AND "
-                   "vc_op = 'INSERT' AND vc_method = 'Add_ZQZYHG_HgLS'", {last_audit}).value_or(-1);
+      db->QueryInt(
+            "SELECT COUNT(*) FROM audit_log WHERE l_id > ? AND vc_table = 'repo_flows' AND "
+            "vc_op = 'INSERT' AND vc_method = 'Add_ZQZYHG_HgLS'",
+            {last_audit})
+          .value_or(-1);
   const long long audited_interest =
-      db->QueryInt("SELECT COUNT(*) FROM audit_log WHERE l_id > ? AND vc_table = 'repo_interest' AND "
-                   "vc_op = 'INSERT' AND vc_method = 'GetZqzyhglx_Insert'", {last_audit}).value_or(-1);
+      db->QueryInt(
+            "SELECT COUNT(*) FROM audit_log WHERE l_id > ? AND vc_table = 'repo_interest' AND "
+            "vc_op = 'INSERT' AND vc_method = 'GetZqzyhglx_Insert'",
+            {last_audit})
+          .value_or(-1);
   const long long audited_all =
       db->QueryInt("SELECT COUNT(*) FROM audit_log WHERE l_id > ?", {last_audit}).value_or(-1);
   failed += Check(audited_flows == static_cast<long long>(all.flows.size()) &&
@@ -373,9 +391,10 @@ int main(int argc, char** argv) {
   std::map<long long, long long> sums;
   for (const Contract& c : contracts) {
     long long balance = 0;
-    for (const DbRow& r : db->Query("SELECT vc_type, en_bjbd, d_date FROM repo_flows WHERE l_bh = ? "
-                                    "ORDER BY d_date, CASE vc_type WHEN 'HK' THEN 1 ELSE 0 END",
-                                    {c.bh}, {ColumnKind::kText, ColumnKind::kInt, ColumnKind::kDate})) {
+    for (const DbRow& r :
+         db->Query("SELECT vc_type, en_bjbd, d_date FROM repo_flows WHERE l_bh = ? "
+                   "ORDER BY d_date, CASE vc_type WHEN 'HK' THEN 1 ELSE 0 END",
+                   {c.bh}, {ColumnKind::kText, ColumnKind::kInt, ColumnKind::kDate})) {
       const std::string type = r.Text(0);
       if (type == "MR" || type == "ZJ") balance += r.Int(1);
       if (type == "HK") balance -= r.Int(1);
@@ -387,11 +406,15 @@ int main(int argc, char** argv) {
   auto admin = Connect(*daemon, "admin");
   bool balances = admin != nullptr;
   if (admin) {
-    const kx::host::CallAnswer list = admin->Call(
-        "GetTrade_ZQZYHgxx_List_Gjcx",
-        Doc("Param", {{"QueryFlag", "1"}, {"FundID", "1001,1002"}, {"sclb", "0"}, {"hgfx", "0"},
-                      {"rqflag", "0"}, {"sdate", "2000-01-01"}, {"edate", "2099-12-31"},
-                      {"d_date", "2099-12-31"}}));
+    const kx::host::CallAnswer list =
+        admin->Call("GetTrade_ZQZYHgxx_List_Gjcx", Doc("Param", {{"QueryFlag", "1"},
+                                                                 {"FundID", "1001,1002"},
+                                                                 {"sclb", "0"},
+                                                                 {"hgfx", "0"},
+                                                                 {"rqflag", "0"},
+                                                                 {"sdate", "2000-01-01"},
+                                                                 {"edate", "2099-12-31"},
+                                                                 {"d_date", "2099-12-31"}}));
     std::shared_ptr<kx::data::RecordSet> rows;
     balances = list.status >= 0 && kx::host::XmlToRecordSet(list.result, rows) && rows;
     int seen = 0;
@@ -407,14 +430,17 @@ int main(int argc, char** argv) {
     for (const Flow& f : all.flows) moved[f.bh] += f.type == "ZJ" ? f.cents : -f.cents;
     for (const Contract& c : contracts) {
       const long long before =
-          db->QueryInt("SELECT COALESCE(SUM(CASE vc_type WHEN 'HK' THEN -en_bjbd WHEN 'JX' THEN 0 "
-                       "ELSE en_bjbd END), 0) FROM repo_flows WHERE l_bh = ? AND l_lsbh <= ?",
-                       {c.bh, last_flow}).value_or(0);
+          db->QueryInt(
+                "SELECT COALESCE(SUM(CASE vc_type WHEN 'HK' THEN -en_bjbd WHEN 'JX' THEN 0 "
+                "ELSE en_bjbd END), 0) FROM repo_flows WHERE l_bh = ? AND l_lsbh <= ?",
+                {c.bh, last_flow})
+              .value_or(0);
       balances = balances && before + moved[c.bh] == sums[c.bh];
     }
   }
-  failed += Check(balances, "each contract's balance in the contract list equals the sum of its "
-                            "flows and the bookings answered");
+  failed += Check(balances,
+                  "each contract's balance in the contract list equals the sum of its "
+                  "flows and the bookings answered");
 
   // Latency of one desktop alone: in process beside over the network.
   if (latency_runs > 0 && admin) {
@@ -423,13 +449,18 @@ int main(int argc, char** argv) {
     {
       kx::server::DbTransaction fill(*db, true);
       for (int i = 0; i < 10000; ++i) {
-        db->Exec("INSERT INTO repo_flows (l_bh, l_ztbh, vc_type, d_date, en_bjbd, vc_llr) "
-                 "VALUES (?, ?, 'JX', ?, 0, 'load')", {c.bh, c.ztbh, std::string(day)});
+        db->Exec(
+            "INSERT INTO repo_flows (l_bh, l_ztbh, vc_type, d_date, en_bjbd, vc_llr) "
+            "VALUES (?, ?, 'JX', ?, 0, 'load')",
+            {c.bh, c.ztbh, std::string(day)});
       }
       fill.Commit();
     }
-    const std::string list_doc = Doc("Param", {{"QueryFlag", "0"}, {"FundID", std::to_string(c.ztbh)},
-                                               {"sclb", "0"}, {"hgfx", "0"}, {"d_date", day}});
+    const std::string list_doc = Doc("Param", {{"QueryFlag", "0"},
+                                               {"FundID", std::to_string(c.ztbh)},
+                                               {"sclb", "0"},
+                                               {"hgfx", "0"},
+                                               {"d_date", day}});
     kx::server::OpenOptions open;
     open.pg_schema = daemon->Schema();
     auto local = kx::server::Server::Open(daemon->Target(), open, error);
@@ -439,14 +470,19 @@ int main(int argc, char** argv) {
     std::printf("latency of one desktop alone (%d runs; the list has %d rows, %zu bytes):\n",
                 latency_runs, rows ? rows->RowCount() : -1, probe.result.size());
     const int list_runs = std::max(5, latency_runs / 10);
-    std::printf("  trivial, in process    %s\n",
-                Percentiles(Time(latency_runs, [&] { local->Call("admin", "Host_DatabaseDate", ""); })).c_str());
-    std::printf("  trivial, over network  %s\n",
-                Percentiles(Time(latency_runs, [&] { admin->Call("Host_DatabaseDate", ""); })).c_str());
-    std::printf("  list, in process       %s\n",
-                Percentiles(Time(list_runs, [&] { local->Call("admin", "GetTrade_ZQZYHgls_List", list_doc); })).c_str());
-    std::printf("  list, over network     %s\n",
-                Percentiles(Time(list_runs, [&] { admin->Call("GetTrade_ZQZYHgls_List", list_doc); })).c_str());
+    std::printf("  trivial, in process    %s\n", Percentiles(Time(latency_runs, [&] {
+                                                   local->Call("admin", "Host_DatabaseDate", "");
+                                                 })).c_str());
+    std::printf(
+        "  trivial, over network  %s\n",
+        Percentiles(Time(latency_runs, [&] { admin->Call("Host_DatabaseDate", ""); })).c_str());
+    std::printf("  list, in process       %s\n", Percentiles(Time(list_runs, [&] {
+                                                   local->Call("admin", "GetTrade_ZQZYHgls_List",
+                                                               list_doc);
+                                                 })).c_str());
+    std::printf("  list, over network     %s\n", Percentiles(Time(list_runs, [&] {
+                                                   admin->Call("GetTrade_ZQZYHgls_List", list_doc);
+                                                 })).c_str());
   }
   std::printf(failed ? "FAILED\n" : "all checks passed\n");
   return failed ? 1 : 0;

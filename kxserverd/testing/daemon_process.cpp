@@ -107,8 +107,8 @@ std::unique_ptr<DaemonProcess> DaemonProcess::Start(const DaemonOptions& options
              << "session_minutes = " << options.session_minutes << "\n"
              << "log = kxserverd.log\n";
   }
-  std::filesystem::permissions(d->settings_file(), std::filesystem::perms::owner_read |
-                                                       std::filesystem::perms::owner_write);
+  std::filesystem::permissions(
+      d->settings_file(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
   int out[2];
   if (::pipe(out) != 0) {

@@ -19,8 +19,8 @@ struct ToolRun {
 
 ToolRun RunTool(const std::string& args) {
   ToolRun run;
-  run.output = kx::host::testing::CommandOutput(std::string(KX_ACCRUAL_PATH) + " " + args,
-                                                &run.code);
+  run.output =
+      kx::host::testing::CommandOutput(std::string(KX_ACCRUAL_PATH) + " " + args, &run.code);
   return run;
 }
 
@@ -44,8 +44,9 @@ class AccrualToolTest : public ::testing::Test {
   long long Generated() {
     std::string error;
     auto db = kx::server::Db::Open(file_, "", error);
-    return db ? db->QueryInt("SELECT COUNT(*) FROM repo_interest WHERE l_clbz = 2 AND "
-                             "vc_llr = 'operator'")
+    return db ? db->QueryInt(
+                      "SELECT COUNT(*) FROM repo_interest WHERE l_clbz = 2 AND "
+                      "vc_llr = 'operator'")
                     .value_or(-1)
               : -1;
   }
@@ -81,8 +82,8 @@ TEST_F(AccrualToolTest, RunsEachAccountSetAndReportsARefusal) {
 TEST_F(AccrualToolTest, RefusesAWrongCommandLine) {
   EXPECT_EQ(RunTool("--user admin --from " + from_).code, 2);
   EXPECT_EQ(RunTool("--database " + file_ + " --user admin").code, 2);
-  const ToolRun missing = RunTool("--database " + folder_.File("none.db") + " --user admin --from " +
-                              from_);
+  const ToolRun missing =
+      RunTool("--database " + folder_.File("none.db") + " --user admin --from " + from_);
   EXPECT_EQ(missing.code, 1);
   EXPECT_NE(missing.output.find("数据库文件不存在"), std::string::npos) << missing.output;
   const ToolRun sets =

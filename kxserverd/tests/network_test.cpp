@@ -1,8 +1,7 @@
 // kxserverd as a process on a free port, over SQLite and over PostgreSQL, reached through the
 // desktop's connection and through bare HTTP requests.
-#include <httplib.h>
-
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include "host/remote/remote_connection.h"
 #include "kxserverd/passwords.h"
@@ -105,8 +104,9 @@ TEST_P(NetworkTest, AnEndedSessionAsksForThePasswordAndRepeatsTheCallOnce) {
 
 TEST_P(NetworkTest, CallsWithoutAValidSessionAreRefusedAndChangeNothing) {
   httplib::Client raw = Raw();
-  auto login = raw.Post(protocol::kLoginPath,
-                        httplib::Params{{"user", "operator"}, {"password", daemon_->Password("operator")}});
+  auto login =
+      raw.Post(protocol::kLoginPath,
+               httplib::Params{{"user", "operator"}, {"password", daemon_->Password("operator")}});
   ASSERT_TRUE(login);
   ASSERT_EQ(login->status, 200);
   const std::string token = login->body.substr(0, login->body.find('\n'));
@@ -132,9 +132,9 @@ TEST_P(NetworkTest, CallsWithoutAValidSessionAreRefusedAndChangeNothing) {
     EXPECT_EQ(r->get_header_value(protocol::kSessionHeader), c.session);
   }
   ASSERT_EQ(SetDisabled(*db_, "operator", true), "");
-  auto disabled = raw.Post("/call?method=GetZqzyhg_ID",
-                           httplib::Headers{{"Authorization", "Bearer " + token}}, "",
-                           protocol::kXmlType);
+  auto disabled =
+      raw.Post("/call?method=GetZqzyhg_ID", httplib::Headers{{"Authorization", "Bearer " + token}},
+               "", protocol::kXmlType);
   ASSERT_TRUE(disabled);
   EXPECT_EQ(disabled->status, 401);
   EXPECT_EQ(disabled->get_header_value(protocol::kSessionHeader), "ended");
@@ -191,8 +191,8 @@ TEST(PlainHttpTest, IsSpokenOnlyWithAServerOnThisMachine) {
     ++asked;
     return std::nullopt;
   };
-  for (const char* url : {"http://10.0.0.1:8443", "http://kx.example.lan", "http://127.0.0.1.example.com:80/",
-                          "ftp://127.0.0.1"}) {
+  for (const char* url : {"http://10.0.0.1:8443", "http://kx.example.lan",
+                          "http://127.0.0.1.example.com:80/", "ftp://127.0.0.1"}) {
     SCOPED_TRACE(url);
     std::string error;
     EXPECT_EQ(RemoteServerConnection::Connect({url, ""}, "admin", prompt, error), nullptr);

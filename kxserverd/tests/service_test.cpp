@@ -193,8 +193,8 @@ TEST_F(ServiceTest, TheLogSaysWhoCalledWhatButHoldsNoPasswordOrToken) {
   service_->Logout(token, "10.0.0.5");
   log_.reset();
   const std::string log = folder_.Read("kxserverd.log");
-  for (const std::string& secret : {std::string(kAdminPassword), std::string("a wrong password"),
-                                    token, TokenDigest(token)}) {
+  for (const std::string& secret :
+       {std::string(kAdminPassword), std::string("a wrong password"), token, TokenDigest(token)}) {
     EXPECT_EQ(log.find(secret), std::string::npos) << secret;
   }
   EXPECT_NE(log.find(" login user=admin address=10.0.0.5\n"), std::string::npos) << log;

@@ -36,7 +36,8 @@ TEST(SettingsTest, RefusesWhatWouldBeUnsafeOrUnclear) {
       {"no database", "tls = off\n", "未设置 database"},
       {"plain HTTP on the network", "database = a\naddress = 0.0.0.0\ntls = off\n",
        "tls = off 只允许用于本机地址（127.0.0.1、::1），0.0.0.0 须使用 TLS"},
-      {"TLS without a certificate", "database = a\n", "使用 TLS 时须设置 certificate 和 private_key"},
+      {"TLS without a certificate", "database = a\n",
+       "使用 TLS 时须设置 certificate 和 private_key"},
       {"unknown key", "database = a\npasword = x\n", "第 2 行：未知的设置：pasword"},
       {"port out of range", "port = 70000\n", "第 1 行：port 须为 0 到 65535 的整数"},
       {"not a number", "pool = 8x\n", "第 1 行：pool 须为 1 到 256 的整数"},
@@ -48,9 +49,9 @@ TEST(SettingsTest, RefusesWhatWouldBeUnsafeOrUnclear) {
     EXPECT_EQ(ParseSettings(c.text, "/srv").error, c.error);
   }
   for (const char* loopback : {"127.0.0.1", "::1", "localhost"}) {
-    EXPECT_EQ(ParseSettings(std::string("database = a\ntls = off\naddress = ") + loopback, "/")
-                  .error,
-              "");
+    EXPECT_EQ(
+        ParseSettings(std::string("database = a\ntls = off\naddress = ") + loopback, "/").error,
+        "");
   }
 }
 

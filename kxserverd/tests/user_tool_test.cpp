@@ -50,7 +50,8 @@ TEST_F(UserToolTest, TheDemoSetUpPrintsNewPasswordsThatReplaceTheOldOnes) {
   auto before = LogIn("admin", daemon_->Password("admin"));
   ASSERT_NE(before, nullptr);
   const std::string out = Tool("demo");
-  const std::string admin = PasswordOf(out, "admin"), operator_password = PasswordOf(out, "operator");
+  const std::string admin = PasswordOf(out, "admin"),
+                    operator_password = PasswordOf(out, "operator");
   EXPECT_EQ(admin.size(), 16u) << out;
   EXPECT_EQ(operator_password.size(), 16u) << out;
   EXPECT_NE(admin, operator_password);

@@ -22,28 +22,28 @@ int ChosenAccountSet(const kx::host::TkxComboBook& chooser);
 // default; "2" total interest; "3" neither). It is asked for when a pass of the rules first
 // needs it and kept until Reset, so that a failing lookup is told once, not by every rule.
 class TInterestMethod {
-  public:
-    // "1" without an account set (0): there is nobody to ask.
-    const std::string& Get(int accountSet);
-    void Reset() { value_.reset(); }
+ public:
+  // "1" without an account set (0): there is nobody to ask.
+  const std::string& Get(int accountSet);
+  void Reset() { value_.reset(); }
 
-  private:
-    std::optional<std::string> value_;
+ private:
+  std::optional<std::string> value_;
 };
 
 // The amortisation choice of an editor ("6" start to maturity, "7" by segments). Under the
 // rate-table method it holds the code "1", which no entry carries; that code is kept and
 // reported until an entry is chosen.
 class TAmortisationChoice {
-  public:
-    explicit TAmortisationChoice(kx::host::TkxComboBoxValue*& combo) : combo_(combo) {}
-    // Chooses a code without raising the change; an empty code chooses nothing.
-    void Choose(std::string_view code);
-    std::string Code() const;
+ public:
+  explicit TAmortisationChoice(kx::host::TkxComboBoxValue*& combo) : combo_(combo) {}
+  // Chooses a code without raising the change; an empty code chooses nothing.
+  void Choose(std::string_view code);
+  std::string Code() const;
 
-  private:
-    kx::host::TkxComboBoxValue*& combo_;
-    std::string unlisted_;
+ private:
+  kx::host::TkxComboBoxValue*& combo_;
+  std::string unlisted_;
 };
 
 }  // namespace kx::plugin

@@ -44,89 +44,92 @@ constexpr char kBalanceFormat[] = "#,##0.00";
 // component writes it above the rows of every contract workbook, and the flow and interest
 // lists' captions are formed alike. After a plain query the list is of one business day,
 // after an advanced one of a range.
-constexpr ListExportTexts kExportTexts = {"债券质押式协议回购信息_", "债券质押式协议回购信息[",
-                                          "债券押式协议回购信息", "sdate", "edate", "d_date"};
+constexpr ListExportTexts kExportTexts = {"债券质押式协议回购信息_",
+                                          "债券质押式协议回购信息[",
+                                          "债券押式协议回购信息",
+                                          "sdate",
+                                          "edate",
+                                          "d_date"};
 
 void SetFieldFormat(tk::TDataSet& data, const char* field, const char* format) {
-    if (tk::TField* f = data.FindField(field)) f->SetDisplayFormat(format);
+  if (tk::TField* f = data.FindField(field)) f->SetDisplayFormat(format);
 }
 
 }  // namespace
 
 TFramTrade_ZQZYHGJY_Hgxx::TFramTrade_ZQZYHGJY_Hgxx(tk::TComponent* AOwner, QueryParams params)
     : TRecordListFrame(AOwner, params) {
-    SetUpRecordList(*this, {"FramTrade_ZQZYHGJY_Hgxx", "L_BH", false},
-                    &TFramTrade_ZQZYHGJY_Hgxx::CreateColumns,
-                    &TFramTrade_ZQZYHGJY_Hgxx::CreateOutputActions);
+  SetUpRecordList(*this, {"FramTrade_ZQZYHGJY_Hgxx", "L_BH", false},
+                  &TFramTrade_ZQZYHGJY_Hgxx::CreateColumns,
+                  &TFramTrade_ZQZYHGJY_Hgxx::CreateOutputActions);
 }
 
 void TFramTrade_ZQZYHGJY_Hgxx::CreateColumns() {
-    TBaseListFrame::CreateColumns(kColumns);
-    FillColumnDictionary("L_ZTBH", "用户账套");
-    FillColumnDictionary("vc_llr", "用户列表");
-    DBGridEh1->SetFrozenCols(2);
+  TBaseListFrame::CreateColumns(kColumns);
+  FillColumnDictionary("L_ZTBH", "用户账套");
+  FillColumnDictionary("vc_llr", "用户列表");
+  DBGridEh1->SetFrozenCols(2);
 }
 
 void TFramTrade_ZQZYHGJY_Hgxx::CreateOutputActions() {
-    CreateListAction(
-        actExcel, "actExcel", "导出", [this](tk::TObject* sender) { actExcelExecute(sender); },
-        "acExcel");
-    CreateListAction(actPrint, "actPrint", "打印");
+  CreateListAction(
+      actExcel, "actExcel", "导出", [this](tk::TObject* sender) { actExcelExecute(sender); },
+      "acExcel");
+  CreateListAction(actPrint, "actPrint", "打印");
 }
 
 void TFramTrade_ZQZYHGJY_Hgxx::FrameRefresh(tk::TDataSet*& ADataSet) {
-    const auto rows = RunListQuery(params_, query_flag_,
-                                   {method::GetTrade_ZQZYHgxx_List_PT,
-                                    method::GetTrade_ZQZYHgxx_List_Gjcx, "获取数据错误"});
-    if (!rows) return;
-    qryData->SetRecordset(rows);
-    SetFieldFormat(*qryData, "en_nll", kRateFormat);
-    SetFieldFormat(*qryData, "en_ye", kBalanceFormat);
-    ADataSet = qryData;
+  const auto rows = RunListQuery(
+      params_, query_flag_,
+      {method::GetTrade_ZQZYHgxx_List_PT, method::GetTrade_ZQZYHgxx_List_Gjcx, "获取数据错误"});
+  if (!rows) return;
+  qryData->SetRecordset(rows);
+  SetFieldFormat(*qryData, "en_nll", kRateFormat);
+  SetFieldFormat(*qryData, "en_ye", kBalanceFormat);
+  ADataSet = qryData;
 }
 
 bool TFramTrade_ZQZYHGJY_Hgxx::FrameAddNode(Variant& NodeID) {
-    const std::optional<std::string> document = params_.Fetch();
-    if (!document) return false;
-    int contractNo = 0;
-    if (!NewContract(ParamValue(*document, "FundID"), contractNo)) return false;
-    NodeID = Variant(contractNo);
-    return true;
+  const std::optional<std::string> document = params_.Fetch();
+  if (!document) return false;
+  int contractNo = 0;
+  if (!NewContract(ParamValue(*document, "FundID"), contractNo)) return false;
+  NodeID = Variant(contractNo);
+  return true;
 }
 
 bool TFramTrade_ZQZYHGJY_Hgxx::FrameEditNode(const Variant& NodeID) {
-    return EditContract(static_cast<int>(NodeID.AsInt(0)));
+  return EditContract(static_cast<int>(NodeID.AsInt(0)));
 }
 
 bool TFramTrade_ZQZYHGJY_Hgxx::FrameOpenNode(const Variant& NodeID) {
-    return ViewContract(static_cast<int>(NodeID.AsInt(0)));
+  return ViewContract(static_cast<int>(NodeID.AsInt(0)));
 }
 
 bool TFramTrade_ZQZYHGJY_Hgxx::FrameDelNode(const Variant&) {
-    const std::vector<Variant> keys = AllowedKeys("delete");
-    // Deleting a contract takes its flows with it, so the question says so.
-    if (keys.empty() || !ConfirmDelete(static_cast<int>(keys.size()),
-                                       "删除回购信息的同时将删除该信息下所有的流水条目，"))
-        return false;
+  const std::vector<Variant> keys = AllowedKeys("delete");
+  // Deleting a contract takes its flows with it, so the question says so.
+  if (keys.empty() || !ConfirmDelete(static_cast<int>(keys.size()),
+                                     "删除回购信息的同时将删除该信息下所有的流水条目，"))
+    return false;
 
-    bool deleted = false;
-    for (const Variant& key : keys) {
-        const ServiceAnswer answer =
-            CallService(method::Del_ZQZYHG_Hgxx,
-                        BuildParams("<Params/>", {{"ItemID", key.AsInt(0)}}),
-                        FailureBox::WithText("删除数据", kMbWarning));
-        if (answer.Failed()) break;
-        deleted = true;
-    }
-    return deleted;
+  bool deleted = false;
+  for (const Variant& key : keys) {
+    const ServiceAnswer answer =
+        CallService(method::Del_ZQZYHG_Hgxx, BuildParams("<Params/>", {{"ItemID", key.AsInt(0)}}),
+                    FailureBox::WithText("删除数据", kMbWarning));
+    if (answer.Failed()) break;
+    deleted = true;
+  }
+  return deleted;
 }
 
 void TFramTrade_ZQZYHGJY_Hgxx::actExcelExecute(tk::TObject*) {
-    ExportRecords(kExportTexts);
+  ExportRecords(kExportTexts);
 }
 
 tk::TFrame* NewContractListFrame(tk::TWinControl* container, QueryParams params) {
-    return new TFramTrade_ZQZYHGJY_Hgxx(container, params);
+  return new TFramTrade_ZQZYHGJY_Hgxx(container, params);
 }
 
 }  // namespace kx::plugin

@@ -15,21 +15,21 @@
 namespace kx::plugin {
 
 class TFramTrade_ZQZYHGJY_Hgxx : public TRecordListFrame {
-  public:
-    TFramTrade_ZQZYHGJY_Hgxx(tk::TComponent* AOwner, QueryParams params = {});
-    std::string ClassName() const override { return "TFramTrade_ZQZYHGJY_Hgxx"; }
+ public:
+  TFramTrade_ZQZYHGJY_Hgxx(tk::TComponent* AOwner, QueryParams params = {});
+  std::string ClassName() const override { return "TFramTrade_ZQZYHGJY_Hgxx"; }
 
-    // Handlers.
-    void FrameRefresh(tk::TDataSet*& ADataSet);
-    bool FrameAddNode(Variant& NodeID);
-    bool FrameEditNode(const Variant& NodeID);
-    bool FrameOpenNode(const Variant& NodeID);
-    bool FrameDelNode(const Variant& NodeID);
-    void actExcelExecute(tk::TObject* Sender);
+  // Handlers.
+  void FrameRefresh(tk::TDataSet*& ADataSet);
+  bool FrameAddNode(Variant& NodeID);
+  bool FrameEditNode(const Variant& NodeID);
+  bool FrameOpenNode(const Variant& NodeID);
+  bool FrameDelNode(const Variant& NodeID);
+  void actExcelExecute(tk::TObject* Sender);
 
-  private:
-    void CreateColumns();
-    void CreateOutputActions();
+ private:
+  void CreateColumns();
+  void CreateOutputActions();
 };
 
 }  // namespace kx::plugin

@@ -20,174 +20,172 @@ constexpr std::string_view kRequiredMark = "＊";
 constexpr char kNotBusinessDay[] = "选择的日期是非交易日，请重新选择";
 
 bool Marked(const tk::TLabel* label) {
-    return label->Caption().find(kRequiredMark) != std::string::npos;
+  return label->Caption().find(kRequiredMark) != std::string::npos;
 }
 
 void FocusIfPossible(tk::TWinControl* control) {
-    if (control->CanFocus()) control->SetFocus();
+  if (control->CanFocus()) control->SetFocus();
 }
 
 }  // namespace
 
-double TradeAmount(std::string_view feeRule, std::string_view direction, double amount,
-                   double fee, double commission) {
-    const bool financing = direction == "1351" || direction == "1361";
-    const bool lending = direction == "1353" || direction == "1363";
-    if (!financing && !lending) return 0;
-    double trade = amount;
-    if (feeRule == "1") trade = financing ? amount - fee - commission : amount + fee + commission;
-    // The fields hold cents; rounding there only drops the noise of binary arithmetic.
-    return std::round(trade * 100) / 100;
+double TradeAmount(std::string_view feeRule, std::string_view direction, double amount, double fee,
+                   double commission) {
+  const bool financing = direction == "1351" || direction == "1361";
+  const bool lending = direction == "1353" || direction == "1363";
+  if (!financing && !lending) return 0;
+  double trade = amount;
+  if (feeRule == "1") trade = financing ? amount - fee - commission : amount + fee + commission;
+  // The fields hold cents; rounding there only drops the noise of binary arithmetic.
+  return std::round(trade * 100) / 100;
 }
 
 bool CheckPickedTradingDay(kx::host::TkxfDateTimePicker& picker, std::string_view title) {
-    const kx::data::Variant date = picker.GetDate();
-    if (date.IsNull() || CheckTradingDay(kx::host::kxDateToStr(date))) return true;
-    FocusIfPossible(&picker);
-    kx::host::kxMsgBox(kNotBusinessDay, title, kMbWarning);
-    return false;
+  const kx::data::Variant date = picker.GetDate();
+  if (date.IsNull() || CheckTradingDay(kx::host::kxDateToStr(date))) return true;
+  FocusIfPossible(&picker);
+  kx::host::kxMsgBox(kNotBusinessDay, title, kMbWarning);
+  return false;
 }
 
 void TFrmTrade_ZQZYHGJY_Hgxx_Edit::BBtnOKClick(tk::TObject*) {
-    if (!CheckRequired({cbzt, cbbSc, cbbYwlb, edtKmbh, edthtxh, dtpCsJyr, edtCsjyje})) return;
-    if (Marked(lblGhjyr) && !CheckRequired({dtpGhjyr})) return;
-    if (!CheckBusinessDays()) return;
-    if (!CheckDateOrder()) return;
-    if (Marked(lblZlx) && !CheckRequired({edtZlx})) return;
-    if (!CheckSegments()) return;
-    saved_ = true;
-    if (SaveContract() >= 0) SetModalResult(tk::mrOk);
+  if (!CheckRequired({cbzt, cbbSc, cbbYwlb, edtKmbh, edthtxh, dtpCsJyr, edtCsjyje})) return;
+  if (Marked(lblGhjyr) && !CheckRequired({dtpGhjyr})) return;
+  if (!CheckBusinessDays()) return;
+  if (!CheckDateOrder()) return;
+  if (Marked(lblZlx) && !CheckRequired({edtZlx})) return;
+  if (!CheckSegments()) return;
+  saved_ = true;
+  if (SaveContract() >= 0) SetModalResult(tk::mrOk);
 }
 
 bool TFrmTrade_ZQZYHGJY_Hgxx_Edit::CheckBusinessDays() {
-    struct Day {
-        kx::host::TkxfDateTimePicker* picker;
-        const char* title;
-    };
-    for (const Day& day : {Day{dtpCsJyr, "初始交易日"}, Day{dtpGhjyr, "购回交易日"},
-                           Day{dtpTqghr, "提前购回日"}}) {
-        if (!CheckPickedTradingDay(*day.picker, day.title)) return false;
-    }
-    return true;
+  struct Day {
+    kx::host::TkxfDateTimePicker* picker;
+    const char* title;
+  };
+  for (const Day& day :
+       {Day{dtpCsJyr, "初始交易日"}, Day{dtpGhjyr, "购回交易日"}, Day{dtpTqghr, "提前购回日"}}) {
+    if (!CheckPickedTradingDay(*day.picker, day.title)) return false;
+  }
+  return true;
 }
 
 bool TFrmTrade_ZQZYHGJY_Hgxx_Edit::CheckDateOrder() {
-    const kx::data::DateTime start = kx::host::Trunc(dtpCsJyr->GetDateTime());
-    const kx::data::Variant buyBack = dtpGhjyr->GetDate();
-    const kx::data::Variant early = dtpTqghr->GetDate();
-    auto before = [](const kx::data::Variant& day, kx::data::DateTime other) {
-        return !day.IsNull() && day.ToDate() && *day.ToDate() < other;
-    };
-    tk::TWinControl* focus = nullptr;
-    const char* message = nullptr;
-    if (before(buyBack, start)) {
-        message = "初始交易日不能大于购回交易日，请重新维护";
-        focus = dtpGhjyr;
-    } else if (before(early, start)) {
-        message = "初始交易日不能大于提前购回日，请重新维护";
-        focus = dtpTqghr;
-    } else if (!early.IsNull() && before(buyBack, *early.ToDate())) {
-        message = "提前购回日不能大于购回交易日，请维护";
-        focus = dtpTqghr;
-    }
-    if (message == nullptr) return true;
-    kx::host::kxMsgBox(message, "提示", kMbWarning);
-    FocusIfPossible(focus);
-    return false;
+  const kx::data::DateTime start = kx::host::Trunc(dtpCsJyr->GetDateTime());
+  const kx::data::Variant buyBack = dtpGhjyr->GetDate();
+  const kx::data::Variant early = dtpTqghr->GetDate();
+  auto before = [](const kx::data::Variant& day, kx::data::DateTime other) {
+    return !day.IsNull() && day.ToDate() && *day.ToDate() < other;
+  };
+  tk::TWinControl* focus = nullptr;
+  const char* message = nullptr;
+  if (before(buyBack, start)) {
+    message = "初始交易日不能大于购回交易日，请重新维护";
+    focus = dtpGhjyr;
+  } else if (before(early, start)) {
+    message = "初始交易日不能大于提前购回日，请重新维护";
+    focus = dtpTqghr;
+  } else if (!early.IsNull() && before(buyBack, *early.ToDate())) {
+    message = "提前购回日不能大于购回交易日，请维护";
+    focus = dtpTqghr;
+  }
+  if (message == nullptr) return true;
+  kx::host::kxMsgBox(message, "提示", kMbWarning);
+  FocusIfPossible(focus);
+  return false;
 }
 
 bool TFrmTrade_ZQZYHGJY_Hgxx_Edit::CheckSegments() {
-    return !Marked(lblFdzlxwh) || SegmentsRecorded(contract_no_, *tbFDLX);
+  return !Marked(lblFdzlxwh) || SegmentsRecorded(contract_no_, *tbFDLX);
 }
 
 bool SegmentsRecorded(int contractNo, tk::TWinControl& segmentButton) {
-    const ServiceAnswer answer =
-        CallService(method::VIVIVOD_FdzlxList, FillTemplate("<Param l_bh=\"%d\"/>", contractNo),
-                    FailureBox::WithText("获取回购分段总利息列表", kMbWarning));
-    // A failed check does not block the save; the server checks again.
-    if (answer.Failed() || !answer.rows || answer.rows->RowCount() > 0) return true;
-    kx::host::kxMsgBox("请维护分段总利息", "提示", kMbWarning);
-    FocusIfPossible(&segmentButton);
-    return false;
+  const ServiceAnswer answer =
+      CallService(method::VIVIVOD_FdzlxList, FillTemplate("<Param l_bh=\"%d\"/>", contractNo),
+                  FailureBox::WithText("获取回购分段总利息列表", kMbWarning));
+  // A failed check does not block the save; the server checks again.
+  if (answer.Failed() || !answer.rows || answer.rows->RowCount() > 0) return true;
+  kx::host::kxMsgBox("请维护分段总利息", "提示", kMbWarning);
+  FocusIfPossible(&segmentButton);
+  return false;
 }
 
 std::string TFrmTrade_ZQZYHGJY_Hgxx_Edit::BuildContractParams(std::string_view document) {
-    const std::string feeRule =
-        AccountSet() == 0
-            ? std::string("0")
-            : GetAccountSysParam(AccountSet(), kTradeAmountNetsFeesParam, "0").value;
-    const double amount = edtCsjyje->Value();
-    const double fee = edtSxf->Visible() ? edtSxf->Value() : 0;
-    const double commission = edtYj->Visible() ? edtYj->Value() : 0;
-    const std::string direction = cbbYwlb->GetValue();
-    return BuildParams(
-        document.empty() ? std::string_view("<param/>") : document,
-        {{"ItemID", contract_no_},
-         {"ztbh", cbzt->GetValue()},
-         {"sclb", cbbSc->GetValue()},
-         {"ywlb", direction},
-         {"mxkm", edtKmbh->Text()},
-         {"cjbh", edtCjbh->Text()},
-         {"xmbh", edthtxh->Text()},
-         {"csjyr", kx::host::kxDateToStr(dtpCsJyr->Date())},
-         {"ghjyr", kx::host::kxDateToStr(dtpGhjyr->GetDate())},
-         {"tqghr", kx::host::kxDateToStr(dtpTqghr->GetDate())},
-         {"xwdm", cbbXWDM->GetValue()},
-         {"qsbh", cbbqsbh->GetValue()},
-         {"gddm", cbbGDDM->GetValue()},
-         {"csje", amount},
-         {"fy", edtSxf->Value()},
-         {"yj", edtYj->Value()},
-         {"bfzh", cbbBfzh->GetValue()},
-         {"zlx", edtZlx->Value()},
-         {"L_JXFF", AmortisationCode()},
-         {"l_sfjrjg", cbSFJRJG->GetValue()},
-         {"cjje", TradeAmount(feeRule, direction, amount, fee, commission)}});
+  const std::string feeRule =
+      AccountSet() == 0 ? std::string("0")
+                        : GetAccountSysParam(AccountSet(), kTradeAmountNetsFeesParam, "0").value;
+  const double amount = edtCsjyje->Value();
+  const double fee = edtSxf->Visible() ? edtSxf->Value() : 0;
+  const double commission = edtYj->Visible() ? edtYj->Value() : 0;
+  const std::string direction = cbbYwlb->GetValue();
+  return BuildParams(document.empty() ? std::string_view("<param/>") : document,
+                     {{"ItemID", contract_no_},
+                      {"ztbh", cbzt->GetValue()},
+                      {"sclb", cbbSc->GetValue()},
+                      {"ywlb", direction},
+                      {"mxkm", edtKmbh->Text()},
+                      {"cjbh", edtCjbh->Text()},
+                      {"xmbh", edthtxh->Text()},
+                      {"csjyr", kx::host::kxDateToStr(dtpCsJyr->Date())},
+                      {"ghjyr", kx::host::kxDateToStr(dtpGhjyr->GetDate())},
+                      {"tqghr", kx::host::kxDateToStr(dtpTqghr->GetDate())},
+                      {"xwdm", cbbXWDM->GetValue()},
+                      {"qsbh", cbbqsbh->GetValue()},
+                      {"gddm", cbbGDDM->GetValue()},
+                      {"csje", amount},
+                      {"fy", edtSxf->Value()},
+                      {"yj", edtYj->Value()},
+                      {"bfzh", cbbBfzh->GetValue()},
+                      {"zlx", edtZlx->Value()},
+                      {"L_JXFF", AmortisationCode()},
+                      {"l_sfjrjg", cbSFJRJG->GetValue()},
+                      {"cjje", TradeAmount(feeRule, direction, amount, fee, commission)}});
 }
 
 int TFrmTrade_ZQZYHGJY_Hgxx_Edit::SaveContract() {
-    std::string_view request;
-    const char* failureTitle = nullptr;
-    if (mode_ == emNew) {
-        request = method::ADD_ZQZYHG_Hgxx;
-        failureTitle = "新建回购信息";
-    } else if (mode_ == emEdit) {
-        request = method::Edit_ZQZYHG_Hgxx;
-        failureTitle = "修改回购信息";
-    } else {
-        return -1;
-    }
-    const ServiceAnswer answer = CallService(request, BuildContractParams(""),
-                                             FailureBox::WithText(failureTitle, kMbWarning));
-    if (!answer.Failed()) SendPledgedBonds();
-    return answer.status;
+  std::string_view request;
+  const char* failureTitle = nullptr;
+  if (mode_ == emNew) {
+    request = method::ADD_ZQZYHG_Hgxx;
+    failureTitle = "新建回购信息";
+  } else if (mode_ == emEdit) {
+    request = method::Edit_ZQZYHG_Hgxx;
+    failureTitle = "修改回购信息";
+  } else {
+    return -1;
+  }
+  const ServiceAnswer answer =
+      CallService(request, BuildContractParams(""), FailureBox::WithText(failureTitle, kMbWarning));
+  if (!answer.Failed()) SendPledgedBonds();
+  return answer.status;
 }
 
 void TFrmTrade_ZQZYHGJY_Hgxx_Edit::SendPledgedBonds() {
-    // A list that never arrived is not sent: an empty one would drop the stored bonds.
-    if (!pledged_bonds_read_) return;
-    const std::optional<std::string> document =
-        RecordSetWithKey(pledged_bonds_, "ItemID", contract_no_);
-    if (!document) return;
-    CallService(method::Update_Zyq_Vivivod, *document,
-                FailureBox::WithText("修改质押券列表", kMbWarning));
+  // A list that never arrived is not sent: an empty one would drop the stored bonds.
+  if (!pledged_bonds_read_) return;
+  const std::optional<std::string> document =
+      RecordSetWithKey(pledged_bonds_, "ItemID", contract_no_);
+  if (!document) return;
+  CallService(method::Update_Zyq_Vivivod, *document,
+              FailureBox::WithText("修改质押券列表", kMbWarning));
 }
 
 void TFrmTrade_ZQZYHGJY_Hgxx_Edit::btnJsZlxClick(tk::TObject*) {
-    double rate = 0, daysPerYear = 0;
-    if (!AskInterestParameters(rate, daysPerYear) || daysPerYear <= 0) return;
-    const double days = dtpGhjyr->Date().value - dtpCsJyr->Date().value;
-    edtZlx->SetValue(edtCsjyje->Value() * days * rate / daysPerYear);
+  double rate = 0, daysPerYear = 0;
+  if (!AskInterestParameters(rate, daysPerYear) || daysPerYear <= 0) return;
+  const double days = dtpGhjyr->Date().value - dtpCsJyr->Date().value;
+  edtZlx->SetValue(edtCsjyje->Value() * days * rate / daysPerYear);
 }
 
 void TFrmTrade_ZQZYHGJY_Hgxx_Edit::FormClose(tk::TObject*, tk::TCloseAction&) {
-    DropAbandonedSegments();
+  DropAbandonedSegments();
 }
 
 void TFrmTrade_ZQZYHGJY_Hgxx_Edit::DropAbandonedSegments() {
-    if (mode_ != emNew || saved_) return;
-    CallService(method::Del_VIVIVOD_FdzlxList, FillTemplate("<Param ItemID=\"%d\"/>", contract_no_),
-                FailureBox::WithText("删除分段总利息列表", kMbError));
+  if (mode_ != emNew || saved_) return;
+  CallService(method::Del_VIVIVOD_FdzlxList, FillTemplate("<Param ItemID=\"%d\"/>", contract_no_),
+              FailureBox::WithText("删除分段总利息列表", kMbError));
 }
 
 }  // namespace kx::plugin

@@ -21,43 +21,43 @@
 namespace kx::plugin {
 
 class TFrmBdZqList : public TBaseDialogForm {
-  public:
-    explicit TFrmBdZqList(tk::TComponent* AOwner);
-    std::string ClassName() const override { return "TFrmBdZqList"; }
+ public:
+  explicit TFrmBdZqList(tk::TComponent* AOwner);
+  std::string ClassName() const override { return "TFrmBdZqList"; }
 
-    TBaseListFrame* FramList = nullptr;
-    tk::TADODataSet* adsData = nullptr;
-    tk::TButton* btnAdd = nullptr;
-    tk::TButton* btnEdit = nullptr;
-    tk::TButton* btnDel = nullptr;
+  TBaseListFrame* FramList = nullptr;
+  tk::TADODataSet* adsData = nullptr;
+  tk::TButton* btnAdd = nullptr;
+  tk::TButton* btnEdit = nullptr;
+  tk::TButton* btnDel = nullptr;
 
-    // The market whose bonds the entry dialog offers.
-    const std::string& MarketCode() const { return market_; }
-    void SetMarketCode(std::string_view market) { market_ = market; }
-    // Whether anything may change: rows can be selected, "新建" works and OK is offered.
-    bool Editable() const { return editable_; }
-    void SetEditable(bool editable);
-    // Takes the rows of a pledged-bond document. A document that holds no record set, or
-    // lacks some of the four columns, gives those columns with no rows in them.
-    void LoadDocument(std::string_view document);
-    // The rows as edited so far.
-    const std::shared_ptr<kx::data::RecordSet>& Rows() const { return rows_; }
+  // The market whose bonds the entry dialog offers.
+  const std::string& MarketCode() const { return market_; }
+  void SetMarketCode(std::string_view market) { market_ = market; }
+  // Whether anything may change: rows can be selected, "新建" works and OK is offered.
+  bool Editable() const { return editable_; }
+  void SetEditable(bool editable);
+  // Takes the rows of a pledged-bond document. A document that holds no record set, or
+  // lacks some of the four columns, gives those columns with no rows in them.
+  void LoadDocument(std::string_view document);
+  // The rows as edited so far.
+  const std::shared_ptr<kx::data::RecordSet>& Rows() const { return rows_; }
 
-    void BBtnOKClick(tk::TObject* Sender);
+  void BBtnOKClick(tk::TObject* Sender);
 
-  private:
-    bool AddBond(kx::data::Variant& NodeID);
-    bool EditBond(const kx::data::Variant& NodeID);
-    bool DeleteBonds(const kx::data::Variant& NodeID);
-    // The record-set row of a security, or -1.
-    int FindRow(const kx::data::Variant& zqnm) const;
-    // Shows the rows again after a change.
-    void ShowRows();
-    void WarnDuplicate();
+ private:
+  bool AddBond(kx::data::Variant& NodeID);
+  bool EditBond(const kx::data::Variant& NodeID);
+  bool DeleteBonds(const kx::data::Variant& NodeID);
+  // The record-set row of a security, or -1.
+  int FindRow(const kx::data::Variant& zqnm) const;
+  // Shows the rows again after a change.
+  void ShowRows();
+  void WarnDuplicate();
 
-    std::string market_;
-    bool editable_ = true;
-    std::shared_ptr<kx::data::RecordSet> rows_;
+  std::string market_;
+  bool editable_ = true;
+  std::shared_ptr<kx::data::RecordSet> rows_;
 };
 
 // Edits the pledged-bond document (record-set XML with l_zqnm, vc_zqdm, vc_zqjc, en_sl) of a

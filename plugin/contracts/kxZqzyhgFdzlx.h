@@ -14,20 +14,20 @@
 namespace kx::plugin {
 
 class TFdzlxFrm : public TSideTableListForm {
-  public:
-    explicit TFdzlxFrm(tk::TComponent* AOwner);
-    std::string ClassName() const override { return "TFdzlxFrm"; }
+ public:
+  explicit TFdzlxFrm(tk::TComponent* AOwner);
+  std::string ClassName() const override { return "TFdzlxFrm"; }
 
-    // Carried along for the caller; no request uses it.
-    int AccountSet() const { return account_set_; }
-    void SetAccountSet(int accountSet) { account_set_ = accountSet; }
+  // Carried along for the caller; no request uses it.
+  int AccountSet() const { return account_set_; }
+  void SetAccountSet(int accountSet) { account_set_ = accountSet; }
 
-  private:
-    void QueryList(tk::TDataSet*& dataSet);
-    bool AddNode(kx::data::Variant& NodeID);
-    bool EditNode(const kx::data::Variant& NodeID);
-    bool DelNode(const kx::data::Variant& NodeID);
-    int account_set_ = 0;
+ private:
+  void QueryList(tk::TDataSet*& dataSet);
+  bool AddNode(kx::data::Variant& NodeID);
+  bool EditNode(const kx::data::Variant& NodeID);
+  bool DelNode(const kx::data::Variant& NodeID);
+  int account_set_ = 0;
 };
 
 // Shows the segment list of contract `contractNo` modally; new, edit and delete are offered

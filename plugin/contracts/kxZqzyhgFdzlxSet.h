@@ -18,32 +18,32 @@
 namespace kx::plugin {
 
 class TFdzlxSet : public TBaseDialogForm {
-  public:
-    enum Mode { kNew = 1, kEdit = 2 };
+ public:
+  enum Mode { kNew = 1, kEdit = 2 };
 
-    explicit TFdzlxSet(tk::TComponent* AOwner);
-    std::string ClassName() const override { return "TFdzlxSet"; }
+  explicit TFdzlxSet(tk::TComponent* AOwner);
+  std::string ClassName() const override { return "TFdzlxSet"; }
 
-    tk::TLabel* lblKsrq = nullptr;
-    kx::host::TkxfDateTimePicker* dtpksrq = nullptr;
-    tk::TLabel* lblJsrq = nullptr;
-    kx::host::TkxfDateTimePicker* dtpjsrq = nullptr;
-    tk::TLabel* lblZlx = nullptr;
-    tk::TCurrencyEdit* edtZlx = nullptr;
+  tk::TLabel* lblKsrq = nullptr;
+  kx::host::TkxfDateTimePicker* dtpksrq = nullptr;
+  tk::TLabel* lblJsrq = nullptr;
+  kx::host::TkxfDateTimePicker* dtpjsrq = nullptr;
+  tk::TLabel* lblZlx = nullptr;
+  tk::TCurrencyEdit* edtZlx = nullptr;
 
-    // Sets the mode and the contract, with the mode's caption; the dates of a segment being
-    // edited are its key, so they become read-only.
-    void Prepare(Mode mode, int contractNo);
-    // Edit mode: fills the fields from the server's segment; false (fields untouched) when
-    // the server gave none.
-    bool LoadSegment(std::string_view sdate, std::string_view edate);
-    Mode DialogMode() const { return mode_; }
+  // Sets the mode and the contract, with the mode's caption; the dates of a segment being
+  // edited are its key, so they become read-only.
+  void Prepare(Mode mode, int contractNo);
+  // Edit mode: fills the fields from the server's segment; false (fields untouched) when
+  // the server gave none.
+  bool LoadSegment(std::string_view sdate, std::string_view edate);
+  Mode DialogMode() const { return mode_; }
 
-    void BBtnOKClick(tk::TObject* Sender);
+  void BBtnOKClick(tk::TObject* Sender);
 
-  private:
-    Mode mode_ = kNew;
-    int contract_no_ = 0;
+ private:
+  Mode mode_ = kNew;
+  int contract_no_ = 0;
 };
 
 // Opens the entry dialog for a new segment of `contractNo`. True when it was saved; `key` is

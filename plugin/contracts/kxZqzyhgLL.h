@@ -14,20 +14,20 @@
 namespace kx::plugin {
 
 class TZqzyhgLLFrm : public TSideTableListForm {
-  public:
-    explicit TZqzyhgLLFrm(tk::TComponent* AOwner);
-    std::string ClassName() const override { return "TZqzyhgLLFrm"; }
+ public:
+  explicit TZqzyhgLLFrm(tk::TComponent* AOwner);
+  std::string ClassName() const override { return "TZqzyhgLLFrm"; }
 
-    // The account set new rates are recorded for.
-    const std::string& AccountSet() const { return account_set_; }
-    void SetAccountSet(std::string_view accountSet) { account_set_ = accountSet; }
+  // The account set new rates are recorded for.
+  const std::string& AccountSet() const { return account_set_; }
+  void SetAccountSet(std::string_view accountSet) { account_set_ = accountSet; }
 
-  private:
-    void QueryList(tk::TDataSet*& dataSet);
-    bool AddNode(kx::data::Variant& NodeID);
-    bool EditNode(const kx::data::Variant& NodeID);
-    bool DelNode(const kx::data::Variant& NodeID);
-    std::string account_set_;
+ private:
+  void QueryList(tk::TDataSet*& dataSet);
+  bool AddNode(kx::data::Variant& NodeID);
+  bool EditNode(const kx::data::Variant& NodeID);
+  bool DelNode(const kx::data::Variant& NodeID);
+  std::string account_set_;
 };
 
 // Shows the rate list of contract `contractNo` of account set `accountSet` modally; add, edit

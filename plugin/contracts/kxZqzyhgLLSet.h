@@ -19,54 +19,54 @@ namespace kx::plugin {
 
 // The rate in percent and the days per year, as both dialogs ask for them.
 class TRateEntryForm : public TBaseDialogForm {
-  public:
-    // The two fields start at `top` (client coordinates).
-    TRateEntryForm(tk::TComponent* AOwner, int top);
-    std::string ClassName() const override { return "TRateEntryForm"; }
+ public:
+  // The two fields start at `top` (client coordinates).
+  TRateEntryForm(tk::TComponent* AOwner, int top);
+  std::string ClassName() const override { return "TRateEntryForm"; }
 
-    tk::TLabel* lblLL = nullptr;
-    tk::TCurrencyEdit* edtLL = nullptr;
-    tk::TLabel* lblNjxts = nullptr;
-    tk::TCurrencyEdit* edtNjxts = nullptr;
+  tk::TLabel* lblLL = nullptr;
+  tk::TCurrencyEdit* edtLL = nullptr;
+  tk::TLabel* lblNjxts = nullptr;
+  tk::TCurrencyEdit* edtNjxts = nullptr;
 
-  protected:
-    // Both greater than 0; otherwise the warning is shown and the field focused.
-    bool CheckRate();
+ protected:
+  // Both greater than 0; otherwise the warning is shown and the field focused.
+  bool CheckRate();
 };
 
 class TZqzyhgLLSet : public TRateEntryForm {
-  public:
-    enum Mode { kNew = 1, kEdit = 2 };
+ public:
+  enum Mode { kNew = 1, kEdit = 2 };
 
-    explicit TZqzyhgLLSet(tk::TComponent* AOwner);
-    std::string ClassName() const override { return "TZqzyhgLLSet"; }
+  explicit TZqzyhgLLSet(tk::TComponent* AOwner);
+  std::string ClassName() const override { return "TZqzyhgLLSet"; }
 
-    tk::TLabel* lblKsrq = nullptr;
-    kx::host::TkxfDateTimePicker* dtpksrq = nullptr;
+  tk::TLabel* lblKsrq = nullptr;
+  kx::host::TkxfDateTimePicker* dtpksrq = nullptr;
 
-    // Mode, contract and account set, with the mode's caption; a rate being edited keeps its
-    // date, which becomes read-only.
-    void Prepare(Mode mode, int contractNo, std::string_view accountSet);
-    // Edit mode: fills date, rate and days from the server's entry for the date text `key`
-    // ("yyyymmdd" as the list gives it) and takes its account set. False when none came.
-    bool LoadRate(std::string_view key);
-    Mode DialogMode() const { return mode_; }
-    const std::string& AccountSet() const { return account_set_; }
+  // Mode, contract and account set, with the mode's caption; a rate being edited keeps its
+  // date, which becomes read-only.
+  void Prepare(Mode mode, int contractNo, std::string_view accountSet);
+  // Edit mode: fills date, rate and days from the server's entry for the date text `key`
+  // ("yyyymmdd" as the list gives it) and takes its account set. False when none came.
+  bool LoadRate(std::string_view key);
+  Mode DialogMode() const { return mode_; }
+  const std::string& AccountSet() const { return account_set_; }
 
-    void BBtnOKClick(tk::TObject* Sender);
+  void BBtnOKClick(tk::TObject* Sender);
 
-  private:
-    Mode mode_ = kNew;
-    int contract_no_ = 0;
-    std::string account_set_;
+ private:
+  Mode mode_ = kNew;
+  int contract_no_ = 0;
+  std::string account_set_;
 };
 
 class TZqzyhgLXJSSet : public TRateEntryForm {
-  public:
-    explicit TZqzyhgLXJSSet(tk::TComponent* AOwner);
-    std::string ClassName() const override { return "TZqzyhgLXJSSet"; }
+ public:
+  explicit TZqzyhgLXJSSet(tk::TComponent* AOwner);
+  std::string ClassName() const override { return "TZqzyhgLXJSSet"; }
 
-    void BBtnOKClick(tk::TObject* Sender);
+  void BBtnOKClick(tk::TObject* Sender);
 };
 
 // A date as the rate list keys its rows: "yyyymmdd".

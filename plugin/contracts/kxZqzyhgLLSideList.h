@@ -16,36 +16,36 @@
 namespace kx::plugin {
 
 class TSideTableListForm : public TBaseDialogForm {
-  public:
-    explicit TSideTableListForm(tk::TComponent* AOwner);
-    std::string ClassName() const override { return "TSideTableListForm"; }
+ public:
+  explicit TSideTableListForm(tk::TComponent* AOwner);
+  std::string ClassName() const override { return "TSideTableListForm"; }
 
-    tk::TToolBar* ToolBar1 = nullptr;
-    tk::TToolButton* tbAdd = nullptr;
-    tk::TToolButton* tbEdit = nullptr;
-    tk::TToolButton* tbDel = nullptr;
-    tk::TToolButton* tbRefresh = nullptr;
-    tk::TToolButton* tbClose = nullptr;
-    TBaseListFrame* FramList = nullptr;
-    tk::TADODataSet* adsData = nullptr;
+  tk::TToolBar* ToolBar1 = nullptr;
+  tk::TToolButton* tbAdd = nullptr;
+  tk::TToolButton* tbEdit = nullptr;
+  tk::TToolButton* tbDel = nullptr;
+  tk::TToolButton* tbRefresh = nullptr;
+  tk::TToolButton* tbClose = nullptr;
+  TBaseListFrame* FramList = nullptr;
+  tk::TADODataSet* adsData = nullptr;
 
-    int ContractNo() const { return contract_no_; }
-    void SetContractNo(int contractNo) { contract_no_ = contractNo; }
-    // A list that may not change keeps add, edit and delete disabled (buttons, menu entries
-    // and shortcuts alike); refresh and close still work.
-    bool Editable() const { return editable_; }
-    void SetEditable(bool editable);
+  int ContractNo() const { return contract_no_; }
+  void SetContractNo(int contractNo) { contract_no_ = contractNo; }
+  // A list that may not change keeps add, edit and delete disabled (buttons, menu entries
+  // and shortcuts alike); refresh and close still work.
+  bool Editable() const { return editable_; }
+  void SetEditable(bool editable);
 
-  protected:
-    // Asks whether the current entry is to be deleted; true for OK.
-    static bool ConfirmDelete();
-    // A date of the grid's current row in the server's date text; empty without a row.
-    std::string CurrentDateText(const char* field) const;
+ protected:
+  // Asks whether the current entry is to be deleted; true for OK.
+  static bool ConfirmDelete();
+  // A date of the grid's current row in the server's date text; empty without a row.
+  std::string CurrentDateText(const char* field) const;
 
-  private:
-    void LockWhenReadOnly(tk::TAction* action);
-    int contract_no_ = 0;
-    bool editable_ = true;
+ private:
+  void LockWhenReadOnly(tk::TAction* action);
+  int contract_no_ = 0;
+  bool editable_ = true;
 };
 
 }  // namespace kx::plugin

@@ -40,94 +40,98 @@ constexpr ListExportTexts kExportTexts = {"债券质押式协议回购流水_", 
 
 TFramTrade_ZQZYHGJY_Hgls::TFramTrade_ZQZYHGJY_Hgls(tk::TComponent* AOwner, QueryParams params)
     : TRecordListFrame(AOwner, params) {
-    SetUpRecordList(*this, {"FramTrade_ZQZYHGJY_Hgls", "L_BH,L_LSBH", false},
-                    &TFramTrade_ZQZYHGJY_Hgls::CreateColumns,
-                    &TFramTrade_ZQZYHGJY_Hgls::CreateOutputActions);
+  SetUpRecordList(*this, {"FramTrade_ZQZYHGJY_Hgls", "L_BH,L_LSBH", false},
+                  &TFramTrade_ZQZYHGJY_Hgls::CreateColumns,
+                  &TFramTrade_ZQZYHGJY_Hgls::CreateOutputActions);
 }
 
 void TFramTrade_ZQZYHGJY_Hgls::CreateColumns() {
-    TBaseListFrame::CreateColumns(kColumns);
-    FillColumnDictionary("L_ZTBH", "用户账套");
-    FillColumnDictionary("vc_llr", "用户列表");
-    DBGridEh1->SetFrozenCols(2);
+  TBaseListFrame::CreateColumns(kColumns);
+  FillColumnDictionary("L_ZTBH", "用户账套");
+  FillColumnDictionary("vc_llr", "用户列表");
+  DBGridEh1->SetFrozenCols(2);
 }
 
 void TFramTrade_ZQZYHGJY_Hgls::CreateOutputActions() {
-    CreateListAction(
-        actExcel, "actExcel", "导出", [this](tk::TObject* sender) { actExcelExecute(sender); },
-        "acExcel");
-    CreateListAction(
-        actImport, "actImport", "导入", [this](tk::TObject* sender) { actImportExecute(sender); },
-        "acImport");
-    CreateListAction(actPrint, "actPrint", "打印");
+  CreateListAction(
+      actExcel, "actExcel", "导出", [this](tk::TObject* sender) { actExcelExecute(sender); },
+      "acExcel");
+  CreateListAction(
+      actImport, "actImport", "导入", [this](tk::TObject* sender) { actImportExecute(sender); },
+      "acImport");
+  CreateListAction(actPrint, "actPrint", "打印");
 }
 
 void TFramTrade_ZQZYHGJY_Hgls::FrameRefresh(tk::TDataSet*& ADataSet) {
-    const auto rows = RunListQuery(params_, query_flag_,
-                                   {method::GetTrade_ZQZYHgls_List,
-                                    method::GetTrade_ZQZYHgls_List_GJCX, "获取回购流水数据错误"});
-    if (!rows) return;
-    qryData->SetRecordset(rows);
-    for (const char* field : kAmountFields)
-        if (tk::TField* f = qryData->FindField(field)) f->SetDisplayFormat(kAmountFormat);
-    ADataSet = qryData;
+  const auto rows = RunListQuery(params_, query_flag_,
+                                 {method::GetTrade_ZQZYHgls_List,
+                                  method::GetTrade_ZQZYHgls_List_GJCX, "获取回购流水数据错误"});
+  if (!rows) return;
+  qryData->SetRecordset(rows);
+  for (const char* field : kAmountFields)
+    if (tk::TField* f = qryData->FindField(field)) f->SetDisplayFormat(kAmountFormat);
+  ADataSet = qryData;
 }
 
 void TFramTrade_ZQZYHGJY_Hgls::RefreshData(Variant NodeID) {
-    const bool numberOnly = NodeID.Size() == 2 && NodeID[0].IsNull() && !NodeID[1].IsNull();
-    if (!numberOnly) {
-        TBaseListFrame::RefreshData(NodeID);
-        return;
+  const bool numberOnly = NodeID.Size() == 2 && NodeID[0].IsNull() && !NodeID[1].IsNull();
+  if (!numberOnly) {
+    TBaseListFrame::RefreshData(NodeID);
+    return;
+  }
+  const std::int64_t flowNo = NodeID[1].AsInt(0);
+  TBaseListFrame::RefreshData(Variant());
+  tk::TDataSet* data = DataSet();
+  if (data == nullptr || !data->Active()) return;
+  for (int position = 0; position < data->RecordCount(); ++position) {
+    const Variant key = KeyAt(position);
+    if (key.Size() == 2 && key[1].AsInt(0) == flowNo) {
+      data->SetRecNo(position + 1);
+      return;
     }
-    const std::int64_t flowNo = NodeID[1].AsInt(0);
-    TBaseListFrame::RefreshData(Variant());
-    tk::TDataSet* data = DataSet();
-    if (data == nullptr || !data->Active()) return;
-    for (int position = 0; position < data->RecordCount(); ++position) {
-        const Variant key = KeyAt(position);
-        if (key.Size() == 2 && key[1].AsInt(0) == flowNo) {
-            data->SetRecNo(position + 1);
-            return;
-        }
-    }
+  }
 }
 
 bool TFramTrade_ZQZYHGJY_Hgls::FrameAddNode(Variant& NodeID) {
-    const std::optional<std::string> document = params_.Fetch();
-    if (!document) return false;
-    return NewFlow(ParamValue(*document, "FundID"), NodeID);
+  const std::optional<std::string> document = params_.Fetch();
+  if (!document) return false;
+  return NewFlow(ParamValue(*document, "FundID"), NodeID);
 }
 
-bool TFramTrade_ZQZYHGJY_Hgls::FrameEditNode(const Variant& NodeID) { return EditFlow(NodeID); }
+bool TFramTrade_ZQZYHGJY_Hgls::FrameEditNode(const Variant& NodeID) {
+  return EditFlow(NodeID);
+}
 
-bool TFramTrade_ZQZYHGJY_Hgls::FrameOpenNode(const Variant& NodeID) { return ViewFlow(NodeID); }
+bool TFramTrade_ZQZYHGJY_Hgls::FrameOpenNode(const Variant& NodeID) {
+  return ViewFlow(NodeID);
+}
 
 bool TFramTrade_ZQZYHGJY_Hgls::FrameDelNode(const Variant&) {
-    const std::vector<Variant> keys = AllowedKeys("delete");
-    if (keys.empty() || !ConfirmDelete(static_cast<int>(keys.size()))) return false;
+  const std::vector<Variant> keys = AllowedKeys("delete");
+  if (keys.empty() || !ConfirmDelete(static_cast<int>(keys.size()))) return false;
 
-    bool deleted = false;
-    for (const Variant& key : keys) {
-        const ServiceAnswer answer = CallService(
-            method::Del_ZQZYHG_HgLS,
-            BuildParams("<Params/>", {{"ItemID", key[1].AsInt(0)}, {"L_BH", key[0].AsInt(0)}}),
-            FailureBox::WithText("删除回购流水数据", kMbWarning));
-        if (answer.Failed()) break;
-        deleted = true;
-    }
-    return deleted;
+  bool deleted = false;
+  for (const Variant& key : keys) {
+    const ServiceAnswer answer = CallService(
+        method::Del_ZQZYHG_HgLS,
+        BuildParams("<Params/>", {{"ItemID", key[1].AsInt(0)}, {"L_BH", key[0].AsInt(0)}}),
+        FailureBox::WithText("删除回购流水数据", kMbWarning));
+    if (answer.Failed()) break;
+    deleted = true;
+  }
+  return deleted;
 }
 
 void TFramTrade_ZQZYHGJY_Hgls::actExcelExecute(tk::TObject*) {
-    ExportRecords(kExportTexts);
+  ExportRecords(kExportTexts);
 }
 
 void TFramTrade_ZQZYHGJY_Hgls::actImportExecute(tk::TObject*) {
-    ImportSettlementFlows(*this);
+  ImportSettlementFlows(*this);
 }
 
 tk::TFrame* NewFlowListFrame(tk::TWinControl* container, QueryParams params) {
-    return new TFramTrade_ZQZYHGJY_Hgls(container, params);
+  return new TFramTrade_ZQZYHGJY_Hgls(container, params);
 }
 
 }  // namespace kx::plugin

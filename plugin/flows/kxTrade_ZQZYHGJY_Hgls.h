@@ -20,29 +20,29 @@
 namespace kx::plugin {
 
 class TFramTrade_ZQZYHGJY_Hgls : public TRecordListFrame {
-  public:
-    TFramTrade_ZQZYHGJY_Hgls(tk::TComponent* AOwner, QueryParams params = {});
-    std::string ClassName() const override { return "TFramTrade_ZQZYHGJY_Hgls"; }
+ public:
+  TFramTrade_ZQZYHGJY_Hgls(tk::TComponent* AOwner, QueryParams params = {});
+  std::string ClassName() const override { return "TFramTrade_ZQZYHGJY_Hgls"; }
 
-    // Published as acImport.
-    tk::TAction* actImport = nullptr;
+  // Published as acImport.
+  tk::TAction* actImport = nullptr;
 
-    // A new flow's key carries only its flow number (the contract part is null); flow numbers
-    // are unique, so the row is found by that number alone.
-    void RefreshData(Variant NodeID) override;
+  // A new flow's key carries only its flow number (the contract part is null); flow numbers
+  // are unique, so the row is found by that number alone.
+  void RefreshData(Variant NodeID) override;
 
-    // Handlers.
-    void FrameRefresh(tk::TDataSet*& ADataSet);
-    bool FrameAddNode(Variant& NodeID);
-    bool FrameEditNode(const Variant& NodeID);
-    bool FrameOpenNode(const Variant& NodeID);
-    bool FrameDelNode(const Variant& NodeID);
-    void actExcelExecute(tk::TObject* Sender);
-    void actImportExecute(tk::TObject* Sender);
+  // Handlers.
+  void FrameRefresh(tk::TDataSet*& ADataSet);
+  bool FrameAddNode(Variant& NodeID);
+  bool FrameEditNode(const Variant& NodeID);
+  bool FrameOpenNode(const Variant& NodeID);
+  bool FrameDelNode(const Variant& NodeID);
+  void actExcelExecute(tk::TObject* Sender);
+  void actImportExecute(tk::TObject* Sender);
 
-  private:
-    void CreateColumns();
-    void CreateOutputActions();
+ private:
+  void CreateColumns();
+  void CreateOutputActions();
 };
 
 }  // namespace kx::plugin

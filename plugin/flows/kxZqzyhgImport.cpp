@@ -96,8 +96,8 @@ class PassProgress {
 };
 
 std::string CheckDocument(const SettlementRow& row) {
-  return FillTemplate(R"(<param sHTBH="%s" sZTBH="%s" sclb="%s" ywlb="%s" sHTRQ="%s"/>)",
-                      row.xmbh, row.ztbh, row.sclb, row.ywlb, row.htrq);
+  return FillTemplate(R"(<param sHTBH="%s" sZTBH="%s" sclb="%s" ywlb="%s" sHTRQ="%s"/>)", row.xmbh,
+                      row.ztbh, row.sclb, row.ywlb, row.htrq);
 }
 
 // The hourglass and the wait window for the life of one import; on the way out, however it

@@ -18,15 +18,15 @@
 namespace kx::plugin {
 
 class TZqzyhgInterfaceForm : public TBaseDialogForm {
-  public:
-    explicit TZqzyhgInterfaceForm(tk::TComponent* AOwner);
-    std::string ClassName() const override { return "TZqzyhgInterfaceForm"; }
+ public:
+  explicit TZqzyhgInterfaceForm(tk::TComponent* AOwner);
+  std::string ClassName() const override { return "TZqzyhgInterfaceForm"; }
 
-    tk::TLabel* Label7 = nullptr;  // "导入模板下载"
-    tk::TRichEdit* RichEdit1 = nullptr;
+  tk::TLabel* Label7 = nullptr;  // "导入模板下载"
+  tk::TRichEdit* RichEdit1 = nullptr;
 
-    // Asks where to save the template and writes it there.
-    void Label7Click(tk::TObject* Sender);
+  // Asks where to save the template and writes it there.
+  void Label7Click(tk::TObject* Sender);
 };
 
 // Shows the instructions modally; true when they were closed with OK (never: OK is hidden).

@@ -30,67 +30,67 @@ const char* SelectFieldKindName(TSelectFieldKind kind);
 // A column the dialog offers: its field (the code in the field drop-downs), its title (the
 // label), its kind and the code/label lists of a coded column.
 struct TSelectColumn {
-    std::string field;
-    std::string title;
-    TSelectFieldKind kind = TSelectFieldKind::String;
-    std::vector<std::string> codes;
-    std::vector<std::string> labels;
-    bool Coded() const { return !codes.empty(); }
+  std::string field;
+  std::string title;
+  TSelectFieldKind kind = TSelectFieldKind::String;
+  std::vector<std::string> codes;
+  std::vector<std::string> labels;
+  bool Coded() const { return !codes.empty(); }
 };
 
 // The condition operators by code; "99" is no condition.
 inline constexpr std::string_view kNoCondition = "99";
 
 class TSelectForm : public TBaseDialogForm {
-  public:
-    static constexpr int kMaxRows = 10;
-    inline static const std::string kIniSection = "LastSelect";
+ public:
+  static constexpr int kMaxRows = 10;
+  inline static const std::string kIniSection = "LastSelect";
 
-    // Offers the frame's visible, non-check-box columns whose fields are in its data set.
-    TSelectForm(tk::TComponent* AOwner, TBaseListFrame& frame);
-    std::string ClassName() const override { return "TSelectForm"; }
+  // Offers the frame's visible, non-check-box columns whose fields are in its data set.
+  TSelectForm(tk::TComponent* AOwner, TBaseListFrame& frame);
+  std::string ClassName() const override { return "TSelectForm"; }
 
-    // One condition row: field, operator, and a value editor for each kind.
-    struct Row {
-        kx::host::TkxComboBoxValue* zd = nullptr;
-        kx::host::TkxComboBoxValue* tj = nullptr;
-        tk::TEdit* Edit = nullptr;
-        tk::TCurrencyEdit* cEdit = nullptr;
-        tk::TDateTimePicker* dEdit = nullptr;
-    };
-    // Row 1 is Rows(0).
-    const Row& Rows(int index) const { return rows_.at(static_cast<size_t>(index)); }
-    int ShownRows() const { return shown_; }
-    const std::vector<TSelectColumn>& OfferedColumns() const { return columns_; }
+  // One condition row: field, operator, and a value editor for each kind.
+  struct Row {
+    kx::host::TkxComboBoxValue* zd = nullptr;
+    kx::host::TkxComboBoxValue* tj = nullptr;
+    tk::TEdit* Edit = nullptr;
+    tk::TCurrencyEdit* cEdit = nullptr;
+    tk::TDateTimePicker* dEdit = nullptr;
+  };
+  // Row 1 is Rows(0).
+  const Row& Rows(int index) const { return rows_.at(static_cast<size_t>(index)); }
+  int ShownRows() const { return shown_; }
+  const std::vector<TSelectColumn>& OfferedColumns() const { return columns_; }
 
-    tk::TToolBar* ToolBar1 = nullptr;
-    tk::TToolButton* ToolButton1 = nullptr;
+  tk::TToolBar* ToolBar1 = nullptr;
+  tk::TToolButton* ToolButton1 = nullptr;
 
-    // Handlers.
-    void ToolButton1Click(tk::TObject* Sender);
-    void BBtnOKClick(tk::TObject* Sender);
-    void SelectFormShow(tk::TObject* Sender);
-    // Shows the value editor and the operators of the field chosen in row `index`.
-    void FieldChange(int index);
+  // Handlers.
+  void ToolButton1Click(tk::TObject* Sender);
+  void BBtnOKClick(tk::TObject* Sender);
+  void SelectFormShow(tk::TObject* Sender);
+  // Shows the value editor and the operators of the field chosen in row `index`.
+  void FieldChange(int index);
 
-    // Removes from the frame's data set every row that fails a shown condition, in one pass,
-    // behind the wait window and with the grid's redrawing suspended. Gives how many went.
-    int FilterRows();
+  // Removes from the frame's data set every row that fails a shown condition, in one pass,
+  // behind the wait window and with the grid's redrawing suspended. Gives how many went.
+  int FilterRows();
 
-  private:
-    void CreateRow(int index);
-    void ShowNextRow();
-    void ShowRowEditors(int index);
-    const TSelectColumn* ColumnOf(int index) const;
-    const TSelectColumn* FindColumn(std::string_view field) const;
-    std::string ValueText(int index) const;
-    void RestoreLastConditions();
-    void SaveConditions() const;
+ private:
+  void CreateRow(int index);
+  void ShowNextRow();
+  void ShowRowEditors(int index);
+  const TSelectColumn* ColumnOf(int index) const;
+  const TSelectColumn* FindColumn(std::string_view field) const;
+  std::string ValueText(int index) const;
+  void RestoreLastConditions();
+  void SaveConditions() const;
 
-    TBaseListFrame& frame_;
-    std::vector<TSelectColumn> columns_;
-    std::vector<Row> rows_;
-    int shown_ = 0;
+  TBaseListFrame& frame_;
+  std::vector<TSelectColumn> columns_;
+  std::vector<Row> rows_;
+  int shown_ = 0;
 };
 
 // The find action of a list frame: with an open, non-empty data set and grid columns, opens

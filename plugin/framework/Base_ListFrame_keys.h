@@ -14,17 +14,17 @@ namespace kx::plugin::detail {
 // without a field), otherwise from the fields. A single key field gives its value, several an
 // array in field order. Not valid (every key null) without an open data set or key fields.
 class KeyReader {
-  public:
-    KeyReader(tk::TDataSet* dataSet, const std::vector<std::string>& keyFields, bool fromRecordset);
-    bool Valid() const { return valid_; }
-    kx::data::Variant At(int position) const;
+ public:
+  KeyReader(tk::TDataSet* dataSet, const std::vector<std::string>& keyFields, bool fromRecordset);
+  bool Valid() const { return valid_; }
+  kx::data::Variant At(int position) const;
 
-  private:
-    tk::TDataSet* data_set_ = nullptr;
-    const kx::data::RecordSet* recordset_ = nullptr;
-    std::vector<tk::TField*> fields_;
-    std::vector<int> columns_;  // record-set columns when reading from the record set
-    bool valid_ = false;
+ private:
+  tk::TDataSet* data_set_ = nullptr;
+  const kx::data::RecordSet* recordset_ = nullptr;
+  std::vector<tk::TField*> fields_;
+  std::vector<int> columns_;  // record-set columns when reading from the record set
+  bool valid_ = false;
 };
 
 // The same text for keys that are the same row key: numbers by value whatever their kind,

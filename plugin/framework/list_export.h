@@ -18,13 +18,13 @@ class TDBGridEh;
 namespace kx::plugin {
 
 struct ListExportTexts {
-    const char* stemWithName;     // followed by FundID, "_", name, "_["
-    const char* stemWithoutName;  // followed by the dates
-    const char* caption;
-    const char* beginDate;  // attribute names in the query document
-    const char* endDate;
-    // When set, a plain query (QueryFlag "0") is of this one date, not of the range.
-    const char* singleDate = nullptr;
+  const char* stemWithName;     // followed by FundID, "_", name, "_["
+  const char* stemWithoutName;  // followed by the dates
+  const char* caption;
+  const char* beginDate;  // attribute names in the query document
+  const char* endDate;
+  // When set, a plain query (QueryFlag "0") is of this one date, not of the range.
+  const char* singleDate = nullptr;
 };
 
 // The title for a query document; `queryFlag` is the one the list remembers from its last

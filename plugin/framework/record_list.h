@@ -15,60 +15,60 @@
 namespace kx::plugin {
 
 class TRecordListFrame : public TBaseListFrame {
-  public:
-    tk::TADODataSet* qryData = nullptr;
-    // Published as acExcel.
-    tk::TAction* actExcel = nullptr;
-    // Has no handler of its own; the navigation window prints the list it shows.
-    tk::TAction* actPrint = nullptr;
+ public:
+  tk::TADODataSet* qryData = nullptr;
+  // Published as acExcel.
+  tk::TAction* actExcel = nullptr;
+  // Has no handler of its own; the navigation window prints the list it shows.
+  tk::TAction* actPrint = nullptr;
 
-    const QueryParams& Params() const { return params_; }
-    void SetParams(QueryParams params) { params_ = params; }
-    // QueryFlag of the last parameter document that could be read; empty at first.
-    const std::string& QueryFlag() const { return query_flag_; }
+  const QueryParams& Params() const { return params_; }
+  void SetParams(QueryParams params) { params_ = params; }
+  // QueryFlag of the last parameter document that could be read; empty at first.
+  const std::string& QueryFlag() const { return query_flag_; }
 
-  protected:
-    TRecordListFrame(tk::TComponent* AOwner, QueryParams params)
-        : TBaseListFrame(AOwner), params_(params) {}
+ protected:
+  TRecordListFrame(tk::TComponent* AOwner, QueryParams params)
+      : TBaseListFrame(AOwner), params_(params) {}
 
-    // What a record list does in its constructor, in the order it has to run: qryData behind
-    // the grid, read without BCD so that amounts are floats; the list's columns; its key
-    // fields; the frame's handlers FrameRefresh, FrameAddNode, FrameEditNode, FrameOpenNode
-    // and FrameDelNode; no serial numbers, which unfreezes the column they held, so the
-    // columns must exist first; multi-select; the list's own actions; no find action.
-    struct RecordListSetUp {
-        const char* name;
-        const char* lookField;
-        bool multiSelect;
-    };
-    template <class Frame>
-    void SetUpRecordList(Frame& frame, const RecordListSetUp& setUp,
-                         void (Frame::*createColumns)(), void (Frame::*createOutputActions)()) {
-        SetName(setUp.name);
-        qryData = new tk::TADODataSet(this);
-        qryData->SetName("qryData");
-        qryData->SetEnableBCD(false);
-        dsData->SetDataSet(qryData);
-        (frame.*createColumns)();
-        SetLookField(setUp.lookField);
-        OnRefresh = [&frame](tk::TDataSet*& ds) { frame.FrameRefresh(ds); };
-        OnAddNode = [&frame](Variant& node) { return frame.FrameAddNode(node); };
-        OnEditNode = [&frame](const Variant& node) { return frame.FrameEditNode(node); };
-        SetOnOpenNode([&frame](const Variant& node) { return frame.FrameOpenNode(node); });
-        OnDelNode = [&frame](const Variant& node) { return frame.FrameDelNode(node); };
-        SetbShowSerialNO(false);
-        SetMultiSelect(setUp.multiSelect);
-        (frame.*createOutputActions)();
-        RemoveFindAction();
-    }
+  // What a record list does in its constructor, in the order it has to run: qryData behind
+  // the grid, read without BCD so that amounts are floats; the list's columns; its key
+  // fields; the frame's handlers FrameRefresh, FrameAddNode, FrameEditNode, FrameOpenNode
+  // and FrameDelNode; no serial numbers, which unfreezes the column they held, so the
+  // columns must exist first; multi-select; the list's own actions; no find action.
+  struct RecordListSetUp {
+    const char* name;
+    const char* lookField;
+    bool multiSelect;
+  };
+  template <class Frame>
+  void SetUpRecordList(Frame& frame, const RecordListSetUp& setUp, void (Frame::*createColumns)(),
+                       void (Frame::*createOutputActions)()) {
+    SetName(setUp.name);
+    qryData = new tk::TADODataSet(this);
+    qryData->SetName("qryData");
+    qryData->SetEnableBCD(false);
+    dsData->SetDataSet(qryData);
+    (frame.*createColumns)();
+    SetLookField(setUp.lookField);
+    OnRefresh = [&frame](tk::TDataSet*& ds) { frame.FrameRefresh(ds); };
+    OnAddNode = [&frame](Variant& node) { return frame.FrameAddNode(node); };
+    OnEditNode = [&frame](const Variant& node) { return frame.FrameEditNode(node); };
+    SetOnOpenNode([&frame](const Variant& node) { return frame.FrameOpenNode(node); });
+    OnDelNode = [&frame](const Variant& node) { return frame.FrameDelNode(node); };
+    SetbShowSerialNO(false);
+    SetMultiSelect(setUp.multiSelect);
+    (frame.*createOutputActions)();
+    RemoveFindAction();
+  }
 
-    // Hands the grid to the host's export component under the list's texts.
-    void ExportRecords(const ListExportTexts& texts) {
-        ExportList(this, DBGridEh1, params_, texts, query_flag_);
-    }
+  // Hands the grid to the host's export component under the list's texts.
+  void ExportRecords(const ListExportTexts& texts) {
+    ExportList(this, DBGridEh1, params_, texts, query_flag_);
+  }
 
-    QueryParams params_;
-    std::string query_flag_;
+  QueryParams params_;
+  std::string query_flag_;
 };
 
 }  // namespace kx::plugin

@@ -33,76 +33,79 @@ constexpr ListExportTexts kExportTexts = {"债券质押式协议回购利息_", 
 
 TFramTrade_ZQZYHGJY_Hglx::TFramTrade_ZQZYHGJY_Hglx(tk::TComponent* AOwner, QueryParams params)
     : TRecordListFrame(AOwner, params) {
-    SetUpRecordList(*this, {"FramTrade_ZQZYHGJY_Hglx", "L_BH,D_DATE", true},
-                    &TFramTrade_ZQZYHGJY_Hglx::CreateColumns,
-                    &TFramTrade_ZQZYHGJY_Hglx::CreateOutputActions);
+  SetUpRecordList(*this, {"FramTrade_ZQZYHGJY_Hglx", "L_BH,D_DATE", true},
+                  &TFramTrade_ZQZYHGJY_Hglx::CreateColumns,
+                  &TFramTrade_ZQZYHGJY_Hglx::CreateOutputActions);
 }
 
 void TFramTrade_ZQZYHGJY_Hglx::CreateColumns() {
-    TBaseListFrame::CreateColumns(kAccountSetColumn);
-    if (tk::TColumnEh* contractNo = FindColumn(kContractNoColumn.field, false))
-        ApplyColumnSpec(contractNo, kContractNoColumn.spec);
-    TBaseListFrame::CreateColumns(kColumns);
-    FillColumnDictionary("L_ZTBH", "用户账套");
-    DBGridEh1->SetFrozenCols(2);
+  TBaseListFrame::CreateColumns(kAccountSetColumn);
+  if (tk::TColumnEh* contractNo = FindColumn(kContractNoColumn.field, false))
+    ApplyColumnSpec(contractNo, kContractNoColumn.spec);
+  TBaseListFrame::CreateColumns(kColumns);
+  FillColumnDictionary("L_ZTBH", "用户账套");
+  DBGridEh1->SetFrozenCols(2);
 }
 
 void TFramTrade_ZQZYHGJY_Hglx::CreateOutputActions() {
-    CreateListAction(
-        actExcel, "actExcel", "导出", [this](tk::TObject* sender) { actExcelExecute(sender); },
-        "acExcel");
-    CreateListAction(actImport, "actImport", "导入", {}, "acImport");
-    CreateListAction(actPrint, "actPrint", "打印");
+  CreateListAction(
+      actExcel, "actExcel", "导出", [this](tk::TObject* sender) { actExcelExecute(sender); },
+      "acExcel");
+  CreateListAction(actImport, "actImport", "导入", {}, "acImport");
+  CreateListAction(actPrint, "actPrint", "打印");
 }
 
 void TFramTrade_ZQZYHGJY_Hglx::FrameRefresh(tk::TDataSet*& ADataSet) {
-    // The server reads the flag itself: one method serves the plain and the advanced filter.
-    const auto rows = RunListQuery(params_, query_flag_,
-                                   {method::GetZqzyhglx_List, method::GetZqzyhglx_List,
-                                    "获取回购利息数据错误"});
-    if (!rows) return;
-    qryData->SetRecordset(rows);
-    if (tk::TField* f = qryData->FindField("en_lx")) f->SetDisplayFormat(kInterestFormat);
-    ADataSet = qryData;
+  // The server reads the flag itself: one method serves the plain and the advanced filter.
+  const auto rows =
+      RunListQuery(params_, query_flag_,
+                   {method::GetZqzyhglx_List, method::GetZqzyhglx_List, "获取回购利息数据错误"});
+  if (!rows) return;
+  qryData->SetRecordset(rows);
+  if (tk::TField* f = qryData->FindField("en_lx")) f->SetDisplayFormat(kInterestFormat);
+  ADataSet = qryData;
 }
 
 bool TFramTrade_ZQZYHGJY_Hglx::FrameAddNode(Variant&) {
-    const std::optional<std::string> document = params_.Fetch();
-    if (!document) return false;
-    return NewInterest(ParamValue(*document, "FundID"));
+  const std::optional<std::string> document = params_.Fetch();
+  if (!document) return false;
+  return NewInterest(ParamValue(*document, "FundID"));
 }
 
-bool TFramTrade_ZQZYHGJY_Hglx::FrameEditNode(const Variant& NodeID) { return EditInterest(NodeID); }
+bool TFramTrade_ZQZYHGJY_Hglx::FrameEditNode(const Variant& NodeID) {
+  return EditInterest(NodeID);
+}
 
-bool TFramTrade_ZQZYHGJY_Hglx::FrameOpenNode(const Variant& NodeID) { return ViewInterest(NodeID); }
+bool TFramTrade_ZQZYHGJY_Hglx::FrameOpenNode(const Variant& NodeID) {
+  return ViewInterest(NodeID);
+}
 
 bool TFramTrade_ZQZYHGJY_Hglx::FrameDelNode(const Variant&) {
-    const std::vector<Variant> keys = AllowedKeys("delete");
-    if (keys.empty() || !ConfirmDelete(static_cast<int>(keys.size()))) return false;
+  const std::vector<Variant> keys = AllowedKeys("delete");
+  if (keys.empty() || !ConfirmDelete(static_cast<int>(keys.size()))) return false;
 
-    // One document for every row: each key overwrites the contract and the day of the last.
-    kx::host::TXMLOperator document("<Params/>");
-    bool deleted = false;
-    for (const Variant& key : keys) {
-        // A key that is no array is the contract alone.
-        const Variant& contract = key.IsArray() && key.Size() > 0 ? key[0] : key;
-        document.SetElement("", {"id", "rq"},
-                            {Variant(contract.AsInt(0)), Variant(kx::host::kxDateToStr(key[1]))});
-        const ServiceAnswer answer =
-            CallService(method::GetGpzyhg_Delhglx, document.Xml(),
-                        FailureBox::WithText("删除回购利息数据", kMbWarning));
-        if (answer.Failed()) break;
-        deleted = true;
-    }
-    return deleted;
+  // One document for every row: each key overwrites the contract and the day of the last.
+  kx::host::TXMLOperator document("<Params/>");
+  bool deleted = false;
+  for (const Variant& key : keys) {
+    // A key that is no array is the contract alone.
+    const Variant& contract = key.IsArray() && key.Size() > 0 ? key[0] : key;
+    document.SetElement("", {"id", "rq"},
+                        {Variant(contract.AsInt(0)), Variant(kx::host::kxDateToStr(key[1]))});
+    const ServiceAnswer answer = CallService(method::GetGpzyhg_Delhglx, document.Xml(),
+                                             FailureBox::WithText("删除回购利息数据", kMbWarning));
+    if (answer.Failed()) break;
+    deleted = true;
+  }
+  return deleted;
 }
 
 void TFramTrade_ZQZYHGJY_Hglx::actExcelExecute(tk::TObject*) {
-    ExportRecords(kExportTexts);
+  ExportRecords(kExportTexts);
 }
 
 tk::TFrame* NewInterestListFrame(tk::TWinControl* container, QueryParams params) {
-    return new TFramTrade_ZQZYHGJY_Hglx(container, params);
+  return new TFramTrade_ZQZYHGJY_Hglx(container, params);
 }
 
 }  // namespace kx::plugin

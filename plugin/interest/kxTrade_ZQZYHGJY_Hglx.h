@@ -17,24 +17,24 @@
 namespace kx::plugin {
 
 class TFramTrade_ZQZYHGJY_Hglx : public TRecordListFrame {
-  public:
-    TFramTrade_ZQZYHGJY_Hglx(tk::TComponent* AOwner, QueryParams params = {});
-    std::string ClassName() const override { return "TFramTrade_ZQZYHGJY_Hglx"; }
+ public:
+  TFramTrade_ZQZYHGJY_Hglx(tk::TComponent* AOwner, QueryParams params = {});
+  std::string ClassName() const override { return "TFramTrade_ZQZYHGJY_Hglx"; }
 
-    // Published as acImport; neither it nor print has a handler of its own here.
-    tk::TAction* actImport = nullptr;
+  // Published as acImport; neither it nor print has a handler of its own here.
+  tk::TAction* actImport = nullptr;
 
-    // Handlers.
-    void FrameRefresh(tk::TDataSet*& ADataSet);
-    bool FrameAddNode(Variant& NodeID);
-    bool FrameEditNode(const Variant& NodeID);
-    bool FrameOpenNode(const Variant& NodeID);
-    bool FrameDelNode(const Variant& NodeID);
-    void actExcelExecute(tk::TObject* Sender);
+  // Handlers.
+  void FrameRefresh(tk::TDataSet*& ADataSet);
+  bool FrameAddNode(Variant& NodeID);
+  bool FrameEditNode(const Variant& NodeID);
+  bool FrameOpenNode(const Variant& NodeID);
+  bool FrameDelNode(const Variant& NodeID);
+  void actExcelExecute(tk::TObject* Sender);
 
-  private:
-    void CreateColumns();
-    void CreateOutputActions();
+ private:
+  void CreateColumns();
+  void CreateOutputActions();
 };
 
 }  // namespace kx::plugin

@@ -24,47 +24,47 @@
 namespace kx::plugin {
 
 class Thgyw_ZqzyhglxSetForm : public TBaseDialogForm {
-  public:
-    enum TEditMode { emNew = 1, emEdit = 2, emView = 3 };
+ public:
+  enum TEditMode { emNew = 1, emEdit = 2, emView = 3 };
 
-    explicit Thgyw_ZqzyhglxSetForm(tk::TComponent* AOwner);
-    std::string ClassName() const override { return "Thgyw_ZqzyhglxSetForm"; }
+  explicit Thgyw_ZqzyhglxSetForm(tk::TComponent* AOwner);
+  std::string ClassName() const override { return "Thgyw_ZqzyhglxSetForm"; }
 
-    // Controls, each with the label that names it.
-    tk::TLabel* lblFund = nullptr;
-    kx::host::TkxComboBook* cbFund = nullptr;
-    tk::TLabel* lblHtxh = nullptr;
-    kx::host::TkxComboBoxValue* cbbHtxh = nullptr;
-    tk::TLabel* lblYWLB = nullptr;
-    kx::host::TkxComboBoxValue* cbYWLB = nullptr;
-    tk::TLabel* lblKSRQ = nullptr;
-    kx::host::TkxfDateTimePicker* dtpKSRQ = nullptr;
-    tk::TLabel* lblLX = nullptr;
-    tk::TCurrencyEdit* edtLX = nullptr;
-    // The currency shown beside the amount.
-    tk::TEdit* edtJsbz = nullptr;
+  // Controls, each with the label that names it.
+  tk::TLabel* lblFund = nullptr;
+  kx::host::TkxComboBook* cbFund = nullptr;
+  tk::TLabel* lblHtxh = nullptr;
+  kx::host::TkxComboBoxValue* cbbHtxh = nullptr;
+  tk::TLabel* lblYWLB = nullptr;
+  kx::host::TkxComboBoxValue* cbYWLB = nullptr;
+  tk::TLabel* lblKSRQ = nullptr;
+  kx::host::TkxfDateTimePicker* dtpKSRQ = nullptr;
+  tk::TLabel* lblLX = nullptr;
+  tk::TCurrencyEdit* edtLX = nullptr;
+  // The currency shown beside the amount.
+  tk::TEdit* edtJsbz = nullptr;
 
-    int Mode() const { return mode_; }
-    // Sets the caption (also into LabelTitle), the account sets offered and, for viewing,
-    // the buttons.
-    void SetMode(int mode);
-    // Fills the fields from the record of `key` (contract, day). False, after a warning box,
-    // when the server refused with a text; a refusal without one loads nothing and is no
-    // failure.
-    bool LoadInterest(const kx::data::Variant& key);
+  int Mode() const { return mode_; }
+  // Sets the caption (also into LabelTitle), the account sets offered and, for viewing,
+  // the buttons.
+  void SetMode(int mode);
+  // Fills the fields from the record of `key` (contract, day). False, after a warning box,
+  // when the server refused with a text; a refusal without one loads nothing and is no
+  // failure.
+  bool LoadInterest(const kx::data::Variant& key);
 
-    // Rebuilds the contract drop-down from the chosen account set's contracts.
-    void LoadContractList();
+  // Rebuilds the contract drop-down from the chosen account set's contracts.
+  void LoadContractList();
 
-    // Handlers.
-    void cbFundChange(tk::TObject* Sender);
-    void cbbHtxhChange(tk::TObject* Sender);
-    void BtnOkClick(tk::TObject* Sender);
+  // Handlers.
+  void cbFundChange(tk::TObject* Sender);
+  void cbbHtxhChange(tk::TObject* Sender);
+  void BtnOkClick(tk::TObject* Sender);
 
-  private:
-    void CreateControls();
+ private:
+  void CreateControls();
 
-    int mode_ = emNew;
+  int mode_ = emNew;
 };
 
 // Opens the dialog for a new record of account set `accountSet`; true when it was saved.

@@ -20,37 +20,37 @@ class TkxfDateTimePicker;
 namespace kx::plugin {
 
 class TKxzqzyhgQueryForm : public TBaseDialogForm {
-  public:
-    explicit TKxzqzyhgQueryForm(tk::TComponent* AOwner);
-    std::string ClassName() const override { return "TKxzqzyhgQueryForm"; }
+ public:
+  explicit TKxzqzyhgQueryForm(tk::TComponent* AOwner);
+  std::string ClassName() const override { return "TKxzqzyhgQueryForm"; }
 
-    tk::TLabel* lblType = nullptr;
-    kx::host::TkxComboBoxValue* Dtype = nullptr;
-    tk::TLabel* lblDate = nullptr;
-    kx::host::TkxfDateTimePicker* dtpDate = nullptr;
-    tk::TLabel* lblTo = nullptr;
-    kx::host::TkxfDateTimePicker* dtpEndDate = nullptr;
-    tk::TButton* btnOk = nullptr;
-    tk::TButton* btnCancel = nullptr;
-    // Kept outside the visible area; they take no part in the dialog's behaviour.
-    kx::host::TkxComboBook* cbztbh = nullptr;
-    tk::TComboBox* cbkjqj = nullptr;
-    tk::TComboBox* cbkjnd = nullptr;
-    tk::TEdit* edtKmbh = nullptr;
-    kx::host::TkxfDateTimePicker* dtpBegin = nullptr;
-    kx::host::TkxfDateTimePicker* dtpEnd = nullptr;
+  tk::TLabel* lblType = nullptr;
+  kx::host::TkxComboBoxValue* Dtype = nullptr;
+  tk::TLabel* lblDate = nullptr;
+  kx::host::TkxfDateTimePicker* dtpDate = nullptr;
+  tk::TLabel* lblTo = nullptr;
+  kx::host::TkxfDateTimePicker* dtpEndDate = nullptr;
+  tk::TButton* btnOk = nullptr;
+  tk::TButton* btnCancel = nullptr;
+  // Kept outside the visible area; they take no part in the dialog's behaviour.
+  kx::host::TkxComboBook* cbztbh = nullptr;
+  tk::TComboBox* cbkjqj = nullptr;
+  tk::TComboBox* cbkjnd = nullptr;
+  tk::TEdit* edtKmbh = nullptr;
+  kx::host::TkxfDateTimePicker* dtpBegin = nullptr;
+  kx::host::TkxfDateTimePicker* dtpEnd = nullptr;
 
-    // 0 initial trade date, 1 buy-back date, from the code of Dtype.
-    int DateKind() const { return date_kind_; }
+  // 0 initial trade date, 1 buy-back date, from the code of Dtype.
+  int DateKind() const { return date_kind_; }
 
-    void FormCreate(tk::TObject* Sender);
-    void DtypeChange(tk::TObject* Sender);
-    void btnOkClick(tk::TObject* Sender);
+  void FormCreate(tk::TObject* Sender);
+  void DtypeChange(tk::TObject* Sender);
+  void btnOkClick(tk::TObject* Sender);
 
-  private:
-    void CreateControls();
-    void ComputeDateKind();
-    int date_kind_ = 0;
+ private:
+  void CreateControls();
+  void ComputeDateKind();
+  int date_kind_ = 0;
 };
 
 // Opens the dialog with both pickers on `start`. Confirmed: start and end become the pickers'

@@ -18,11 +18,15 @@ std::string DisplayBlockName(std::intptr_t host_window) {
   return "/GlobalMemoryVariantOf" + std::to_string(host_window);
 }
 
-SharedDisplayBlock::~SharedDisplayBlock() { Detach(); }
+SharedDisplayBlock::~SharedDisplayBlock() {
+  Detach();
+}
 
 namespace {
 
-AttachResult Failure(int error) { return {error, std::strerror(error)}; }
+AttachResult Failure(int error) {
+  return {error, std::strerror(error)};
+}
 
 }  // namespace
 

@@ -31,10 +31,16 @@ tk::TFrame* CreateListFrame(tk::TWinControl* container, QueryParams params,
 
 namespace {
 
-bool Started() { return LibraryDisplayBlock().Mapped(); }
+bool Started() {
+  return LibraryDisplayBlock().Mapped();
+}
 
-tk::TComponent* AsComponent(void* object) { return static_cast<tk::TComponent*>(object); }
-void* ToBoundary(tk::TComponent* component) { return component; }
+tk::TComponent* AsComponent(void* object) {
+  return static_cast<tk::TComponent*>(object);
+}
+void* ToBoundary(tk::TComponent* component) {
+  return component;
+}
 
 void* ShowListFrame(void* container, kxQueryParamsCallback callback, intptr_t user_data,
                     ListFrameFactory factory) {
@@ -64,10 +70,11 @@ using namespace kx::plugin;
 
 extern "C" {
 
-KX_TRADEMNG_EXPORT int32_t kxTradeMng_AbiVersion(void) { return KX_TRADEMNG_ABI_VERSION; }
+KX_TRADEMNG_EXPORT int32_t kxTradeMng_AbiVersion(void) {
+  return KX_TRADEMNG_ABI_VERSION;
+}
 
-KX_TRADEMNG_EXPORT int32_t kxTradeMng_Start(intptr_t host_window, char* error,
-                                            size_t error_size) {
+KX_TRADEMNG_EXPORT int32_t kxTradeMng_Start(intptr_t host_window, char* error, size_t error_size) {
   try {
     const AttachResult result = LibraryDisplayBlock().Attach(host_window);
     CopyText(result.text, error, error_size);

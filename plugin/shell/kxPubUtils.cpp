@@ -19,16 +19,15 @@ namespace {
 // or the function is missing: a library built for other argument types is never called.
 template <class Fn>
 Fn CommonFunction(const HostServices& host, std::string_view name) {
-  const auto version =
-      kx::host::GetLibProc<kx::host::KxCommonAbiVersionFn>(host.common_library,
-                                                           "KxCommonAbiVersion");
+  const auto version = kx::host::GetLibProc<kx::host::KxCommonAbiVersionFn>(host.common_library,
+                                                                            "KxCommonAbiVersion");
   if (version == nullptr || version() != kx::host::kCommonAbiVersion) return nullptr;
   return kx::host::GetLibProc<Fn>(host.common_library, name);
 }
 
 bool ShowsCodesByDefault(std::string_view dictionary) {
   static constexpr std::array<std::string_view, 3> kAccountSets = {"用户账套", "基金账套",
-                                                                    "管理账套"};
+                                                                   "管理账套"};
   for (std::string_view name : kAccountSets) {
     if (dictionary == name) return true;
   }
@@ -59,11 +58,11 @@ class UpdateScope {
 SysParamAnswer GetAccountSysParam(int fund_id, std::string_view name,
                                   std::string_view default_value) {
   SysParamAnswer answer{0, std::string(default_value)};
-  const ServiceAnswer call = CallService(
-      method::Get_Account_SysParam,
-      FillTemplate("<Param FundID=\"%d\" Param=\"%s\" Default=\"%s\" Desc=\"\"/>", fund_id,
-                   kx::data::ToUpperAscii(name), default_value),
-      FailureBox::WithText("获取参数", kMbWarning));
+  const ServiceAnswer call =
+      CallService(method::Get_Account_SysParam,
+                  FillTemplate("<Param FundID=\"%d\" Param=\"%s\" Default=\"%s\" Desc=\"\"/>",
+                               fund_id, kx::data::ToUpperAscii(name), default_value),
+                  FailureBox::WithText("获取参数", kMbWarning));
   answer.status = call.status;
   if (call.RowCount() > 0) answer.value = call.First(0).AsText();
   return answer;
@@ -71,7 +70,8 @@ SysParamAnswer GetAccountSysParam(int fund_id, std::string_view name,
 
 int FillDictionary(std::string_view dictionary, tk::TStrings& codes, tk::TStrings& labels,
                    std::optional<bool> show_codes, const HostServices& host) {
-  const auto fill = CommonFunction<kx::host::FillDictionaryToItemsFn>(host, "FillDictionaryToItems");
+  const auto fill =
+      CommonFunction<kx::host::FillDictionaryToItemsFn>(host, "FillDictionaryToItems");
   if (fill == nullptr) return 0;
   UpdateScope updating(codes, labels);
   const std::string name(dictionary);

@@ -37,15 +37,14 @@ SysParamAnswer GetAccountSysParam(int fund_id, std::string_view name,
                                   std::string_view default_value);
 
 // The two parameters the editors read, with their defaults.
-inline constexpr char kInterestMethodParam[] = "VIVIVODLXJSFS";        // "1" rate table
+inline constexpr char kInterestMethodParam[] = "VIVIVODLXJSFS";              // "1" rate table
 inline constexpr char kTradeAmountNetsFeesParam[] = "HGYW_VIVIVODJXSFHBFY";  // "0" no
 
 // Fills `codes` and `labels` pairwise from the host dictionary `dictionary` and gives the
 // number of entries. When codes are shown, each label becomes "<code>_<label>"; by default
 // they are shown for the account-set dictionaries "用户账套", "基金账套" and "管理账套" only.
 int FillDictionary(std::string_view dictionary, tk::TStrings& codes, tk::TStrings& labels,
-                   std::optional<bool> show_codes = std::nullopt,
-                   const HostServices& host = {});
+                   std::optional<bool> show_codes = std::nullopt, const HostServices& host = {});
 
 // The server's current date and time; the local clock's when the host cannot tell.
 kx::data::DateTime GetDatabaseDate(const HostServices& host = {});

@@ -33,8 +33,9 @@
 
 /* Window messages of the navigation window, in the private range (base 1024). */
 #define KX_WM_SELECT_FIRST_CATEGORY 1123 /* posted by the window to itself when shown */
-#define KX_WM_SET_ACCOUNT_SET 1594       /* from the host: with wparam 9999, choose account
-                                            set lparam */
+#define KX_WM_SET_ACCOUNT_SET                             \
+  1594 /* from the host: with wparam 9999, choose account \
+          set lparam */
 #define KX_SET_ACCOUNT_SET_TAG 9999
 
 #ifdef __cplusplus
@@ -65,8 +66,7 @@ KX_TRADEMNG_EXPORT int32_t kxTradeMng_AbiVersion(void);
  * otherwise the system error number, and the system's error text is written to `error`
  * (NUL-terminated, cut to error_size bytes; `error` may be null). A second call after a success
  * does nothing and returns 0. */
-KX_TRADEMNG_EXPORT int32_t kxTradeMng_Start(intptr_t host_window, char* error,
-                                            size_t error_size);
+KX_TRADEMNG_EXPORT int32_t kxTradeMng_Start(intptr_t host_window, char* error, size_t error_size);
 
 /* Creates the navigation window (a tk::TForm, hidden) owned by the application object. Writes
  * 0 to *status when status is not null. The first two arguments are not used. */

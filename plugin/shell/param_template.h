@@ -44,7 +44,7 @@ template <class... Args>
 class ParamTemplate {
  public:
   template <class S>
-    requires std::convertible_to<const S&, std::string_view>
+  requires std::convertible_to<const S&, std::string_view>
   consteval ParamTemplate(const S& text) : text_(text) {
     constexpr char kinds[] = {detail::PlaceholderFor<Args>()..., '\0'};
     std::size_t used = 0;

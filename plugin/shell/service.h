@@ -27,7 +27,7 @@ enum class ShowFailure {
 
 struct FailureBox {
   ShowFailure show = ShowFailure::Never;
-  std::string title;  // names the action that failed, e.g. "获取数据错误"
+  std::string title;   // names the action that failed, e.g. "获取数据错误"
   unsigned flags = 0;  // 0x30 warning or 0x10 error
 
   static FailureBox Silent() { return {}; }

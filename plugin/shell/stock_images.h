@@ -16,8 +16,8 @@ class TImageList;
 namespace kx::plugin {
 
 enum class StockImageSet {
-    Actions,  // the lists' actions and the navigation window's tool bar
-    Tree,     // the navigation window's category tree
+  Actions,  // the lists' actions and the navigation window's tool bar
+  Tree,     // the navigation window's category tree
 };
 
 // The theme icon name that number `index` of a set stands for; empty for a number the set

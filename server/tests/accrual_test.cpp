@@ -22,18 +22,20 @@ class AccrualTest : public RepoBooksTest {
   }
 
   void AddRate(long long bh, const std::string& day, long long micro_percent, long long days) {
-    db_->Exec("INSERT INTO repo_rates (l_bh, d_date, l_ztbh, en_ll, l_jxnts, vc_llr) "
-              "SELECT ?, ?, l_ztbh, ?, ?, 'admin' FROM repo_contracts WHERE l_bh = ?",
-              {bh, day, micro_percent, days, bh});
+    db_->Exec(
+        "INSERT INTO repo_rates (l_bh, d_date, l_ztbh, en_ll, l_jxnts, vc_llr) "
+        "SELECT ?, ?, l_ztbh, ?, ?, 'admin' FROM repo_contracts WHERE l_bh = ?",
+        {bh, day, micro_percent, days, bh});
   }
   void SetTotalInterest(long long bh, long long hundredths) {
     db_->Exec("UPDATE repo_flows SET en_lxbd = ? WHERE l_bh = ? AND vc_type = 'MR'",
               {hundredths, bh});
   }
   void AddSegment(long long bh, const std::string& from, const std::string& to, long long total) {
-    db_->Exec("INSERT INTO repo_segments (l_bh, d_sdate, d_edate, en_zlx, vc_llr) "
-              "VALUES (?, ?, ?, ?, 'admin')",
-              {bh, from, to, total});
+    db_->Exec(
+        "INSERT INTO repo_segments (l_bh, d_sdate, d_edate, en_zlx, vc_llr) "
+        "VALUES (?, ?, ?, ?, 'admin')",
+        {bh, from, to, total});
   }
 
   // "day:amount:origin" of every record of the contract, in day order.
@@ -62,8 +64,8 @@ TEST_P(AccrualTest, RateTableBalanceAndTheWeekendsOfTheRange) {
   AddRate(a, "2025-03-09", 3'600'000, 360);
   AddFlowRow(a, 1001, "ZJ", "2025-03-12", 50'000'000);
   // Bought back early on Wednesday 03-12: Tuesday is its last day.
-  const long long b = AddContract(
-      ContractSpec("HG002").Until("2025-03-31").EarlyBuyBack("2025-03-12"));
+  const long long b =
+      AddContract(ContractSpec("HG002").Until("2025-03-31").EarlyBuyBack("2025-03-12"));
   AddRate(b, "2025-03-03", 3'650'000, 365);
   // Its rate table starts late: the days before have no rate and the answer says so.
   const long long c = AddContract(ContractSpec("HG003").Until("2025-03-31"));
@@ -73,8 +75,9 @@ TEST_P(AccrualTest, RateTableBalanceAndTheWeekendsOfTheRange) {
   EXPECT_EQ(Records(a),
             "03-03:54.79:2 03-04:54.79:2 03-05:54.79:2 03-06:54.79:2 03-07:209.59:2 "
             "03-10:100:2 03-11:100:2 03-12:150:2 03-13:150:2 03-14:450:2");
-  EXPECT_EQ(Records(b), "03-03:100:2 03-04:100:2 03-05:100:2 03-06:100:2 03-07:300:2 "
-                        "03-10:100:2 03-11:100:2");
+  EXPECT_EQ(Records(b),
+            "03-03:100:2 03-04:100:2 03-05:100:2 03-06:100:2 03-07:300:2 "
+            "03-10:100:2 03-11:100:2");
   EXPECT_EQ(Records(c), "03-11:100:2 03-12:100:2 03-13:100:2 03-14:300:2");
   ASSERT_EQ(rs.RowCount(), 1);
   EXPECT_EQ(rs.Value(0, "l_contracts").AsInt(), 3);
@@ -84,8 +87,7 @@ TEST_P(AccrualTest, RateTableBalanceAndTheWeekendsOfTheRange) {
 
 TEST_P(AccrualTest, AHolidayIsCarriedByTheBusinessDayBeforeIt) {
   // Friday 2025-04-04 is an exchange holiday: Thursday carries Thursday to Sunday.
-  const long long a =
-      AddContract(ContractSpec("HG001").From("2025-04-02").Until("2025-04-09"));
+  const long long a = AddContract(ContractSpec("HG001").From("2025-04-02").Until("2025-04-09"));
   AddRate(a, "2025-04-02", 3'650'000, 365);  // 100.00 a day
   AccrueRows(1001, "2025-04-01", "2025-04-30");
   EXPECT_EQ(Records(a), "04-02:100:2 04-03:400:2 04-07:100:2 04-08:100:2");
@@ -108,11 +110,13 @@ TEST_P(AccrualTest, TotalInterestAddsUpToTheCent) {
   // Run in two parts: the sums hold whatever the ranges were.
   AccrueRows(1002, "2025-03-03", "2025-03-07");
   AccrueRows(1002, "2025-03-10", "2025-03-31");
-  EXPECT_EQ(Records(a), "03-03:100.01:2 03-04:100.01:2 03-05:100.01:2 03-06:100.01:2 "
-                        "03-07:300.03:2 03-10:100.01:2 03-11:100.01:2 03-12:99.97:2");
+  EXPECT_EQ(Records(a),
+            "03-03:100.01:2 03-04:100.01:2 03-05:100.01:2 03-06:100.01:2 "
+            "03-07:300.03:2 03-10:100.01:2 03-11:100.01:2 03-12:99.97:2");
   EXPECT_EQ(Sum(a), 100006);
-  EXPECT_EQ(Records(b), "03-03:10.01:2 03-04:10.01:2 03-05:10.01:2 03-06:10.01:2 "
-                        "03-07:30.01:2 03-10:5:2 03-11:5:2 03-12:5:2 03-13:5:2 03-14:15:2");
+  EXPECT_EQ(Records(b),
+            "03-03:10.01:2 03-04:10.01:2 03-05:10.01:2 03-06:10.01:2 "
+            "03-07:30.01:2 03-10:5:2 03-11:5:2 03-12:5:2 03-13:5:2 03-14:15:2");
   EXPECT_EQ(Sum(b), 7005 + 3500);
 }
 
@@ -122,9 +126,10 @@ TEST_P(AccrualTest, AgainChangesNothingAndKeepsManualRecords) {
   AddInterestRow(a, 1001, "2025-03-05", 1111);  // entered by hand
   // A generated record on a Saturday, from an earlier rule: the run of a range that holds the
   // day removes it.
-  db_->Exec("INSERT INTO repo_interest (l_bh, d_date, l_ztbh, en_lx, l_clbz, vc_llr) "
-            "VALUES (?, '2025-03-08', 1001, 5, 2, 'admin')",
-            {a});
+  db_->Exec(
+      "INSERT INTO repo_interest (l_bh, d_date, l_ztbh, en_lx, l_clbz, vc_llr) "
+      "VALUES (?, '2025-03-08', 1001, 5, 2, 'admin')",
+      {a});
 
   auto rs = AccrueRows(1001, "2025-03-03", "2025-03-09");
   EXPECT_EQ(Records(a), "03-03:100:2 03-04:100:2 03-05:11.11:1 03-06:100:2 03-07:300:2");
@@ -155,9 +160,9 @@ TEST_P(AccrualTest, AgainChangesNothingAndKeepsManualRecords) {
 
   // A generated record corrected in the interest editor becomes the user's and stays.
   ASSERT_GE(Call("GetZqzyhglx_Edit", Doc("Param", {{"l_bh", std::to_string(a)},
-                                                    {"d_date", "2025-03-04"},
-                                                    {"en_lx", "222.22"},
-                                                    {"ywlb", "1351"}}))
+                                                   {"d_date", "2025-03-04"},
+                                                   {"en_lx", "222.22"},
+                                                   {"ywlb", "1351"}}))
                 .status,
             0);
   AccrueRows(1001, "2025-03-03", "2025-03-09");

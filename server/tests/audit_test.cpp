@@ -1,8 +1,9 @@
+#include "server/audit.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "server/audit.h"
 #include "server/tests/flows_fixture.h"
 
 namespace kx::server::testing {
@@ -34,8 +35,8 @@ class AuditTest : public RepoBooksTest {
         const std::size_t from = json.find_first_not_of(' ', at + 8);
         return json.substr(from, json.find_first_of(",}", from) - from);
       };
-      out += e.user + " " + e.method + " " + e.op + " " + amount(e.before) + ">" +
-             amount(e.after) + ";";
+      out += e.user + " " + e.method + " " + e.op + " " + amount(e.before) + ">" + amount(e.after) +
+             ";";
       EXPECT_EQ(e.time.size(), 19u) << e.time;
     }
     return out;
@@ -47,10 +48,10 @@ class AuditTest : public RepoBooksTest {
 TEST_P(AuditTest, KeepsEveryChangeOfARecordWithItsUserAndMethod) {
   ASSERT_EQ(Call("GetZqzyhglx_Insert", InterestDoc("12.50"), "operator").status, 0);
   ASSERT_EQ(Call("GetZqzyhglx_Edit", InterestDoc("13"), "admin").status, 0);
-  ASSERT_EQ(Call("GetGpzyhg_Delhglx",
-                 Doc("Params", {{"id", std::to_string(bh_)}, {"rq", "2025-03-05"}}))
-                .status,
-            0);
+  ASSERT_EQ(
+      Call("GetGpzyhg_Delhglx", Doc("Params", {{"id", std::to_string(bh_)}, {"rq", "2025-03-05"}}))
+          .status,
+      0);
   EXPECT_EQ(History(),
             "operator GetZqzyhglx_Insert INSERT ->1250;"
             "admin GetZqzyhglx_Edit UPDATE 1250>1300;"
@@ -96,9 +97,11 @@ TEST_P(AuditTest, AChangeFromASessionOfAnotherSearchPathIsKept) {
   auto elsewhere = Db::Open(target(), "", error);
   ASSERT_NE(elsewhere, nullptr) << error;
   elsewhere->Exec("UPDATE " + Options(DemoData::kNone).pg_schema +
-                  ".repo_contracts SET vc_cjbh = 'FIX' WHERE l_bh = ?", {bh_});
+                      ".repo_contracts SET vc_cjbh = 'FIX' WHERE l_bh = ?",
+                  {bh_});
   NameAuditedChanges(*db_, "dba", "(fix)");
-  const std::vector<AuditEntry> history = RecordHistory(*db_, "repo_contracts", std::to_string(bh_));
+  const std::vector<AuditEntry> history =
+      RecordHistory(*db_, "repo_contracts", std::to_string(bh_));
   ASSERT_FALSE(history.empty());
   EXPECT_EQ(history.back().method, "(fix)");
   EXPECT_NE(history.back().after.find("FIX"), std::string::npos) << history.back().after;

@@ -72,31 +72,37 @@ class ContractTest : public ServerTest {
 
   // Everything a contract owns, as text.
   std::string Everything() {
-    return Dump("SELECT CAST(l_bh AS TEXT), CAST(l_ztbh AS TEXT), CAST(l_ywlb AS TEXT), vc_xmbh, "
-                "CAST(d_sdate AS TEXT), CAST(d_edate AS TEXT), CAST(d_tqghr AS TEXT), "
-                "CAST(l_jxff AS TEXT), vc_llr FROM repo_contracts ORDER BY l_bh",
-                9) +
+    return Dump(
+               "SELECT CAST(l_bh AS TEXT), CAST(l_ztbh AS TEXT), CAST(l_ywlb AS TEXT), vc_xmbh, "
+               "CAST(d_sdate AS TEXT), CAST(d_edate AS TEXT), CAST(d_tqghr AS TEXT), "
+               "CAST(l_jxff AS TEXT), vc_llr FROM repo_contracts ORDER BY l_bh",
+               9) +
            "|" +
-           Dump("SELECT CAST(l_bh AS TEXT), vc_type, CAST(d_date AS TEXT), "
-                "CAST(en_bjbd AS TEXT), CAST(en_lxbd AS TEXT), CAST(en_cjje AS TEXT), vc_bfzh "
-                "FROM repo_flows ORDER BY l_lsbh",
-                7) +
+           Dump(
+               "SELECT CAST(l_bh AS TEXT), vc_type, CAST(d_date AS TEXT), "
+               "CAST(en_bjbd AS TEXT), CAST(en_lxbd AS TEXT), CAST(en_cjje AS TEXT), vc_bfzh "
+               "FROM repo_flows ORDER BY l_lsbh",
+               7) +
            "|" +
-           Dump("SELECT CAST(l_bh AS TEXT), CAST(l_zqnm AS TEXT), CAST(en_sl AS TEXT) "
-                "FROM pledged_bonds ORDER BY l_bh, l_zqnm",
-                3) +
+           Dump(
+               "SELECT CAST(l_bh AS TEXT), CAST(l_zqnm AS TEXT), CAST(en_sl AS TEXT) "
+               "FROM pledged_bonds ORDER BY l_bh, l_zqnm",
+               3) +
            "|" +
-           Dump("SELECT CAST(l_bh AS TEXT), CAST(d_date AS TEXT), CAST(en_ll AS TEXT), "
-                "CAST(l_jxnts AS TEXT) FROM repo_rates ORDER BY l_bh, d_date",
-                4) +
+           Dump(
+               "SELECT CAST(l_bh AS TEXT), CAST(d_date AS TEXT), CAST(en_ll AS TEXT), "
+               "CAST(l_jxnts AS TEXT) FROM repo_rates ORDER BY l_bh, d_date",
+               4) +
            "|" +
-           Dump("SELECT CAST(l_bh AS TEXT), CAST(d_sdate AS TEXT), CAST(d_edate AS TEXT), "
-                "CAST(en_zlx AS TEXT) FROM repo_segments ORDER BY l_bh, d_sdate",
-                4) +
+           Dump(
+               "SELECT CAST(l_bh AS TEXT), CAST(d_sdate AS TEXT), CAST(d_edate AS TEXT), "
+               "CAST(en_zlx AS TEXT) FROM repo_segments ORDER BY l_bh, d_sdate",
+               4) +
            "|" +
-           Dump("SELECT CAST(l_bh AS TEXT), CAST(d_date AS TEXT), CAST(en_lx AS TEXT) "
-                "FROM repo_interest ORDER BY l_bh, d_date",
-                3) +
+           Dump(
+               "SELECT CAST(l_bh AS TEXT), CAST(d_date AS TEXT), CAST(en_lx AS TEXT) "
+               "FROM repo_interest ORDER BY l_bh, d_date",
+               3) +
            "|" +
            Dump("SELECT CAST(l_bh AS TEXT), vc_user FROM contract_reservations ORDER BY l_bh", 2);
   }

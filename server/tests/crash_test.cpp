@@ -51,16 +51,29 @@ constexpr auto Doc = &ServerTest::Doc;
     const auto ids = kx::data::ParseRowset(reserved.result);
     if (!ids.ok || ids.rs.RowCount() != 1) fail("reservation unreadable");
     const std::string id = ids.rs.Value(0, "l_id").AsText();
-    call("GetZqzyhg_hgllAdd", Doc("Param", {{"l_bh", id}, {"d_date", "2026-03-02"},
-                                            {"l_ztbh", "1001"}, {"en_ll", "2.5"},
+    call("GetZqzyhg_hgllAdd", Doc("Param", {{"l_bh", id},
+                                            {"d_date", "2026-03-02"},
+                                            {"l_ztbh", "1001"},
+                                            {"en_ll", "2.5"},
                                             {"en_njxts", "365"}}));
     auto save = [&](const std::string& amount) {
-      return Doc("param", {{"ItemID", id}, {"ztbh", "1001"}, {"sclb", "1"},
-                           {"ywlb", "1351"}, {"mxkm", "2202.01.01"}, {"cjbh", "CJ" + amount},
-                           {"xmbh", "CR" + std::to_string(i)}, {"csjyr", "2026-03-02"},
-                           {"ghjyr", "2026-03-09"}, {"xwdm", "23801"}, {"qsbh", "QS001"},
-                           {"gddm", "B882001001"}, {"csje", amount}, {"fy", "1.5"},
-                           {"yj", "0.5"}, {"bfzh", "310501613600001001"}, {"zlx", "0"},
+      return Doc("param", {{"ItemID", id},
+                           {"ztbh", "1001"},
+                           {"sclb", "1"},
+                           {"ywlb", "1351"},
+                           {"mxkm", "2202.01.01"},
+                           {"cjbh", "CJ" + amount},
+                           {"xmbh", "CR" + std::to_string(i)},
+                           {"csjyr", "2026-03-02"},
+                           {"ghjyr", "2026-03-09"},
+                           {"xwdm", "23801"},
+                           {"qsbh", "QS001"},
+                           {"gddm", "B882001001"},
+                           {"csje", amount},
+                           {"fy", "1.5"},
+                           {"yj", "0.5"},
+                           {"bfzh", "310501613600001001"},
+                           {"zlx", "0"},
                            {"L_JXFF", "1"}});
     };
     call("ADD_ZQZYHG_Hgxx", save(std::to_string(1000 + i)));
@@ -73,17 +86,31 @@ constexpr auto Doc = &ServerTest::Doc;
     call("Update_Zyq_Vivivod",
          kx::data::SetRootAttribute(kx::data::WriteRowset(bonds), "ItemID", id).xml);
 
-    call("Add_ZQZYHG_HgLS",
-    Doc("param", {{"ItemID", "0"}, {"ztbh", "1001"}, {"HTXXID", id}, {"ywlb", "1351"},
-                       {"ywrq", "2026-03-04"}, {"vc_type", "ZJ"}, {"csje", "50"},
-                       {"sclb", "1"}, {"fy", "0"}, {"yj", "0"}, {"bfzh", ""}, {"zlx", "0"},
-                       {"jxrq", ""}, {"L_JXFF", "6"}, {"cjje", "1"},
-                            {"vivivodjxsfhbfy", "0"}}));
-    call("Imp_Hgjxls_Zqzyhg",
-    Doc("param", {{"l_bh", id}, {"l_ztbh", "1001"}, {"d_date", "20260305"},
-                       {"en_bj", "0"}, {"en_lx", "12.34"}, {"ywlb", "JX"},
-                       {"d_jxrq", "20260304"}, {"lywlb", "1351"},
-                       {"bfzh", "310501613600001001"}}));
+    call("Add_ZQZYHG_HgLS", Doc("param", {{"ItemID", "0"},
+                                          {"ztbh", "1001"},
+                                          {"HTXXID", id},
+                                          {"ywlb", "1351"},
+                                          {"ywrq", "2026-03-04"},
+                                          {"vc_type", "ZJ"},
+                                          {"csje", "50"},
+                                          {"sclb", "1"},
+                                          {"fy", "0"},
+                                          {"yj", "0"},
+                                          {"bfzh", ""},
+                                          {"zlx", "0"},
+                                          {"jxrq", ""},
+                                          {"L_JXFF", "6"},
+                                          {"cjje", "1"},
+                                          {"vivivodjxsfhbfy", "0"}}));
+    call("Imp_Hgjxls_Zqzyhg", Doc("param", {{"l_bh", id},
+                                            {"l_ztbh", "1001"},
+                                            {"d_date", "20260305"},
+                                            {"en_bj", "0"},
+                                            {"en_lx", "12.34"},
+                                            {"ywlb", "JX"},
+                                            {"d_jxrq", "20260304"},
+                                            {"lywlb", "1351"},
+                                            {"bfzh", "310501613600001001"}}));
     // Contract and initial trade change together: its trade number names its amount.
     call("Edit_ZQZYHG_Hgxx", save(std::to_string(2000 + i)));
     if (i % 4 == 0) call("Del_ZQZYHG_Hgxx", Doc("Params", {{"ItemID", id}}));
@@ -115,8 +142,8 @@ class CrashTest : public BackendTest {
     std::string error;
     EXPECT_NE(Server::Open(target(), Options(DemoData::kFull), error), nullptr) << error;
     DropDatabase();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - start);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start);
   }
 
   // Every check a killed database must pass; the failures name the round.
@@ -198,7 +225,8 @@ TEST_P(CrashTest, AKilledProcessNeverLeavesAHalfBookedOrUnusableDatabase) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     std::string progress;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) progress.append(buffer, n);
+    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+      progress.append(buffer, n);
     ::close(pipe_fds[0]);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself: " << progress;
     if (progress.empty()) {
@@ -210,10 +238,11 @@ TEST_P(CrashTest, AKilledProcessNeverLeavesAHalfBookedOrUnusableDatabase) {
     ExpectWhole();
     if (HasFailure()) break;
   }
-  std::printf("[ kills    ] %d kills on %s: %d during the first start, %d during bookings after "
-              "%d completed calls in all\n",
-              during_first_start + during_bookings, GetParam().c_str(), during_first_start,
-              during_bookings, calls_completed);
+  std::printf(
+      "[ kills    ] %d kills on %s: %d during the first start, %d during bookings after "
+      "%d completed calls in all\n",
+      during_first_start + during_bookings, GetParam().c_str(), during_first_start, during_bookings,
+      calls_completed);
   DropDatabase();
 }
 

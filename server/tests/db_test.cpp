@@ -1,6 +1,7 @@
+#include "server/db.h"
+
 #include <gtest/gtest.h>
 
-#include "server/db.h"
 #include "server/tests/fixture.h"
 
 namespace kx::server::testing {
@@ -71,7 +72,8 @@ TEST_P(DbTest, KeptStatementsRunAgainWithNewValues) {
   }
   EXPECT_EQ(db_->KeptStatements(), kept + 3);
   EXPECT_EQ(db_->QueryText("SELECT s FROM t WHERE k = ?", {99LL}), std::nullopt);
-  EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM t WHERE k IS NOT DISTINCT FROM ?", {SqlValue()}), 0);
+  EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM t WHERE k IS NOT DISTINCT FROM ?", {SqlValue()}),
+            0);
   EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM t WHERE k IS NOT DISTINCT FROM ?", {5LL}), 1);
 
   std::string pairs;
@@ -90,10 +92,10 @@ TEST_P(DbTest, KeptStatementsRunAgainWithNewValues) {
                [&](const DbRow& outer) {
                  ++outer_rows;
                  for (int n = 0; n < 600; ++n) {
-                   inner_sum += db_->QueryInt("SELECT k + " + std::to_string(n) +
-                                                  " FROM t WHERE k = ?",
-                                              {outer.Int(0)})
-                                    .value_or(0);
+                   inner_sum +=
+                       db_->QueryInt("SELECT k + " + std::to_string(n) + " FROM t WHERE k = ?",
+                                     {outer.Int(0)})
+                           .value_or(0);
                  }
                });
   EXPECT_EQ(outer_rows, 2);

@@ -122,11 +122,10 @@ std::string ServerTest::Column(const kx::data::RecordSet& rs, const std::string&
 
 std::string ServerTest::Dump(const std::string& sql, std::size_t columns) {
   std::string out;
-  db_->ForEach(sql, {}, std::vector<ColumnKind>(columns, ColumnKind::kText),
-               [&](const DbRow& row) {
-                 for (std::size_t i = 0; i < row.size(); ++i) out += (i ? "," : "") + row.Text(i);
-                 out += ";";
-               });
+  db_->ForEach(sql, {}, std::vector<ColumnKind>(columns, ColumnKind::kText), [&](const DbRow& row) {
+    for (std::size_t i = 0; i < row.size(); ++i) out += (i ? "," : "") + row.Text(i);
+    out += ";";
+  });
   return out;
 }
 

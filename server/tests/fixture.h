@@ -80,8 +80,7 @@ class ServerTest : public BackendTest {
 
 }  // namespace kx::server::testing
 
-#define KX_SERVER_BACKENDS(Suite)                                                 \
-  INSTANTIATE_TEST_SUITE_P(Backends, Suite, ::testing::Values("sqlite", "postgres"), \
-                           [](const ::testing::TestParamInfo<std::string>& info) {  \
-                             return info.param;                                     \
-                           })
+#define KX_SERVER_BACKENDS(Suite)                               \
+  INSTANTIATE_TEST_SUITE_P(                                     \
+      Backends, Suite, ::testing::Values("sqlite", "postgres"), \
+      [](const ::testing::TestParamInfo<std::string>& info) { return info.param; })

@@ -146,11 +146,12 @@ class RepoBooksTest : public BackendTest {
   long long AddContract(const ContractSpec& c) {
     const long long bh = next_contract_++;
     auto date = [](const std::string& d) { return d.empty() ? SqlValue() : SqlValue(d); };
-    db_->Exec("INSERT INTO repo_contracts (l_bh, l_ztbh, l_sclb, l_ywlb, vc_mxkm, vc_xmbh, "
-              "d_sdate, d_edate, d_tqghr, l_jxff, vc_llr) "
-              "VALUES (?, ?, ?, ?, '2202.01.01', ?, ?, ?, ?, ?, 'admin')",
-              {bh, c.ztbh, c.sclb, c.ywlb, c.xmbh, c.sdate, date(c.edate), date(c.tqghr),
-               c.jxff ? SqlValue(*c.jxff) : SqlValue()});
+    db_->Exec(
+        "INSERT INTO repo_contracts (l_bh, l_ztbh, l_sclb, l_ywlb, vc_mxkm, vc_xmbh, "
+        "d_sdate, d_edate, d_tqghr, l_jxff, vc_llr) "
+        "VALUES (?, ?, ?, ?, '2202.01.01', ?, ?, ?, ?, ?, 'admin')",
+        {bh, c.ztbh, c.sclb, c.ywlb, c.xmbh, c.sdate, date(c.edate), date(c.tqghr),
+         c.jxff ? SqlValue(*c.jxff) : SqlValue()});
     last_initial_trade_ = AddFlowRow(bh, c.ztbh, "MR", c.sdate, c.principal);
     return bh;
   }
@@ -158,16 +159,18 @@ class RepoBooksTest : public BackendTest {
   long long AddFlowRow(long long bh, long long ztbh, const std::string& type,
                        const std::string& day, long long principal, long long interest = 0) {
     return db_
-        ->QueryInt("INSERT INTO repo_flows (l_bh, l_ztbh, vc_type, d_date, en_bjbd, en_lxbd, "
-                   "en_cjje, vc_llr) VALUES (?, ?, ?, ?, ?, ?, ?, 'admin') RETURNING l_lsbh",
-                   {bh, ztbh, type, day, principal, interest, principal})
+        ->QueryInt(
+            "INSERT INTO repo_flows (l_bh, l_ztbh, vc_type, d_date, en_bjbd, en_lxbd, "
+            "en_cjje, vc_llr) VALUES (?, ?, ?, ?, ?, ?, ?, 'admin') RETURNING l_lsbh",
+            {bh, ztbh, type, day, principal, interest, principal})
         .value_or(0);
   }
 
   void AddInterestRow(long long bh, long long ztbh, const std::string& day, long long amount) {
-    db_->Exec("INSERT INTO repo_interest (l_bh, d_date, l_ztbh, en_lx, vc_llr) "
-              "VALUES (?, ?, ?, ?, 'admin')",
-              {bh, day, ztbh, amount});
+    db_->Exec(
+        "INSERT INTO repo_interest (l_bh, d_date, l_ztbh, en_lx, vc_llr) "
+        "VALUES (?, ?, ?, ?, 'admin')",
+        {bh, day, ztbh, amount});
   }
 
   // Every flow, contract date and interest record as text, to compare before and after.
@@ -180,17 +183,20 @@ class RepoBooksTest : public BackendTest {
         out += "\n";
       });
     };
-    dump("SELECT CAST(l_lsbh AS TEXT), CAST(l_bh AS TEXT), vc_type, CAST(d_date AS TEXT), "
-         "CAST(en_bjbd AS TEXT), CAST(en_lxbd AS TEXT), CAST(en_fy AS TEXT), "
-         "CAST(en_yj AS TEXT), CAST(en_cjje AS TEXT), vc_bfzh, CAST(d_jxrq AS TEXT), vc_llr "
-         "FROM repo_flows ORDER BY l_lsbh",
-         12);
-    dump("SELECT CAST(l_bh AS TEXT), CAST(d_sdate AS TEXT), CAST(l_jxff AS TEXT), vc_llr "
-         "FROM repo_contracts ORDER BY l_bh",
-         4);
-    dump("SELECT CAST(l_bh AS TEXT), CAST(d_date AS TEXT), CAST(en_lx AS TEXT), vc_llr "
-         "FROM repo_interest ORDER BY l_bh, d_date",
-         4);
+    dump(
+        "SELECT CAST(l_lsbh AS TEXT), CAST(l_bh AS TEXT), vc_type, CAST(d_date AS TEXT), "
+        "CAST(en_bjbd AS TEXT), CAST(en_lxbd AS TEXT), CAST(en_fy AS TEXT), "
+        "CAST(en_yj AS TEXT), CAST(en_cjje AS TEXT), vc_bfzh, CAST(d_jxrq AS TEXT), vc_llr "
+        "FROM repo_flows ORDER BY l_lsbh",
+        12);
+    dump(
+        "SELECT CAST(l_bh AS TEXT), CAST(d_sdate AS TEXT), CAST(l_jxff AS TEXT), vc_llr "
+        "FROM repo_contracts ORDER BY l_bh",
+        4);
+    dump(
+        "SELECT CAST(l_bh AS TEXT), CAST(d_date AS TEXT), CAST(en_lx AS TEXT), vc_llr "
+        "FROM repo_interest ORDER BY l_bh, d_date",
+        4);
     return out;
   }
 

@@ -42,12 +42,11 @@ class FlowsTest : public RepoBooksTest {
   }
 
   // The save document of the flow editor for contract `bh`.
-  std::string FlowDoc(long long item, long long ztbh, long long bh, long long ywlb,
-                      long long sclb, const std::string& type, const std::string& day,
-                      const std::string& csje, const std::string& fy = "0",
-                      const std::string& yj = "0", const std::string& zlx = "0",
-                      const std::string& jxrq = "", const std::string& bfzh = "",
-                      const std::string& jxff = "6") {
+  std::string FlowDoc(long long item, long long ztbh, long long bh, long long ywlb, long long sclb,
+                      const std::string& type, const std::string& day, const std::string& csje,
+                      const std::string& fy = "0", const std::string& yj = "0",
+                      const std::string& zlx = "0", const std::string& jxrq = "",
+                      const std::string& bfzh = "", const std::string& jxff = "6") {
     return Doc("param", {{"ItemID", std::to_string(item)},
                          {"ztbh", std::to_string(ztbh)},
                          {"HTXXID", std::to_string(bh)},
@@ -101,8 +100,7 @@ TEST_P(FlowsTest, ListsTheFlowsOfTheDayOrOfTheContractsInTheRange) {
       // Before any advanced query the window sends its empty range as the zero date, and its
       // business date as the builder writes a date value, time of day included.
       {"as the navigation window sends it", plain,
-       ListDoc("0", "1001,1002", "0", "0", "0", "1899-12-30", "1899-12-30",
-               "2025-03-10T16:45:12"),
+       ListDoc("0", "1001,1002", "0", "0", "0", "1899-12-30", "1899-12-30", "2025-03-10T16:45:12"),
        "HG001:ZJ|HX001:MR"},
       {"one account set", plain, ListDoc("0", "1001", "0", "0", "0", "", "", "2025-03-10"),
        "HG001:ZJ"},
@@ -127,16 +125,16 @@ TEST_P(FlowsTest, ListsTheFlowsOfTheDayOrOfTheContractsInTheRange) {
     const auto rs = Rows(Call(c.method, c.doc, c.user));
     std::string flows;
     for (int r = 0; r < rs.RowCount(); ++r) {
-      flows += (r ? "|" : "") + rs.Value(r, "vc_xmbh").AsText() + ":" +
-               rs.Value(r, "VC_TYPE").AsText();
+      flows +=
+          (r ? "|" : "") + rs.Value(r, "vc_xmbh").AsText() + ":" + rs.Value(r, "VC_TYPE").AsText();
     }
     EXPECT_EQ(flows, c.flows);
   }
 }
 
 TEST_P(FlowsTest, ListAnswersTheListColumnsWithExactAmounts) {
-  const auto rs = Rows(Call("GetTrade_ZQZYHgls_List",
-                            ListDoc("0", "1001", "0", "0", "0", "", "", "2025-03-10")));
+  const auto rs = Rows(
+      Call("GetTrade_ZQZYHgls_List", ListDoc("0", "1001", "0", "0", "0", "", "", "2025-03-10")));
   EXPECT_EQ(FieldNames(rs),
             "L_BH,L_LSBH,L_ZTBH,L_YWLB,VC_TYPE,vc_xmbh,d_date,en_bjbd,en_lxbd,en_fy,en_yj,"
             "vc_bfzh,L_CLBZ,vc_llr");
@@ -159,19 +157,18 @@ TEST_P(FlowsTest, ListRefusesBadFilters) {
   const char* plain = "GetTrade_ZQZYHgls_List";
   const char* advanced = "GetTrade_ZQZYHgls_List_GJCX";
   const Case cases[] = {
-      {"account set not a number", plain,
-       ListDoc("0", "10a1", "0", "0", "0", "", "", "2025-03-10"), "账套编号不正确：10a1"},
-      {"unknown market", plain,
-       ListDoc("0", "1001", "3", "0", "0", "", "", "2025-03-10"), "交易市场不正确"},
-      {"unknown direction", plain,
-       ListDoc("0", "1001", "0", "1352", "0", "", "", "2025-03-10"), "回购方向不正确"},
+      {"account set not a number", plain, ListDoc("0", "10a1", "0", "0", "0", "", "", "2025-03-10"),
+       "账套编号不正确：10a1"},
+      {"unknown market", plain, ListDoc("0", "1001", "3", "0", "0", "", "", "2025-03-10"),
+       "交易市场不正确"},
+      {"unknown direction", plain, ListDoc("0", "1001", "0", "1352", "0", "", "", "2025-03-10"),
+       "回购方向不正确"},
       {"no business date", plain, ListDoc("0", "1001", "0", "0", "0", "", "", ""),
        "请输入『业务日期』"},
       {"range upside down", advanced,
        ListDoc("1", "1001", "0", "0", "0", "2025-03-05", "2025-03-01", ""),
        "开始日期不能大于结束日期"},
-      {"no range", advanced, ListDoc("1", "1001", "0", "0", "0", "", "", ""),
-       "请输入『开始日期』"},
+      {"no range", advanced, ListDoc("1", "1001", "0", "0", "0", "", "", ""), "请输入『开始日期』"},
       {"unknown date kind", advanced,
        ListDoc("1", "1001", "0", "0", "2", "2025-03-01", "2025-03-05", ""), "日期类型不正确"},
   };
@@ -198,24 +195,23 @@ TEST_P(FlowsTest, AddStoresWhatTheTypeCarriesWithTheServersTradeAmount) {
   };
   const Case cases[] = {
       // 1002 nets nothing on a lending repo: fees and commission are added.
-      {"buy-back under the fee rule", true, "HK", "2025-03-17", "100.00", "2.00", "1.00", "5.5",
-       "", "10000,550,200,100,10300,,1,admin"},
+      {"buy-back under the fee rule", true, "HK", "2025-03-17", "100.00", "2.00", "1.00", "5.5", "",
+       "10000,550,200,100,10300,,1,admin"},
       {"buy-back without the fee rule", false, "HK", "2025-03-17", "100.00", "2.00", "1.00", "0",
        "", "10000,0,200,100,10000,,0,admin"},
       // Fees are not part of an additional principal, whatever the document carries.
       {"additional principal", true, "ZJ", "2025-03-11", "50.00", "2.00", "1.00", "3", "",
        "5000,0,0,0,5000,,1,admin"},
       // The settlement's hidden principal field never reaches the books.
-      {"interest settlement", false, "JX", "2025-03-10", "500", "0", "0", "1234.56",
-       "2025-03-09", "0,123456,0,0,0,2025-03-09,0,admin"},
+      {"interest settlement", false, "JX", "2025-03-10", "500", "0", "0", "1234.56", "2025-03-09",
+       "0,123456,0,0,0,2025-03-09,0,admin"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const long long bh = c.on_b ? b_ : a_;
     const Answer a = Call("Add_ZQZYHG_HgLS",
-                          FlowDoc(0, c.on_b ? 1002 : 1001, bh, c.on_b ? 1353 : 1351,
-                                  c.on_b ? 2 : 1, c.type, c.day, c.csje, c.fy, c.yj, c.zlx,
-                                  c.jxrq));
+                          FlowDoc(0, c.on_b ? 1002 : 1001, bh, c.on_b ? 1353 : 1351, c.on_b ? 2 : 1,
+                                  c.type, c.day, c.csje, c.fy, c.yj, c.zlx, c.jxrq));
     ASSERT_GT(a.status, 0) << a.error;
     EXPECT_EQ(StoredFlow(a.status), c.stored);
   }
@@ -257,8 +253,8 @@ TEST_P(FlowsTest, AddRefusesBadFlowsAndChangesNothing) {
        "合同编号不存在或不正确，请先维护合同编号！"},
       {"direction not the contract's", "admin",
        FlowDoc(0, 1001, a_, 1353, 1, "ZJ", "2025-03-11", "1"), "回购方向与合同不一致"},
-      {"market not the contract's", "admin",
-       FlowDoc(0, 1001, a_, 1351, 2, "ZJ", "2025-03-11", "1"), "交易市场与合同不一致"},
+      {"market not the contract's", "admin", FlowDoc(0, 1001, a_, 1351, 2, "ZJ", "2025-03-11", "1"),
+       "交易市场与合同不一致"},
       {"fund account of another account set", "admin",
        FlowDoc(0, 1001, a_, 1351, 1, "ZJ", "2025-03-11", "1", "0", "0", "0", "",
                "110060149018001002"),
@@ -273,15 +269,15 @@ TEST_P(FlowsTest, AddRefusesBadFlowsAndChangesNothing) {
     ExpectRefused("Add_ZQZYHG_HgLS", c.doc, c.user, c.error);
   }
   // The whole balance may be bought back.
-  EXPECT_GT(Call("Add_ZQZYHG_HgLS", FlowDoc(0, 1001, a_, 1351, 1, "HK", "2025-03-11",
-                                            "1200000.50")).status,
+  EXPECT_GT(Call("Add_ZQZYHG_HgLS", FlowDoc(0, 1001, a_, 1351, 1, "HK", "2025-03-11", "1200000.50"))
+                .status,
             0);
 }
 
 TEST_P(FlowsTest, EditChangesTheFlowForTheSessionUser) {
-  const Answer a = Call("Edit_ZQZYHG_HgLS",
-                        FlowDoc(a_zj_, 1001, a_, 1351, 1, "ZJ", "2025-03-11", "300.25"),
-                        "operator");
+  const Answer a =
+      Call("Edit_ZQZYHG_HgLS", FlowDoc(a_zj_, 1001, a_, 1351, 1, "ZJ", "2025-03-11", "300.25"),
+           "operator");
   ASSERT_EQ(a.status, 0) << a.error;
   EXPECT_EQ(StoredFlow(a_zj_), "30025,0,0,0,30025,,0,operator");
   EXPECT_EQ(db_->QueryText("SELECT d_date FROM repo_flows WHERE l_lsbh = ?", {a_zj_}),
@@ -322,8 +318,7 @@ TEST_P(FlowsTest, EditRefusesChangesItMayNotMakeAndChangesNothing) {
        FlowDoc(a_mr_, 1001, a_, 1351, 1, "MR", "2025-03-18", "1000000"),
        "初始交易日不能大于购回交易日，请重新维护"},
       {"amortisation missing under the total-interest method", "admin",
-       FlowDoc(b_mr_, 1002, b_, 1353, 2, "MR", "2025-03-10", "500000", "0", "0", "0", "", "",
-               ""),
+       FlowDoc(b_mr_, 1002, b_, 1353, 2, "MR", "2025-03-10", "500000", "0", "0", "0", "", "", ""),
        "请选择『总利息摊销方式』"},
   };
   for (const Case& c : cases) {
@@ -333,9 +328,8 @@ TEST_P(FlowsTest, EditRefusesChangesItMayNotMakeAndChangesNothing) {
 }
 
 TEST_P(FlowsTest, EditingTheInitialTradeKeepsTheContractInStep) {
-  ASSERT_EQ(Call("Edit_ZQZYHG_HgLS",
-                 FlowDoc(b_mr_, 1002, b_, 1353, 2, "MR", "2025-03-11", "600000", "10", "5",
-                         "800", "", "", "7"))
+  ASSERT_EQ(Call("Edit_ZQZYHG_HgLS", FlowDoc(b_mr_, 1002, b_, 1353, 2, "MR", "2025-03-11", "600000",
+                                             "10", "5", "800", "", "", "7"))
                 .status,
             0);
   EXPECT_EQ(StoredFlow(b_mr_), "60000000,80000,1000,500,60001500,,1,admin");
@@ -351,12 +345,10 @@ TEST_P(FlowsTest, EditingTheInitialTradeKeepsTheContractInStep) {
 TEST_P(FlowsTest, InitialTradeOutsideTheTotalInterestMethodIgnoresTheAmortisation) {
   for (const char* jxff : {"1", ""}) {
     SCOPED_TRACE(jxff);
-    const Answer a = Call("Edit_ZQZYHG_HgLS", FlowDoc(a_mr_, 1001, a_, 1351, 1, "MR",
-                                                      "2025-03-03", "1000000", "0", "0", "0",
-                                                      "", "", jxff));
+    const Answer a = Call("Edit_ZQZYHG_HgLS", FlowDoc(a_mr_, 1001, a_, 1351, 1, "MR", "2025-03-03",
+                                                      "1000000", "0", "0", "0", "", "", jxff));
     ASSERT_EQ(a.status, 0) << a.error;
-    EXPECT_EQ(db_->QueryText("SELECT CAST(l_jxff AS TEXT) FROM repo_contracts WHERE l_bh = ?",
-                             {a_})
+    EXPECT_EQ(db_->QueryText("SELECT CAST(l_jxff AS TEXT) FROM repo_contracts WHERE l_bh = ?", {a_})
                   .value_or("null"),
               "null");
   }
@@ -380,15 +372,15 @@ TEST_P(FlowsTest, DeleteRemovesOneFlowAndRefusesWhatWouldBreakTheContract) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ExpectRefused("Del_ZQZYHG_HgLS",
-                  Doc("Params", {{"ItemID", std::to_string(c.lsbh)},
-                                 {"L_BH", std::to_string(c.bh)}}),
-                  c.user, c.error);
+    ExpectRefused(
+        "Del_ZQZYHG_HgLS",
+        Doc("Params", {{"ItemID", std::to_string(c.lsbh)}, {"L_BH", std::to_string(c.bh)}}), c.user,
+        c.error);
   }
   const std::string before = Books();
   const long long zj = AddFlowRow(a_, 1001, "ZJ", "2025-03-13", 100);
-  ASSERT_EQ(Call("Del_ZQZYHG_HgLS", Doc("Params", {{"ItemID", std::to_string(zj)},
-                                                   {"L_BH", std::to_string(a_)}}))
+  ASSERT_EQ(Call("Del_ZQZYHG_HgLS",
+                 Doc("Params", {{"ItemID", std::to_string(zj)}, {"L_BH", std::to_string(a_)}}))
                 .status,
             0);
   EXPECT_EQ(StoredFlow(zj), "none");
@@ -432,8 +424,7 @@ TEST_P(FlowsTest, ContractLookupsOfTheFlowEditor) {
   const long long early = AddContract(
       ContractSpec("HG002").From("2025-03-04").Until("2025-03-31").EarlyBuyBack("2025-03-14"));
   auto days = [&](long long bh) {
-    return Call("kxTradMng_ZQZYHG_GetZQZYHGLSJXTS",
-                Doc("Param", {{"ItemID", std::to_string(bh)}}));
+    return Call("kxTradMng_ZQZYHG_GetZQZYHGLSJXTS", Doc("Param", {{"ItemID", std::to_string(bh)}}));
   };
   EXPECT_EQ(Rows(days(a_)).Value(0, "days").AsInt(), 14);
   EXPECT_EQ(Rows(days(early)).Value(0, "days").AsInt(), 10);
@@ -446,10 +437,10 @@ TEST_P(FlowsTest, ContractLookupsOfTheFlowEditor) {
   EXPECT_EQ(Column(list, "d_sdate"), "2025-03-04|2025-03-03");
   EXPECT_EQ(Call("Get_Htbhlist", Doc("Param", {{"ztbh", "2001"}}), "operator").error,
             "您没有账套2001的操作权限");
-  EXPECT_EQ(Call("kxTradeMng_ZQZYHG_GetXMXX", Doc("Param", {{"XMXXBH", std::to_string(c_)}}),
-                 "operator")
-                .error,
-            "您没有账套2001的操作权限");
+  EXPECT_EQ(
+      Call("kxTradeMng_ZQZYHG_GetXMXX", Doc("Param", {{"XMXXBH", std::to_string(c_)}}), "operator")
+          .error,
+      "您没有账套2001的操作权限");
 }
 
 KX_SERVER_BACKENDS(FlowsTest);

@@ -28,9 +28,12 @@ TEST_P(HostMethodsTest, DictionariesGiveCodesAndNames) {
     const char* user;
     const char* codes;
   } cases[] = {
-      {"用户账套", "admin", "1001|1002|2001"}, {"用户账套", "operator", "1001|1002"},
-      {"基金账套", "admin", "1001|1002"},     {"管理账套", "admin", "2001"},
-      {"管理账套", "operator", ""},           {"用户列表", "operator", "admin|operator"},
+      {"用户账套", "admin", "1001|1002|2001"},
+      {"用户账套", "operator", "1001|1002"},
+      {"基金账套", "admin", "1001|1002"},
+      {"管理账套", "admin", "2001"},
+      {"管理账套", "operator", ""},
+      {"用户列表", "operator", "admin|operator"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + c.user);
@@ -59,10 +62,10 @@ TEST_P(HostMethodsTest, DatabaseClockAndWindowRights) {
 TEST_P(HostMethodsTest, SystemParametersFallBackToTheDefaultSent) {
   auto param = [&](const char* fund, const char* name, const char* fallback,
                    const char* user = "admin") {
-    return Call("Get_Account_SysParam",
-                Doc("Param", {{"FundID", fund}, {"Param", name}, {"Default", fallback},
-                              {"Desc", ""}}),
-                user);
+    return Call(
+        "Get_Account_SysParam",
+        Doc("Param", {{"FundID", fund}, {"Param", name}, {"Default", fallback}, {"Desc", ""}}),
+        user);
   };
   EXPECT_EQ(Column(Rows(param("1001", "VIVIVODLXJSFS", "1")), "vc_value"), "1");
   EXPECT_EQ(Column(Rows(param("1002", "VIVIVODLXJSFS", "1")), "vc_value"), "2");
@@ -74,8 +77,7 @@ TEST_P(HostMethodsTest, SystemParametersFallBackToTheDefaultSent) {
 
 TEST_P(HostMethodsTest, ExportTitleNamesTheChosenAccountSets) {
   auto names = [&](const char* sets, const char* user = "admin") {
-    return Column(CallRows("GetZTMC_List_Trade", Doc("param", {{"ZTBH", sets}}), user),
-                  "vc_name");
+    return Column(CallRows("GetZTMC_List_Trade", Doc("param", {{"ZTBH", sets}}), user), "vc_name");
   };
   EXPECT_EQ(names("1002"), "恒信纯债债券基金");
   EXPECT_EQ(names("2001,1001"), "远航资产管理计划一号,稳健增利债券基金");

@@ -20,11 +20,9 @@ class ImportTest : public RepoBooksTest {
   static std::string RowDoc(const std::string& ztbh, const std::string& sclb,
                             const std::string& ywlb, const std::string& start,
                             const std::string& xmbh = "154145") {
-    return Doc("param", {{"sHTBH", xmbh},
-                         {"sZTBH", ztbh},
-                         {"sclb", sclb},
-                         {"ywlb", ywlb},
-                         {"sHTRQ", start}});
+    return Doc(
+        "param",
+        {{"sHTBH", xmbh}, {"sZTBH", ztbh}, {"sclb", sclb}, {"ywlb", ywlb}, {"sHTRQ", start}});
   }
 
   // The booking document of the import for contract `bh`, a settlement of 1000.00 on
@@ -65,7 +63,8 @@ TEST_P(ImportTest, FindsTheOneContractARowNames) {
       {"wrong market", "admin", RowDoc("1002", "1", "1353", ""), 0,
        "账套1002的合同编号154145在系统中不存在，请检查交易市场、回购方向和初始成交日期"},
       {"wrong date", "admin", RowDoc("1001", "1", "1351", "20250304"), 0,
-       "账套1001的合同编号154145（初始成交日期2025-03-04）在系统中不存在，请检查交易市场、回购方向和"
+       "账套1001的合同编号154145（初始成交日期2025-03-"
+       "04）在系统中不存在，请检查交易市场、回购方向和"
        "初始成交日期"},
       {"date that is no date", "admin", RowDoc("1001", "1", "1351", "2025-3-32"), 0,
        "『初始成交日期』不是有效的日期：2025-3-32"},
@@ -104,8 +103,7 @@ TEST_P(ImportTest, FundAccountsOfTheLastRowsOrTheNavigationsAccountSets) {
     const char* error;
   };
   const Case cases[] = {
-      {"the last row's account set", "admin", "1001",
-       "310501613600001001|310501613600001002", ""},
+      {"the last row's account set", "admin", "1001", "310501613600001001|310501613600001002", ""},
       // A workbook with only its header row asks with the navigation window's choice.
       {"several chosen in the navigation window", "admin", "1001,1002",
        "310501613600001001|310501613600001002|110060149018001002|110060149018002002", ""},
@@ -130,25 +128,23 @@ TEST_P(ImportTest, FundAccountsOfTheLastRowsOrTheNavigationsAccountSets) {
 
 TEST_P(ImportTest, BooksTheSettlementAsAnInterestSettlementFlow) {
   ASSERT_EQ(Call("Imp_Hgjxls_Zqzyhg", BookDoc(a_)).status, 0);
-  ASSERT_EQ(Call("Imp_Hgjxls_Zqzyhg", BookDoc(a_, {{"d_date", "2025-03-11"}, {"bfzh", ""}}))
-                .status,
+  ASSERT_EQ(Call("Imp_Hgjxls_Zqzyhg", BookDoc(a_, {{"d_date", "2025-03-11"}, {"bfzh", ""}})).status,
             0);
   // The booking template filled with cells as written: an 8-character date with slashes
   // passes the workbook check and is read here.
   ASSERT_EQ(Call("Imp_Hgjxls_Zqzyhg",
                  Template(R"(<param l_bh="%s" l_ztbh="%s" d_date="%s" en_bj="%s" en_lx="%s" )"
                           R"(ywlb="%s" d_jxrq="%s" lywlb="%s" bfzh="%s"/>)",
-                          {std::to_string(a_), "1001", "2025/3/12", "0", "1000", "JX",
-                           "2025/3/9", "1351", ""}))
+                          {std::to_string(a_), "1001", "2025/3/12", "0", "1000", "JX", "2025/3/9",
+                           "1351", ""}))
                 .status,
             0);
   auto rows = db_->Query(
       "SELECT vc_type, d_date, en_bjbd, en_lxbd, en_cjje, d_jxrq, vc_bfzh, l_clbz, vc_llr "
       "FROM repo_flows WHERE l_bh = ? AND vc_type = 'JX' ORDER BY d_date",
       {a_},
-      {ColumnKind::kText, ColumnKind::kDate, ColumnKind::kInt, ColumnKind::kInt,
-       ColumnKind::kInt, ColumnKind::kDate, ColumnKind::kText, ColumnKind::kInt,
-       ColumnKind::kText});
+      {ColumnKind::kText, ColumnKind::kDate, ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kInt,
+       ColumnKind::kDate, ColumnKind::kText, ColumnKind::kInt, ColumnKind::kText});
   ASSERT_EQ(rows.size(), 3u);
   auto text = [](const DbRow& r) {
     std::string out;
@@ -175,7 +171,8 @@ TEST_P(ImportTest, ASettlementAlreadyBookedIsNotBookedAgain) {
   } cases[] = {
       {"the same row", BookDoc(a_), 1},
       {"the same row with another fund account", BookDoc(a_, {{"bfzh", ""}}), 1},
-      {"the same dates written with dashes", BookDoc(a_, {{"d_date", "2025-03-10"}, {"d_jxrq", "2025-03-09"}}), 1},
+      {"the same dates written with dashes",
+       BookDoc(a_, {{"d_date", "2025-03-10"}, {"d_jxrq", "2025-03-09"}}), 1},
       {"the same amount written otherwise", BookDoc(a_, {{"en_lx", "1000"}}), 1},
       {"another amount", BookDoc(a_, {{"en_lx", "1000.01"}}), 0},
       {"another business date", BookDoc(a_, {{"d_date", "20250311"}}), 0},

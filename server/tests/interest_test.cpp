@@ -13,8 +13,8 @@ class InterestTest : public RepoBooksTest {
     RepoBooksTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     a_ = AddContract(ContractSpec("HG001").Until("2025-03-17"));
-    b_ = AddContract(
-        ContractSpec("HX001").In(1002, 2, 1353).From("2025-03-04").Until("2025-03-31"));
+    b_ =
+        AddContract(ContractSpec("HX001").In(1002, 2, 1353).From("2025-03-04").Until("2025-03-31"));
     c_ = AddContract(ContractSpec("ZY001").In(2001, 1, 1351));
     AddInterestRow(a_, 1001, "2025-03-03", 5890);
     AddInterestRow(a_, 1001, "2025-03-04", 5891);
@@ -67,8 +67,11 @@ TEST_P(InterestTest, ListsTheRecordsOfTheDayOrOfTheRange) {
        "HG001:2025-03-03|HG001:2025-03-04"},
       {"buy-back date of the other",
        ListDoc("1", "1001,1002", "0", "", "2025-03-18", "2025-03-31", "1"), "HX001:2025-03-04"},
-      {"no kind given", Doc("Param", {{"QueryFlag", "1"}, {"FundID", "1001,1002"},
-                                      {"sdate", "2025-03-04"}, {"edate", "2025-03-04"}}),
+      {"no kind given",
+       Doc("Param", {{"QueryFlag", "1"},
+                     {"FundID", "1001,1002"},
+                     {"sdate", "2025-03-04"},
+                     {"edate", "2025-03-04"}}),
        "HX001:2025-03-04"},
   };
   for (const Case& c : cases) {
@@ -76,8 +79,8 @@ TEST_P(InterestTest, ListsTheRecordsOfTheDayOrOfTheRange) {
     const auto rs = Rows(Call("GetZqzyhglx_List", c.doc));
     std::string rows;
     for (int r = 0; r < rs.RowCount(); ++r) {
-      rows += (r ? "|" : "") + rs.Value(r, "vc_xmbh").AsText() + ":" +
-              rs.Value(r, "d_date").AsText();
+      rows +=
+          (r ? "|" : "") + rs.Value(r, "vc_xmbh").AsText() + ":" + rs.Value(r, "d_date").AsText();
     }
     EXPECT_EQ(rows, c.rows);
   }
@@ -93,19 +96,16 @@ TEST_P(InterestTest, ListsTheRecordsOfTheDayOrOfTheRange) {
             "HG001");
   EXPECT_EQ(Call("GetZqzyhglx_List", ListDoc("1", "1001", "0", "2025-03-04")).error,
             "请输入『开始日期』");
-  EXPECT_EQ(Call("GetZqzyhglx_List",
-                 ListDoc("1", "1001", "0", "", "2025-03-01", "2025-03-31", "2"))
+  EXPECT_EQ(Call("GetZqzyhglx_List", ListDoc("1", "1001", "0", "", "2025-03-01", "2025-03-31", "2"))
                 .error,
             "日期类型不正确");
 }
 
 TEST_P(InterestTest, InsertEditAndDeleteOneRecord) {
-  ASSERT_EQ(Call("GetZqzyhglx_Insert", SaveDoc(a_, 1001, "2025-03-05", "0", 1351), "operator")
-                .status,
-            0);
+  ASSERT_EQ(
+      Call("GetZqzyhglx_Insert", SaveDoc(a_, 1001, "2025-03-05", "0", 1351), "operator").status, 0);
   auto item = [&](const std::string& day) {
-    return Call("GetZqzyhglx_Item",
-                Doc("Param", {{"l_bh", std::to_string(a_)}, {"d_date", day}}));
+    return Call("GetZqzyhglx_Item", Doc("Param", {{"l_bh", std::to_string(a_)}, {"d_date", day}}));
   };
   auto rs = Rows(item("2025-03-05"));
   EXPECT_EQ(FieldNames(rs), "l_ztbh,l_bh,d_date,en_lx,l_ywlb");
@@ -126,10 +126,10 @@ TEST_P(InterestTest, InsertEditAndDeleteOneRecord) {
                            {a_, std::string("2025-03-05")}),
             "operator");
 
-  ASSERT_EQ(Call("GetGpzyhg_Delhglx",
-                 Doc("Params", {{"id", std::to_string(a_)}, {"rq", "2025-03-05"}}))
-                .status,
-            0);
+  ASSERT_EQ(
+      Call("GetGpzyhg_Delhglx", Doc("Params", {{"id", std::to_string(a_)}, {"rq", "2025-03-05"}}))
+          .status,
+      0);
   EXPECT_EQ(item("2025-03-05").error, "该回购利息记录不存在或已被删除，请刷新后再试");
   // The other days of the contract stay.
   EXPECT_EQ(Rows(item("2025-03-04")).RowCount(), 1);
@@ -138,18 +138,19 @@ TEST_P(InterestTest, InsertEditAndDeleteOneRecord) {
 // The editor's fixed texts, blanks and closing tags as they stand.
 TEST_P(InterestTest, SavesAndReadsThroughTheEditorsTemplates) {
   const std::string a = std::to_string(a_);
-  ASSERT_EQ(Call("GetZqzyhglx_Insert",
-                 Template(R"(<Param l_bh="%s" l_ztbh="%s" d_date="%s"  en_lx="%s" ywlb="%s"></Param>)",
-                          {a, "1001", "2025-03-05", "12.5", "1351"}))
-                .status,
-            0);
+  ASSERT_EQ(
+      Call("GetZqzyhglx_Insert",
+           Template(R"(<Param l_bh="%s" l_ztbh="%s" d_date="%s"  en_lx="%s" ywlb="%s"></Param>)",
+                    {a, "1001", "2025-03-05", "12.5", "1351"}))
+          .status,
+      0);
   ASSERT_EQ(Call("GetZqzyhglx_Edit",
                  Template(R"(<Param l_bh="%s" d_date="%s"  en_lx="%s" ywlb="%s"></Param>)",
                           {a, "2025-03-05", "5891.23", "1351"}))
                 .status,
             0);
-  const auto rs = Rows(Call("GetZqzyhglx_Item", Template(R"(<Param l_bh="%d" d_date="%s" />)",
-                                                          {a, "2025-03-05"})));
+  const auto rs = Rows(
+      Call("GetZqzyhglx_Item", Template(R"(<Param l_bh="%d" d_date="%s" />)", {a, "2025-03-05"})));
   ASSERT_EQ(rs.RowCount(), 1);
   EXPECT_EQ(rs.Value(0, "l_ztbh").AsInt(), 1001);
   EXPECT_EQ(rs.Value(0, "en_lx").AsText(), "5891.23");
@@ -169,7 +170,8 @@ TEST_P(InterestTest, RefusesBadRecordsAndMissingRightsAndChangesNothing) {
       {"insert without the right", "operator", "GetZqzyhglx_Insert",
        SaveDoc(b_, 1002, "2025-03-05", "1", 1353), "您没有账套1002的新增和修改权限"},
       {"insert twice on one day", "admin", "GetZqzyhglx_Insert",
-       SaveDoc(a_, 1001, "2025-03-04", "1", 1351), "该合同在2025-03-04已有回购利息记录，请修改该记录"},
+       SaveDoc(a_, 1001, "2025-03-04", "1", 1351),
+       "该合同在2025-03-04已有回购利息记录，请修改该记录"},
       {"insert before the contract", "admin", "GetZqzyhglx_Insert",
        SaveDoc(a_, 1001, "2025-03-02", "1", 1351), "日期不能早于合同的初始交易日2025-03-03"},
       {"insert after the buy-back", "admin", "GetZqzyhglx_Insert",
@@ -191,7 +193,8 @@ TEST_P(InterestTest, RefusesBadRecordsAndMissingRightsAndChangesNothing) {
       {"delete without the right", "operator", "GetGpzyhg_Delhglx",
        Doc("Params", {{"id", a}, {"rq", "2025-03-03"}}), "您没有账套1001的删除权限"},
       {"delete a missing record", "admin", "GetGpzyhg_Delhglx",
-       Doc("Params", {{"id", a}, {"rq", "2025-03-05"}}), "该回购利息记录不存在或已被删除，请刷新后再试"},
+       Doc("Params", {{"id", a}, {"rq", "2025-03-05"}}),
+       "该回购利息记录不存在或已被删除，请刷新后再试"},
       {"item of a hidden account set", "operator", "GetZqzyhglx_Item",
        Doc("Param", {{"l_bh", std::to_string(c_)}, {"d_date", "2025-03-03"}}),
        "您没有账套2001的操作权限"},
@@ -204,13 +207,12 @@ TEST_P(InterestTest, RefusesBadRecordsAndMissingRightsAndChangesNothing) {
 }
 
 TEST_P(InterestTest, DirectionOfTheChosenContract) {
-  const auto rs = Rows(
-      Call("GetGpzyhglx_GetXMXX", Doc("Param", {{"XMXXBH", std::to_string(b_)}}), "operator"));
+  const auto rs =
+      Rows(Call("GetGpzyhglx_GetXMXX", Doc("Param", {{"XMXXBH", std::to_string(b_)}}), "operator"));
   EXPECT_EQ(FieldNames(rs), "l_ywlb");
   EXPECT_EQ(Column(rs, "l_ywlb"), "1353");
   EXPECT_EQ(
-      Call("GetGpzyhglx_GetXMXX", Doc("Param", {{"XMXXBH", std::to_string(c_)}}), "operator")
-          .error,
+      Call("GetGpzyhglx_GetXMXX", Doc("Param", {{"XMXXBH", std::to_string(c_)}}), "operator").error,
       "您没有账套2001的操作权限");
 }
 

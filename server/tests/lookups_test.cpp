@@ -26,9 +26,9 @@ TEST_P(LookupTest, BusinessDayCheckAnswersInItsStatus) {
         Call("TradeMngPlus_Check_JYR", Doc("Param", {{"jyrlx", "1"}, {"ywrq", c.day}}));
     EXPECT_EQ(a.status, c.status) << a.error;
   }
-  EXPECT_EQ(Call("TradeMngPlus_Check_JYR", Doc("Param", {{"jyrlx", "1"}, {"ywrq", "2026-02-30"}}))
-                .error,
-            "『业务日期』不是有效的日期：2026-02-30");
+  EXPECT_EQ(
+      Call("TradeMngPlus_Check_JYR", Doc("Param", {{"jyrlx", "1"}, {"ywrq", "2026-02-30"}})).error,
+      "『业务日期』不是有效的日期：2026-02-30");
 }
 
 TEST_P(LookupTest, EditorListsFollowAccountSetMarketAndSeat) {
@@ -36,9 +36,9 @@ TEST_P(LookupTest, EditorListsFollowAccountSetMarketAndSeat) {
                   const char* user = "admin") {
     return Column(CallRows(method, std::move(doc), user), field);
   };
-  EXPECT_EQ(rows("kxTradeMng_VIVIVOD_GetAccountCode_List", Doc("param", {{"ztbh", "1001"}}),
-                 "vc_zh"),
-            "310501613600001001|310501613600001002");
+  EXPECT_EQ(
+      rows("kxTradeMng_VIVIVOD_GetAccountCode_List", Doc("param", {{"ztbh", "1001"}}), "vc_zh"),
+      "310501613600001001|310501613600001002");
   EXPECT_EQ(rows("Get_GDXWlist", Doc("Param", {{"sclb", "1"}, {"ztbh", "1001"}, {"flag", "1"}}),
                  "vc_code"),
             "23801|23802");
@@ -59,9 +59,9 @@ TEST_P(LookupTest, EditorListsFollowAccountSetMarketAndSeat) {
                  "operator")
                 .error,
             "您没有账套2001的操作权限");
-  EXPECT_EQ(Call("Get_GDXWlist", Doc("Param", {{"sclb", "1"}, {"ztbh", "1001"}, {"flag", "7"}}))
-                .error,
-            "类别不正确：7");
+  EXPECT_EQ(
+      Call("Get_GDXWlist", Doc("Param", {{"sclb", "1"}, {"ztbh", "1001"}, {"flag", "7"}})).error,
+      "类别不正确：7");
 }
 
 TEST_P(LookupTest, PledgeableBondsAreTheMarketsBondsOnly) {

@@ -1,5 +1,7 @@
 // Opening databases: a new one is made whole or not at all, and a database that is not ours,
 // or is of a newer schema version, is refused and left exactly as it was.
+#include "server/schema.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,7 +10,6 @@
 #include <stdexcept>
 
 #include "server/db.h"
-#include "server/schema.h"
 #include "server/tests/fixture.h"
 
 namespace kx::server::testing {
@@ -27,9 +28,10 @@ class SchemaTest : public SessionTest {
       return std::string(std::istreambuf_iterator<char>(in), {});
     }
     std::string out;
-    db_->ForEach("SELECT table_name || '.' || column_name FROM information_schema.columns "
-                 "WHERE table_schema = current_schema() ORDER BY 1",
-                 {}, {ColumnKind::kText}, [&](const DbRow& r) { out += r.Text(0) + ";"; });
+    db_->ForEach(
+        "SELECT table_name || '.' || column_name FROM information_schema.columns "
+        "WHERE table_schema = current_schema() ORDER BY 1",
+        {}, {ColumnKind::kText}, [&](const DbRow& r) { out += r.Text(0) + ";"; });
     return out;
   }
 
@@ -65,8 +67,9 @@ TEST_P(SchemaTest, AFirstStartThatDiesHalfWayLeavesTheDatabaseNewForTheNext) {
   // The demo data fails after the schema and some rows are written, as a kill would stop it.
   EXPECT_THROW(ApplyMigrations(*db_,
                                [&] {
-                                 db_->Exec("INSERT INTO users (vc_user, vc_name) VALUES "
-                                           "('admin', 'x')");
+                                 db_->Exec(
+                                     "INSERT INTO users (vc_user, vc_name) VALUES "
+                                     "('admin', 'x')");
                                  throw std::runtime_error("killed");
                                }),
                std::runtime_error);
@@ -91,8 +94,9 @@ TEST_P(SchemaTest, AFirstStartAnEarlierVersionDidNotFinishIsFinished) {
       ASSERT_TRUE(ApplyMigrations(*db_));
       db_->Exec(OnPostgres() ? "DROP TABLE kxrepo_schema" : "PRAGMA application_id = 0");
     } else {
-      db_->Exec(db_->Ddl("CREATE TABLE schema_migrations (version BIGINT PRIMARY KEY, "
-                         "d_applied {TIMESTAMP} NOT NULL DEFAULT CURRENT_TIMESTAMP)"));
+      db_->Exec(
+          db_->Ddl("CREATE TABLE schema_migrations (version BIGINT PRIMARY KEY, "
+                   "d_applied {TIMESTAMP} NOT NULL DEFAULT CURRENT_TIMESTAMP)"));
     }
     EXPECT_EQ(OpenError(), "");
     EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM users"), 2);

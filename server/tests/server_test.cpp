@@ -45,8 +45,8 @@ TEST_P(DispatchTest, ADisabledUserAndAnEndedSessionAreRefused) {
 // next call on, for reading and for writing calls alike.
 TEST_P(DispatchTest, AChangeToAUserOrTheirRightsHoldsFromTheNextCall) {
   auto names = [&] {
-    const Answer a = Call("GetZTMC_List_Trade", Doc("param", {{"ZTBH", "1001,1002,2001"}}),
-                          "operator");
+    const Answer a =
+        Call("GetZTMC_List_Trade", Doc("param", {{"ZTBH", "1001,1002,2001"}}), "operator");
     return a.status < 0 ? a.error : Column(Rows(a), "vc_name");
   };
   auto reserve = [&] { return Call("GetZqzyhg_ID", "", "operator").error; };
@@ -61,30 +61,39 @@ TEST_P(DispatchTest, AChangeToAUserOrTheirRightsHoldsFromTheNextCall) {
   } steps[] = {
       {"a right granted",
        {"INSERT INTO user_account_rights (vc_user, l_ztbh, l_grant) VALUES ('operator', 2001, 0)"},
-       n1001 + "," + n1002 + "," + n2001, ""},
+       n1001 + "," + n1002 + "," + n2001,
+       ""},
       {"the edit bit taken away",
        {"UPDATE user_account_rights SET l_grant = 0 WHERE vc_user = 'operator'"},
-       n1001 + "," + n1002 + "," + n2001, "您没有新建回购信息的权限"},
+       n1001 + "," + n1002 + "," + n2001,
+       "您没有新建回购信息的权限"},
       {"an account set taken away",
        {"DELETE FROM user_account_rights WHERE vc_user = 'operator' AND l_ztbh = 1001"},
-       n1002 + "," + n2001, "您没有新建回购信息的权限"},
+       n1002 + "," + n2001,
+       "您没有新建回购信息的权限"},
       {"the edit bit given back",
        {"UPDATE user_account_rights SET l_grant = 1 WHERE vc_user = 'operator' AND l_ztbh = 2001"},
-       n1002 + "," + n2001, ""},
+       n1002 + "," + n2001,
+       ""},
       {"the user stopped",
        {"UPDATE users SET l_disabled = 1 WHERE vc_user = 'operator'"},
-       "用户已停用，拒绝访问：operator", "用户已停用，拒绝访问：operator"},
+       "用户已停用，拒绝访问：operator",
+       "用户已停用，拒绝访问：operator"},
       {"the user started again",
        {"UPDATE users SET l_disabled = 0 WHERE vc_user = 'operator'"},
-       n1002 + "," + n2001, ""},
+       n1002 + "," + n2001,
+       ""},
       {"the user removed",
        {"DELETE FROM user_account_rights WHERE vc_user = 'operator'",
         "DELETE FROM form_rights WHERE vc_user = 'operator'",
         "DELETE FROM contract_reservations WHERE vc_user = 'operator'",
         "DELETE FROM users WHERE vc_user = 'operator'"},
-       "用户不存在，拒绝访问：operator", "用户不存在，拒绝访问：operator"},
+       "用户不存在，拒绝访问：operator",
+       "用户不存在，拒绝访问：operator"},
       {"the user added again, without rights",
-       {"INSERT INTO users (vc_user, vc_name) VALUES ('operator', 'x')"}, "", "您没有新建回购信息的权限"},
+       {"INSERT INTO users (vc_user, vc_name) VALUES ('operator', 'x')"},
+       "",
+       "您没有新建回购信息的权限"},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.change);
@@ -96,9 +105,9 @@ TEST_P(DispatchTest, AChangeToAUserOrTheirRightsHoldsFromTheNextCall) {
   db_->Exec("UPDATE users SET vc_name = 'y' WHERE vc_user = 'operator'");
   db_->Exec("DELETE FROM user_account_rights WHERE vc_user = 'admin' AND l_ztbh = 2001");
   EXPECT_EQ(names(), "");
-  EXPECT_EQ(Column(CallRows("GetZTMC_List_Trade", Doc("param", {{"ZTBH", "2001,1001"}})),
-                   "vc_name"),
-            n1001);
+  EXPECT_EQ(
+      Column(CallRows("GetZTMC_List_Trade", Doc("param", {{"ZTBH", "2001,1001"}})), "vc_name"),
+      n1001);
 }
 
 // A change made by a session that searches other schemas (a hand-made fix with the schema
@@ -118,8 +127,9 @@ TEST_P(DispatchTest, AValueMeantAsSqlIsOnlyAValue) {
   const std::string evil = "1001'); DELETE FROM repo_contracts; --";
   EXPECT_EQ(Call("kxTradeMng_VIVIVOD_GetAccountCode_List", Doc("param", {{"ztbh", evil}})).error,
             "『账套』不是有效的整数：" + evil);
-  auto rs = CallRows("Qsbh_List2", Doc("Param", {{"sclb", "1"}, {"ztbh", "1001"},
-                                                 {"vc_bind_seat", "' OR '1'='1"}}));
+  auto rs =
+      CallRows("Qsbh_List2",
+               Doc("Param", {{"sclb", "1"}, {"ztbh", "1001"}, {"vc_bind_seat", "' OR '1'='1"}}));
   EXPECT_EQ(rs.RowCount(), 0);
   EXPECT_EQ(Dump("SELECT COUNT(*) FROM account_sets", 1), "3;");
 }
@@ -143,7 +153,8 @@ TEST_P(DispatchTest, RefusesTextsThatAreNotWhatTheySayWithAReadableText) {
        "参数文档格式不正确：malformed XML: the character reference &#xD800; names no character "
        "XML can carry"},
       {"a method that is not text", "No\xFF", "", "admin", "未知的业务方法：No\uFFFD"},
-      {"a user that is not text", "Host_UserAccountSets", "", "m\xFF", "用户不存在，拒绝访问：m\uFFFD"},
+      {"a user that is not text", "Host_UserAccountSets", "", "m\xFF",
+       "用户不存在，拒绝访问：m\uFFFD"},
       {"text after a business date", "TradeMngPlus_Check_JYR",
        "<Param ywrq=\"2026-12-24 ' OR 1=1 --\"/>", "admin",
        "『业务日期』不是有效的日期：2026-12-24 ' OR 1=1 --"},
@@ -162,8 +173,9 @@ TEST_P(DispatchTest, RefusesTextsThatAreNotWhatTheySayWithAReadableText) {
 
 TEST_P(DispatchTest, AFailingStatementRollsTheCallBack) {
   // A handler that books a row and then hits a constraint leaves nothing behind.
-  db_->Exec("INSERT INTO repo_contracts (l_bh, l_ztbh, l_sclb, l_ywlb, vc_mxkm, vc_xmbh, d_sdate, "
-            "vc_llr) VALUES (7, 1001, 1, 1351, 'x', 'X', '2026-03-02', 'admin')");
+  db_->Exec(
+      "INSERT INTO repo_contracts (l_bh, l_ztbh, l_sclb, l_ywlb, vc_mxkm, vc_xmbh, d_sdate, "
+      "vc_llr) VALUES (7, 1001, 1, 1351, 'x', 'X', '2026-03-02', 'admin')");
   db_->Exec("DROP TABLE repo_segments");
   const Answer a = Call("Del_ZQZYHG_Hgxx", Doc("Params", {{"ItemID", "7"}}));
   EXPECT_LT(a.status, 0);
@@ -177,8 +189,8 @@ TEST_P(DispatchTest, ComesBackAfterTheDatabaseDroppedItsConnection) {
   // Unique per process, so parallel test processes never drop each other's connections.
   const std::string name = "kxt_reconnect_" + std::to_string(::getpid());
   std::string error;
-  auto server = Server::Open(target() + " application_name=" + name,
-                             Options(DemoData::kReference), error);
+  auto server =
+      Server::Open(target() + " application_name=" + name, Options(DemoData::kReference), error);
   ASSERT_NE(server, nullptr) << error;
   ASSERT_GE(server->Call("admin", "Host_UserAccountSets", "").status, 0);
   db_->Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = ?",
@@ -218,9 +230,11 @@ TEST_P(DemoDataTest, ANewDatabaseOpensWithContractsOutstandingOnItsDay) {
   // The demo contracts are dated back from the day the database was made; the newest one
   // starts on that day.
   const std::string day = Dump("SELECT CAST(MAX(d_sdate) AS TEXT) FROM repo_contracts", 1);
-  auto rs = CallRows("GetTrade_ZQZYHgxx_List_PT",
-                     Doc("Param", {{"QueryFlag", "0"}, {"FundID", "1001,1002,2001"}, {"sclb", "0"},
-                                   {"hgfx", "0"}, {"d_date", day.substr(0, 10)}}));
+  auto rs = CallRows("GetTrade_ZQZYHgxx_List_PT", Doc("Param", {{"QueryFlag", "0"},
+                                                                {"FundID", "1001,1002,2001"},
+                                                                {"sclb", "0"},
+                                                                {"hgfx", "0"},
+                                                                {"d_date", day.substr(0, 10)}}));
   EXPECT_EQ(Column(rs, "vc_xmbh"), "XY2026001|XY2026002|HX2026001|HX2026002|ZY2026001|ZY2026002");
   // Every contract has its initial trade, and reopening adds nothing twice.
   EXPECT_EQ(Dump("SELECT COUNT(*) FROM repo_contracts c WHERE NOT EXISTS (SELECT 1 FROM "

@@ -10,13 +10,16 @@ using SideTableTest = ContractTest;
 
 std::string RateDoc(long long l_bh, const char* day, const char* rate, const char* days = "365",
                     const char* ztbh = "1001") {
-  return ServerTest::Doc("Param", {{"l_bh", std::to_string(l_bh)}, {"d_date", day},
-                                   {"l_ztbh", ztbh}, {"en_ll", rate}, {"en_njxts", days}});
+  return ServerTest::Doc("Param", {{"l_bh", std::to_string(l_bh)},
+                                   {"d_date", day},
+                                   {"l_ztbh", ztbh},
+                                   {"en_ll", rate},
+                                   {"en_njxts", days}});
 }
 
 std::string SegmentDoc(long long l_bh, const char* from, const char* to, const char* total) {
-  return ServerTest::Doc("Param", {{"l_bh", std::to_string(l_bh)}, {"sdate", from},
-                                   {"edate", to}, {"en_zlx", total}});
+  return ServerTest::Doc(
+      "Param", {{"l_bh", std::to_string(l_bh)}, {"sdate", from}, {"edate", to}, {"en_zlx", total}});
 }
 
 TEST_P(SideTableTest, RatesAreKeptByAdjustmentDateAndAnExistingDateAnswersMinusTwo) {
@@ -66,8 +69,8 @@ TEST_P(SideTableTest, RatesRefuseBadValuesAndStrangers) {
        "该合同序号正由其他用户新建，不能维护"},
       {"unknown number", RateDoc(mine + 500, "2026-03-02", "2"), "admin",
        "回购信息不存在或已被删除"},
-      {"account set of another contract", RateDoc(saved, "2026-03-02", "2", "365", "2001"),
-       "admin", "账套与回购信息的账套不一致"},
+      {"account set of another contract", RateDoc(saved, "2026-03-02", "2", "365", "2001"), "admin",
+       "账套与回购信息的账套不一致"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,13 +114,14 @@ TEST_P(SideTableTest, SegmentsMustNotOverlapAndCarryAPositiveTotal) {
   EXPECT_EQ(Column(list, "en_zlx"), "1234.5|0.1");
 
   ASSERT_GE(Call("VIVIVOD_FdzlxEdit", SegmentDoc(l_bh, "2026-03-16", "2026-03-16", "7")).status, 0);
-  auto item = CallRows("VIVIVOD_FdzlxItem", Doc("Param", {{"l_bh", id}, {"sdate", "2026-03-16"},
-                                                          {"edate", "2026-03-16"}}));
+  auto item =
+      CallRows("VIVIVOD_FdzlxItem",
+               Doc("Param", {{"l_bh", id}, {"sdate", "2026-03-16"}, {"edate", "2026-03-16"}}));
   EXPECT_EQ(Column(item, "en_zlx"), "7");
   EXPECT_EQ(Call("VIVIVOD_FdzlxEdit", SegmentDoc(l_bh, "2026-03-16", "2026-03-17", "7")).error,
             "分段总利息不存在或已被删除");
-  ASSERT_GE(Call("VIVIVOD_FdzlxDel", Doc("Param", {{"l_bh", id}, {"sdate", "2026-03-16"},
-                                                   {"edate", "2026-03-16"}}))
+  ASSERT_GE(Call("VIVIVOD_FdzlxDel",
+                 Doc("Param", {{"l_bh", id}, {"sdate", "2026-03-16"}, {"edate", "2026-03-16"}}))
                 .status,
             0);
   EXPECT_EQ(Column(CallRows("VIVIVOD_FdzlxList", Doc("Param", {{"l_bh", id}})), "en_zlx"),
@@ -127,8 +131,8 @@ TEST_P(SideTableTest, SegmentsMustNotOverlapAndCarryAPositiveTotal) {
 // A segmented contract can only be saved once its segments exist, and then keeps them.
 TEST_P(SideTableTest, SegmentsRecordedBeforeTheSaveBelongToTheNewContract) {
   const long long l_bh = Reserve();
-  const Changes segmented = {{"ztbh", "1002"}, {"L_JXFF", "7"}, {"xwdm", ""}, {"qsbh", ""},
-                             {"gddm", ""},     {"bfzh", ""}};
+  const Changes segmented = {{"ztbh", "1002"}, {"L_JXFF", "7"}, {"xwdm", ""},
+                             {"qsbh", ""},     {"gddm", ""},    {"bfzh", ""}};
   EXPECT_EQ(Call("ADD_ZQZYHG_Hgxx", SaveDoc(l_bh, segmented)).error, "请维护分段总利息");
   ASSERT_GE(Call("VIVIVOD_FdzlxAdd", SegmentDoc(l_bh, "2026-03-02", "2026-03-09", "50")).status, 0);
   ASSERT_GE(Call("ADD_ZQZYHG_Hgxx", SaveDoc(l_bh, segmented)).status, 0);
@@ -165,10 +169,11 @@ TEST_P(SideTableTest, PledgedBondsAreReplacedByTheDocumentSent) {
   auto empty = Call("Vivivod_GetZyqList", Doc("Params", {{"ItemID", id}}));
   auto bonds = Rows(empty);
   EXPECT_EQ(FieldNames(bonds), "l_zqnm,vc_zqdm,vc_zqjc,en_sl");
-  ASSERT_TRUE(bonds.AddRow({kx::data::Variant(std::int64_t{1}), "019723", "23国债20", 300000.0})
-                  .ok);
-  ASSERT_TRUE(bonds.AddRow({kx::data::Variant(std::int64_t{4}), "019737", "24国债06",
-                            kx::data::Variant(kx::data::Decimal::FromMantissa(25, 1))})
+  ASSERT_TRUE(
+      bonds.AddRow({kx::data::Variant(std::int64_t{1}), "019723", "23国债20", 300000.0}).ok);
+  ASSERT_TRUE(bonds
+                  .AddRow({kx::data::Variant(std::int64_t{4}), "019737", "24国债06",
+                           kx::data::Variant(kx::data::Decimal::FromMantissa(25, 1))})
                   .ok);
   auto send = [&](const kx::data::RecordSet& rs, const std::string& user = "admin") {
     auto xml = kx::data::SetRootAttribute(kx::data::WriteRowset(rs), "ItemID", id);
@@ -191,8 +196,8 @@ TEST_P(SideTableTest, PledgedBondsAreReplacedByTheDocumentSent) {
   ASSERT_TRUE(wrong.SetValue(1, "l_zqnm", kx::data::Variant(std::int64_t{4})).ok);
   ASSERT_TRUE(wrong.SetValue(1, "en_sl", kx::data::Variant(0.0)).ok);
   EXPECT_EQ(send(wrong).error, "第2行的质押证券数量必须大于0");
-  EXPECT_EQ(Call("Update_Zyq_Vivivod", "<xml ItemID=\"" + id + "\"><broken", "admin").error.rfind(
-                "参数文档格式不正确", 0),
+  EXPECT_EQ(Call("Update_Zyq_Vivivod", "<xml ItemID=\"" + id + "\"><broken", "admin")
+                .error.rfind("参数文档格式不正确", 0),
             0u);
   EXPECT_EQ(Everything(), before);
 

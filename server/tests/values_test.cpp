@@ -1,7 +1,8 @@
+#include "server/values.h"
+
 #include <gtest/gtest.h>
 
 #include "server/repo_rules.h"
-#include "server/values.h"
 
 namespace kx::server {
 namespace {

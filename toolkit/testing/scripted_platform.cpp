@@ -18,14 +18,20 @@ std::string Hex(unsigned flags) {
 
 ScriptedPlatform::ScriptedPlatform() = default;
 
-ScriptedPlatform::~ScriptedPlatform() { Verify(); }
+ScriptedPlatform::~ScriptedPlatform() {
+  Verify();
+}
 
 const char* ScriptedPlatform::KindName(Kind kind) {
   switch (kind) {
-    case Kind::Modal: return "modal form";
-    case Kind::Message: return "message box";
-    case Kind::OpenFile: return "open-file dialog";
-    case Kind::SaveFile: return "save-file dialog";
+    case Kind::Modal:
+      return "modal form";
+    case Kind::Message:
+      return "message box";
+    case Kind::OpenFile:
+      return "open-file dialog";
+    case Kind::SaveFile:
+      return "save-file dialog";
   }
   return "?";
 }
@@ -58,9 +64,10 @@ ScriptedPlatform& ScriptedPlatform::ExpectSaveFile(std::optional<std::string> pa
 
 void ScriptedPlatform::Verify() {
   for (const Expectation& e : expectations_) {
-    std::string what = e.kind == Kind::Modal     ? e.className
-                       : e.kind == Kind::Message ? "«" + e.text + "» «" + e.caption + "» " + Hex(e.flags)
-                                                 : std::string();
+    std::string what = e.kind == Kind::Modal ? e.className
+                       : e.kind == Kind::Message
+                           ? "«" + e.text + "» «" + e.caption + "» " + Hex(e.flags)
+                           : std::string();
     ADD_FAILURE() << "expected " << KindName(e.kind) << " " << what << " never appeared";
   }
   expectations_.clear();
@@ -90,8 +97,7 @@ void ScriptedPlatform::RunModal(TForm& form) {
   auto e = Take(Kind::Modal, "modal " + name);
   bool ok = e.has_value();
   if (ok && e->className != name) {
-    ADD_FAILURE() << "modal form " << name << " opened where " << e->className
-                  << " was expected";
+    ADD_FAILURE() << "modal form " << name << " opened where " << e->className << " was expected";
     ok = false;
   }
   TApplication::ModalLoopScope loop(Application());
@@ -116,14 +122,14 @@ void ScriptedPlatform::RunModal(TForm& form) {
 
 int ScriptedPlatform::MessageBox(std::string_view text, std::string_view caption, unsigned flags) {
   ++message_count_;
-  std::string what = "message «" + std::string(text) + "» «" + std::string(caption) + "» " +
-                     Hex(flags);
+  std::string what =
+      "message «" + std::string(text) + "» «" + std::string(caption) + "» " + Hex(flags);
   auto e = Take(Kind::Message, what);
   if (!e) return MessageBoxDismissAnswer(flags);
   if (e->text != text || e->caption != caption || e->flags != flags) {
-    ADD_FAILURE() << "message box differs from the expected one\n  expected: «" << e->text
-                  << "» «" << e->caption << "» " << Hex(e->flags) << "\n  actual:   «" << text
-                  << "» «" << caption << "» " << Hex(flags);
+    ADD_FAILURE() << "message box differs from the expected one\n  expected: «" << e->text << "» «"
+                  << e->caption << "» " << Hex(e->flags) << "\n  actual:   «" << text << "» «"
+                  << caption << "» " << Hex(flags);
   }
   return e->answer;
 }

@@ -369,12 +369,9 @@ struct ShortCutCase {
 
 TEST(ShortCuts, TextRoundTrip) {
   const ShortCutCase cases[] = {
-      {ShortCut('F', ssCtrl), "Ctrl+F"},
-      {ShortCut(VK_RETURN, 0), "Enter"},
-      {ShortCut(VK_INSERT, 0), "Ins"},
-      {ShortCut(VK_DELETE, ssShift), "Shift+Del"},
-      {ShortCut(VK_F5, 0), "F5"},
-      {ShortCut(VK_F12, ssCtrl | ssAlt), "Ctrl+Alt+F12"},
+      {ShortCut('F', ssCtrl), "Ctrl+F"}, {ShortCut(VK_RETURN, 0), "Enter"},
+      {ShortCut(VK_INSERT, 0), "Ins"},   {ShortCut(VK_DELETE, ssShift), "Shift+Del"},
+      {ShortCut(VK_F5, 0), "F5"},        {ShortCut(VK_F12, ssCtrl | ssAlt), "Ctrl+Alt+F12"},
       {ShortCut('1', ssAlt), "Alt+1"},
   };
   for (const auto& c : cases) {

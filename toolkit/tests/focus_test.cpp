@@ -151,9 +151,9 @@ TEST(Focus, EnterAndExitRunForControlsAndTheirContainers) {
   f.edtB->SetFocus();
   f.edtC->SetFocus();
   f.edtD->SetFocus();
-  EXPECT_EQ(f.log, (std::vector<std::string>{"exit edtA", "enter panel", "enter edtB", "exit edtB",
-                                             "enter edtC", "exit edtC", "exit panel",
-                                             "enter edtD"}));
+  EXPECT_EQ(f.log,
+            (std::vector<std::string>{"exit edtA", "enter panel", "enter edtB", "exit edtB",
+                                      "enter edtC", "exit edtC", "exit panel", "enter edtD"}));
   EXPECT_TRUE(f.edtD->Focused());
   EXPECT_FALSE(f.edtC->Focused());
 }

@@ -54,8 +54,8 @@ class TFrmEntrySet : public TForm {
       edtCode->SetFocus();
       return;
     }
-    if (Application().MessageBox("确定保存吗？", "提示", MB_OKCANCEL | MB_ICONQUESTION |
-                                                         MB_DEFBUTTON2) != IDOK)
+    if (Application().MessageBox("确定保存吗？", "提示",
+                                 MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) != IDOK)
       return;
     SetModalResult(mrOk);
   }
@@ -66,15 +66,16 @@ class TFrmEntrySet : public TForm {
 
 TEST(Modal, ScriptDrivesTheDialogAndOkEndsIt) {
   ScriptedPlatformScope platform;
-  platform->ExpectModal("TFrmEntrySet",
-                        [](TForm& f) {
-                          auto& d = static_cast<TFrmEntrySet&>(f);
-                          EXPECT_TRUE(d.edtCode->Focused());
-                          d.BBtnOK->Click();  // nothing typed yet
-                          EXPECT_TRUE(d.edtCode->Focused());
-                          d.edtCode->TypeText("A01\r张三");
-                          d.BBtnOK->Click();
-                        })
+  platform
+      ->ExpectModal("TFrmEntrySet",
+                    [](TForm& f) {
+                      auto& d = static_cast<TFrmEntrySet&>(f);
+                      EXPECT_TRUE(d.edtCode->Focused());
+                      d.BBtnOK->Click();  // nothing typed yet
+                      EXPECT_TRUE(d.edtCode->Focused());
+                      d.edtCode->TypeText("A01\r张三");
+                      d.BBtnOK->Click();
+                    })
       .ExpectMessage("请输入『代码』", "提示", 0x30)
       .ExpectMessage("确定保存吗？", "提示", 0x121, IDOK);
   TFrmEntrySet dlg;
@@ -343,8 +344,8 @@ TEST(ScriptedPlatform, FileDialogsAnswerInOrderAndKeepTheRequest) {
   save.FileName = "债券质押回购结息数据导入模板.xls";
   EXPECT_FALSE(save.Execute());
   EXPECT_EQ(platform->LastFileRequest()->FileName, "债券质押回购结息数据导入模板.xls");
-  EXPECT_EQ(platform->Log(), (std::vector<std::string>{"open 选择导入的债券交易数据文件",
-                                                       "save 选择文件存放路径"}));
+  EXPECT_EQ(platform->Log(),
+            (std::vector<std::string>{"open 选择导入的债券交易数据文件", "save 选择文件存放路径"}));
 }
 
 TEST(ScriptedPlatform, GuardRestoresThePreviousPlatform) {

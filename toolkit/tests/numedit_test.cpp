@@ -32,10 +32,10 @@ TEST(CurrencyEdit, TypingAcceptsOnlyANumber) {
   const TypingCase cases[] = {
       {"1234.5", "1234.5", 1234.5},
       {"12a3", "123", 123},
-      {"1.234", "1.23", 1.23},      // no more decimals than DecimalPlaces
-      {"1..5", "1.5", 1.5},         // one decimal point
-      {"-5", "5", 5},               // no negatives between 0 and a maximum
-      {"1,000", "1000", 1000},      // grouping is the display's
+      {"1.234", "1.23", 1.23},  // no more decimals than DecimalPlaces
+      {"1..5", "1.5", 1.5},     // one decimal point
+      {"-5", "5", 5},           // no negatives between 0 and a maximum
+      {"1,000", "1000", 1000},  // grouping is the display's
       {"金额9", "9", 9},
   };
   for (const auto& c : cases) {

@@ -1,3 +1,5 @@
+#include "toolkit/peer.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "toolkit/controls.h"
-#include "toolkit/peer.h"
 
 namespace tk {
 namespace {

@@ -4,10 +4,10 @@
 // flow list shows them with their labels and the contract list's balance follows each
 // booking; a buy-back larger than the balance is refused with the server's text; deleting a
 // flow through the list takes it out of the balance again.
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "plugin/contracts/kxTrade_ZQZYHGJY_Hgxx.h"
 #include "plugin/contracts/tests/contract_entry.h"
@@ -28,151 +28,150 @@ constexpr char kJuneContracts[] =
     "sdate=\"2025-06-01\" edate=\"2025-06-30\" d_date=\"2025-06-30\"/>";
 
 class FlowEndToEndTest : public ScreensEndToEndTest {
-  protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(OpenBackend("kxf_"));
-        if (IsSkipped()) return;
-        for (const char* day : {"2025-06-16", "2025-06-18", "2025-06-20", "2025-06-25"})
-            ASSERT_TRUE(CheckTradingDay(day)) << day;
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(OpenBackend("kxf_"));
+    if (IsSkipped()) return;
+    for (const char* day : {"2025-06-16", "2025-06-18", "2025-06-20", "2025-06-25"})
+      ASSERT_TRUE(CheckTradingDay(day)) << day;
 
-        form = std::make_unique<tk::TForm>(nullptr);
-        form->SetBounds(0, 0, 1000, 700);
-        filter.document = kJuneContracts;
-        const QueryParams params(&FilterParams, reinterpret_cast<intptr_t>(&filter));
-        contracts = new TFramTrade_ZQZYHGJY_Hgxx(form.get(), params);
-        contracts->SetParent(form.get());
-        contracts->SetBounds(0, 0, 1000, 300);
-        flows = new TFramTrade_ZQZYHGJY_Hgls(form.get(), params);
-        flows->SetParent(form.get());
-        flows->SetBounds(0, 300, 1000, 400);
-        ProvideSelection(*flows);
-        form->Show();
+    form = std::make_unique<tk::TForm>(nullptr);
+    form->SetBounds(0, 0, 1000, 700);
+    filter.document = kJuneContracts;
+    const QueryParams params(&FilterParams, reinterpret_cast<intptr_t>(&filter));
+    contracts = new TFramTrade_ZQZYHGJY_Hgxx(form.get(), params);
+    contracts->SetParent(form.get());
+    contracts->SetBounds(0, 0, 1000, 300);
+    flows = new TFramTrade_ZQZYHGJY_Hgls(form.get(), params);
+    flows->SetParent(form.get());
+    flows->SetBounds(0, 300, 1000, 400);
+    ProvideSelection(*flows);
+    form->Show();
+  }
+
+  // Enters contract "E2EF" of account set 1001 through the contract list and its editor.
+  void EnterContract() {
+    ExpectContractEntry(*platform, "E2EF");
+    contracts->acAdd->Execute();
+    contract = std::to_string(contracts->CurrentKey().AsInt(0));
+  }
+
+  // Books a new flow through the flow list's add action: the contract is chosen by its
+  // label, `fill` enters the rest. `refusal` is the box a refused save shows, after which
+  // the dialog is cancelled.
+  void Book(const char* type, DateTime day, const std::function<void(FlowEditor&)>& fill,
+            const char* refusal = nullptr) {
+    platform->ExpectModal("TFrmTrade_ZQZYHGJY_Hgls_Edit", [&](tk::TForm& f) {
+      auto& ed = As<FlowEditor>(f);
+      ASSERT_TRUE(ed.cbbHtxh->ChooseText("E2EF(2025-06-16)"));
+      EXPECT_EQ(ed.cbbYwlb->Text(), "融资");
+      EXPECT_EQ(ed.cbbSc->Text(), "上海");
+      ed.cbbType->ChooseText(type);
+      ed.dtpYwrq->SetDateByUser(day);
+      fill(ed);
+      if (refusal != nullptr) platform->ExpectMessage(refusal, "新建回购流水", 0x30);
+      ed.BBtnOK->Click();
+      if (refusal != nullptr) ed.BBtnCancel->Click();
+    });
+    flows->acAdd->Execute();
+    platform->Verify();
+    contracts->RefreshList();
+  }
+
+  // What the flow list shows: "type day principal interest fees commission" of each row.
+  std::string Flows() {
+    std::string out;
+    for (int r = 1; r <= flows->DBGridEh1->RowCount(); ++r) {
+      std::string row;
+      for (const char* field : {"VC_TYPE", "d_date", "en_bjbd", "en_lxbd", "en_fy", "en_yj"})
+        row += (row.empty() ? "" : " ") + CellText(*flows, r, field);
+      out += (r > 1 ? "|" : "") + row;
     }
+    return out;
+  }
+  std::string Balance() { return CellText(*contracts, 1, "en_ye"); }
 
-    // Enters contract "E2EF" of account set 1001 through the contract list and its editor.
-    void EnterContract() {
-        ExpectContractEntry(*platform, "E2EF");
-        contracts->acAdd->Execute();
-        contract = std::to_string(contracts->CurrentKey().AsInt(0));
-    }
-
-    // Books a new flow through the flow list's add action: the contract is chosen by its
-    // label, `fill` enters the rest. `refusal` is the box a refused save shows, after which
-    // the dialog is cancelled.
-    void Book(const char* type, DateTime day, const std::function<void(FlowEditor&)>& fill,
-              const char* refusal = nullptr) {
-        platform->ExpectModal("TFrmTrade_ZQZYHGJY_Hgls_Edit", [&](tk::TForm& f) {
-            auto& ed = As<FlowEditor>(f);
-            ASSERT_TRUE(ed.cbbHtxh->ChooseText("E2EF(2025-06-16)"));
-            EXPECT_EQ(ed.cbbYwlb->Text(), "融资");
-            EXPECT_EQ(ed.cbbSc->Text(), "上海");
-            ed.cbbType->ChooseText(type);
-            ed.dtpYwrq->SetDateByUser(day);
-            fill(ed);
-            if (refusal != nullptr) platform->ExpectMessage(refusal, "新建回购流水", 0x30);
-            ed.BBtnOK->Click();
-            if (refusal != nullptr) ed.BBtnCancel->Click();
-        });
-        flows->acAdd->Execute();
-        platform->Verify();
-        contracts->RefreshList();
-    }
-
-    // What the flow list shows: "type day principal interest fees commission" of each row.
-    std::string Flows() {
-        std::string out;
-        for (int r = 1; r <= flows->DBGridEh1->RowCount(); ++r) {
-            std::string row;
-            for (const char* field : {"VC_TYPE", "d_date", "en_bjbd", "en_lxbd", "en_fy", "en_yj"})
-                row += (row.empty() ? "" : " ") + CellText(*flows, r, field);
-            out += (r > 1 ? "|" : "") + row;
-        }
-        return out;
-    }
-    std::string Balance() { return CellText(*contracts, 1, "en_ye"); }
-
-    TFramTrade_ZQZYHGJY_Hgxx* contracts = nullptr;
-    TFramTrade_ZQZYHGJY_Hgls* flows = nullptr;
-    std::string contract;
+  TFramTrade_ZQZYHGJY_Hgxx* contracts = nullptr;
+  TFramTrade_ZQZYHGJY_Hgls* flows = nullptr;
+  std::string contract;
 };
 
 TEST_P(FlowEndToEndTest, FlowsLiveThroughTheScreensAndMoveTheContractsBalance) {
-    EnterContract();
-    ASSERT_EQ(contracts->DBGridEh1->RowCount(), 1);
-    EXPECT_EQ(Balance(), "1,000,000.00");
-    flows->RefreshList();
-    EXPECT_EQ(Flows(), "初始交易 2025-06-16 1,000,000.00 0.00 0.00 0.00");
+  EnterContract();
+  ASSERT_EQ(contracts->DBGridEh1->RowCount(), 1);
+  EXPECT_EQ(Balance(), "1,000,000.00");
+  flows->RefreshList();
+  EXPECT_EQ(Flows(), "初始交易 2025-06-16 1,000,000.00 0.00 0.00 0.00");
 
-    Book("追加本金", Day(2025, 6, 18),
-         [](FlowEditor& ed) { ed.edtCsjyje->TypeText("200000"); });
-    EXPECT_EQ(Balance(), "1,200,000.00");
+  Book("追加本金", Day(2025, 6, 18), [](FlowEditor& ed) { ed.edtCsjyje->TypeText("200000"); });
+  EXPECT_EQ(Balance(), "1,200,000.00");
 
-    Book("回购结息", Day(2025, 6, 20), [](FlowEditor& ed) {
-        ed.edtZlx->TypeText("1234.56");
-        ed.dtpJxrq->SetDateByUser(Day(2025, 6, 20));
-    });
-    EXPECT_EQ(Balance(), "1,200,000.00");
+  Book("回购结息", Day(2025, 6, 20), [](FlowEditor& ed) {
+    ed.edtZlx->TypeText("1234.56");
+    ed.dtpJxrq->SetDateByUser(Day(2025, 6, 20));
+  });
+  EXPECT_EQ(Balance(), "1,200,000.00");
 
-    // More than the balance cannot be bought back.
-    Book(
-        "回购购回", Day(2025, 6, 25), [](FlowEditor& ed) { ed.edtCsjyje->TypeText("1300000"); },
-        "购回本金不能大于合同本金余额（2025-06-25）");
-    Book("回购购回", Day(2025, 6, 25), [](FlowEditor& ed) {
-        ed.edtCsjyje->TypeText("300000");
-        ed.edtSxf->TypeText("10");
-        ed.edtYj->TypeText("5");
-    });
-    EXPECT_EQ(Balance(), "900,000.00");
-    const int buyBack = static_cast<int>(flows->CurrentKey().Elements()[1].AsInt(0));
-    EXPECT_GT(buyBack, 0);
-    EXPECT_EQ(flows->CurrentKey().Elements()[0].AsText(), contract);
-    EXPECT_EQ(Flows(),
-              "初始交易 2025-06-16 1,000,000.00 0.00 0.00 0.00|"
-              "追加本金 2025-06-18 200,000.00 0.00 0.00 0.00|"
-              "回购结息 2025-06-20 0.00 1,234.56 0.00 0.00|"
-              "回购购回 2025-06-25 300,000.00 0.00 10.00 5.00");
-    EXPECT_EQ(CellText(*flows, 4, "L_CLBZ"), "手工");
+  // More than the balance cannot be bought back.
+  Book(
+      "回购购回", Day(2025, 6, 25), [](FlowEditor& ed) { ed.edtCsjyje->TypeText("1300000"); },
+      "购回本金不能大于合同本金余额（2025-06-25）");
+  Book("回购购回", Day(2025, 6, 25), [](FlowEditor& ed) {
+    ed.edtCsjyje->TypeText("300000");
+    ed.edtSxf->TypeText("10");
+    ed.edtYj->TypeText("5");
+  });
+  EXPECT_EQ(Balance(), "900,000.00");
+  const int buyBack = static_cast<int>(flows->CurrentKey().Elements()[1].AsInt(0));
+  EXPECT_GT(buyBack, 0);
+  EXPECT_EQ(flows->CurrentKey().Elements()[0].AsText(), contract);
+  EXPECT_EQ(Flows(),
+            "初始交易 2025-06-16 1,000,000.00 0.00 0.00 0.00|"
+            "追加本金 2025-06-18 200,000.00 0.00 0.00 0.00|"
+            "回购结息 2025-06-20 0.00 1,234.56 0.00 0.00|"
+            "回购购回 2025-06-25 300,000.00 0.00 10.00 5.00");
+  EXPECT_EQ(CellText(*flows, 4, "L_CLBZ"), "手工");
 
-    // The settlement opens with its amount in the principal's place; changed and saved.
-    flows->DBGridEh1->ClickCell(3, 0);
-    platform->ExpectModal("TFrmTrade_ZQZYHGJY_Hgls_Edit", [&](tk::TForm& f) {
-        auto& ed = As<FlowEditor>(f);
-        EXPECT_EQ(ed.Mode(), FlowEditor::emEdit);
-        EXPECT_EQ(ed.cbbHtxh->GetValue(), contract);
-        EXPECT_EQ(ed.lbl3->Caption(), "＊结息金额");
-        EXPECT_EQ(ed.edtZlx->Value(), 1234.56);
-        EXPECT_EQ(kx::host::kxDateToStr(ed.dtpJxrq->Date()), "2025-06-20");
-        ed.edtZlx->SetValue(0);
-        ed.edtZlx->TypeText("1500");
-        ed.BBtnOK->Click();
-    });
-    flows->acEdit->Execute();
-    platform->Verify();
-    EXPECT_EQ(CellText(*flows, 3, "en_lxbd"), "1,500.00");
+  // The settlement opens with its amount in the principal's place; changed and saved.
+  flows->DBGridEh1->ClickCell(3, 0);
+  platform->ExpectModal("TFrmTrade_ZQZYHGJY_Hgls_Edit", [&](tk::TForm& f) {
+    auto& ed = As<FlowEditor>(f);
+    EXPECT_EQ(ed.Mode(), FlowEditor::emEdit);
+    EXPECT_EQ(ed.cbbHtxh->GetValue(), contract);
+    EXPECT_EQ(ed.lbl3->Caption(), "＊结息金额");
+    EXPECT_EQ(ed.edtZlx->Value(), 1234.56);
+    EXPECT_EQ(kx::host::kxDateToStr(ed.dtpJxrq->Date()), "2025-06-20");
+    ed.edtZlx->SetValue(0);
+    ed.edtZlx->TypeText("1500");
+    ed.BBtnOK->Click();
+  });
+  flows->acEdit->Execute();
+  platform->Verify();
+  EXPECT_EQ(CellText(*flows, 3, "en_lxbd"), "1,500.00");
 
-    // Viewed with Enter on the buy-back.
-    flows->DBGridEh1->ClickCell(4, 0);
-    platform->ExpectModal("TFrmTrade_ZQZYHGJY_Hgls_Edit", [&](tk::TForm& f) {
-        auto& ed = As<FlowEditor>(f);
-        EXPECT_EQ(ed.Mode(), FlowEditor::emView);
-        EXPECT_EQ(ed.lbl3->Caption(), "＊购回本金");
-        EXPECT_EQ(ed.edtCsjyje->Value(), 300000);
-        ed.BBtnCancel->Click();
-    });
-    flows->DBGridEh1->PressKey(tk::VK_RETURN);
-    platform->Verify();
+  // Viewed with Enter on the buy-back.
+  flows->DBGridEh1->ClickCell(4, 0);
+  platform->ExpectModal("TFrmTrade_ZQZYHGJY_Hgls_Edit", [&](tk::TForm& f) {
+    auto& ed = As<FlowEditor>(f);
+    EXPECT_EQ(ed.Mode(), FlowEditor::emView);
+    EXPECT_EQ(ed.lbl3->Caption(), "＊购回本金");
+    EXPECT_EQ(ed.edtCsjyje->Value(), 300000);
+    ed.BBtnCancel->Click();
+  });
+  flows->DBGridEh1->PressKey(tk::VK_RETURN);
+  platform->Verify();
 
-    // Deleted through the list: the buy-back goes and the balance comes back.
-    platform->ExpectMessage("请确认是否删除当前所选的记录？", "确认删除", 0x121, tk::IDOK);
-    flows->acDel->Execute();
-    platform->Verify();
-    EXPECT_EQ(flows->DBGridEh1->RowCount(), 3);
-    contracts->RefreshList();
-    EXPECT_EQ(Balance(), "1,200,000.00");
-    EXPECT_LT(connection->Call("View_ZQZYHG_HgLS",
-                               "<Params ItemID=\"" + std::to_string(buyBack) + "\"/>")
-                  .status,
-              0);
+  // Deleted through the list: the buy-back goes and the balance comes back.
+  platform->ExpectMessage("请确认是否删除当前所选的记录？", "确认删除", 0x121, tk::IDOK);
+  flows->acDel->Execute();
+  platform->Verify();
+  EXPECT_EQ(flows->DBGridEh1->RowCount(), 3);
+  contracts->RefreshList();
+  EXPECT_EQ(Balance(), "1,200,000.00");
+  EXPECT_LT(
+      connection->Call("View_ZQZYHG_HgLS", "<Params ItemID=\"" + std::to_string(buyBack) + "\"/>")
+          .status,
+      0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, FlowEndToEndTest, kEveryBackend, BackendName);

@@ -29,296 +29,303 @@ using Row = std::vector<std::string>;
 
 // A data row of account set 1001 for contract 154145 unless changed.
 Row Settlement(std::string amount = "1000.00", std::string account = "A1") {
-    return {"1001", "154145", "上海", "融资", "20140829", "20140830", amount, account, ""};
+  return {"1001", "154145", "上海", "融资", "20140829", "20140830", amount, account, ""};
 }
 
 bool FilterParams(intptr_t user_data, kxTextSink write, void* sink) {
-    const auto* document = reinterpret_cast<const std::string*>(user_data);
-    if (document->empty()) return false;
-    WriteQueryParams(write, sink, *document);
-    return true;
+  const auto* document = reinterpret_cast<const std::string*>(user_data);
+  if (document->empty()) return false;
+  WriteQueryParams(write, sink, *document);
+  return true;
 }
 
 class ImportTest : public FlowTest {
-  protected:
-    ImportTest() : form(new tk::TForm(nullptr)) {
-        frame = new TFramTrade_ZQZYHGJY_Hgls(
-            form.get(), QueryParams(&FilterParams, reinterpret_cast<intptr_t>(&filter)));
-        frame->SetParent(form.get());
-        form->Show();
-        server().On(kCheck, [](const ParamDoc&) { return kx::host::CallAnswer{0, {}, {}}; });
-        server().On(kAccounts, [this](const ParamDoc& doc) {
-            std::vector<std::vector<Variant>> rows;
-            for (const std::string& account : accounts[doc.Get("ztbh")]) rows.push_back({account});
-            return kx::host::CallAnswer{
-                0, kx::data::WriteRowset(Table({{"vc_zh", FieldType::Text}}, rows)), {}};
-        });
-        // Contract 154145 is 77 in every account set; the key follows the contract number.
-        server().On(kContract, [](const ParamDoc& doc) {
-            const int key = doc.Get("sHTBH") == "154145" ? 77 : 88;
-            return kx::host::CallAnswer{
-                1, kx::data::WriteRowset(Table({{"L_BH", FieldType::Integer}}, {{key}})), {}};
-        });
-        server().On(kBook, [](const ParamDoc&) { return kx::host::CallAnswer{0, {}, {}}; });
-        accounts["1001"] = {"A1", "A2"};
-        kx::host::SetWaitFormHook([this](const std::string& text, bool showing) {
-            if (showing) waits.push_back(text);
-        });
-    }
-    ~ImportTest() override {
-        kx::host::SetWaitFormHook(nullptr);
-        form.reset();
-    }
+ protected:
+  ImportTest() : form(new tk::TForm(nullptr)) {
+    frame = new TFramTrade_ZQZYHGJY_Hgls(
+        form.get(), QueryParams(&FilterParams, reinterpret_cast<intptr_t>(&filter)));
+    frame->SetParent(form.get());
+    form->Show();
+    server().On(kCheck, [](const ParamDoc&) { return kx::host::CallAnswer{0, {}, {}}; });
+    server().On(kAccounts, [this](const ParamDoc& doc) {
+      std::vector<std::vector<Variant>> rows;
+      for (const std::string& account : accounts[doc.Get("ztbh")]) rows.push_back({account});
+      return kx::host::CallAnswer{
+          0, kx::data::WriteRowset(Table({{"vc_zh", FieldType::Text}}, rows)), {}};
+    });
+    // Contract 154145 is 77 in every account set; the key follows the contract number.
+    server().On(kContract, [](const ParamDoc& doc) {
+      const int key = doc.Get("sHTBH") == "154145" ? 77 : 88;
+      return kx::host::CallAnswer{
+          1, kx::data::WriteRowset(Table({{"L_BH", FieldType::Integer}}, {{key}})), {}};
+    });
+    server().On(kBook, [](const ParamDoc&) { return kx::host::CallAnswer{0, {}, {}}; });
+    accounts["1001"] = {"A1", "A2"};
+    kx::host::SetWaitFormHook([this](const std::string& text, bool showing) {
+      if (showing) waits.push_back(text);
+    });
+  }
+  ~ImportTest() override {
+    kx::host::SetWaitFormHook(nullptr);
+    form.reset();
+  }
 
-    struct Box {
-        std::string text;
-        std::string title;
-        unsigned flags;
-    };
-    // Writes a workbook of the header and these rows and imports it through the dialog,
-    // expecting these boxes in order.
-    void Import(const std::vector<Row>& rows, std::vector<Box> boxes = {},
-                const std::string& name = "jx.xls") {
-        std::vector<Row> sheet = {{"账套编号", "合同编号", "交易市场", "回购方向", "利息截止日期",
-                                   "结息日期", "结息金额", "资金账户", "初始成交日期"}};
-        sheet.insert(sheet.end(), rows.begin(), rows.end());
-        ImportFile(folder.Write(name, kx::host::BuildXls(kx::host::TextBook(sheet))), std::move(boxes));
-    }
-    void ImportFile(const std::string& path, std::vector<Box> boxes = {}) {
-        platform->ExpectOpenFile(path);
-        for (const Box& box : boxes) platform->ExpectMessage(box.text, box.title, box.flags);
-        frame->actImport->Execute();
-        platform->Verify();
-        EXPECT_FALSE(kx::host::WaitFormShowing());
-        EXPECT_EQ(tk::Application().Cursor(), tk::crDefault);
-    }
-    std::vector<std::string> Booked() const { return office->Documents(kBook); }
-    // Calls of the import's own methods.
-    std::size_t ImportCalls() const {
-        std::size_t n = 0;
-        for (const char* method : {kCheck, kAccounts, kContract, kBook})
-            n += office->Documents(method).size();
-        return n;
-    }
-    int Refreshes() const { return static_cast<int>(office->Documents(kList).size()); }
+  struct Box {
+    std::string text;
+    std::string title;
+    unsigned flags;
+  };
+  // Writes a workbook of the header and these rows and imports it through the dialog,
+  // expecting these boxes in order.
+  void Import(const std::vector<Row>& rows, std::vector<Box> boxes = {},
+              const std::string& name = "jx.xls") {
+    std::vector<Row> sheet = {{"账套编号", "合同编号", "交易市场", "回购方向", "利息截止日期",
+                               "结息日期", "结息金额", "资金账户", "初始成交日期"}};
+    sheet.insert(sheet.end(), rows.begin(), rows.end());
+    ImportFile(folder.Write(name, kx::host::BuildXls(kx::host::TextBook(sheet))), std::move(boxes));
+  }
+  void ImportFile(const std::string& path, std::vector<Box> boxes = {}) {
+    platform->ExpectOpenFile(path);
+    for (const Box& box : boxes) platform->ExpectMessage(box.text, box.title, box.flags);
+    frame->actImport->Execute();
+    platform->Verify();
+    EXPECT_FALSE(kx::host::WaitFormShowing());
+    EXPECT_EQ(tk::Application().Cursor(), tk::crDefault);
+  }
+  std::vector<std::string> Booked() const { return office->Documents(kBook); }
+  // Calls of the import's own methods.
+  std::size_t ImportCalls() const {
+    std::size_t n = 0;
+    for (const char* method : {kCheck, kAccounts, kContract, kBook})
+      n += office->Documents(method).size();
+    return n;
+  }
+  int Refreshes() const { return static_cast<int>(office->Documents(kList).size()); }
 
-    std::string filter = "<Param QueryFlag=\"0\" FundID=\"1001\" d_date=\"2024-03-15\"/>";
-    std::map<std::string, std::vector<std::string>> accounts;
-    std::vector<std::string> waits;
-    kx::host::testing::TempFolder folder;
-    std::unique_ptr<tk::TForm> form;
-    TFramTrade_ZQZYHGJY_Hgls* frame = nullptr;
+  std::string filter = "<Param QueryFlag=\"0\" FundID=\"1001\" d_date=\"2024-03-15\"/>";
+  std::map<std::string, std::vector<std::string>> accounts;
+  std::vector<std::string> waits;
+  kx::host::testing::TempFolder folder;
+  std::unique_ptr<tk::TForm> form;
+  TFramTrade_ZQZYHGJY_Hgls* frame = nullptr;
 };
 
 TEST_F(ImportTest, BooksEveryRowWithTheDocumentsInOrder) {
-    Import({Settlement("1000.00"), {" 1001 ", "154146", "深圳 ", "融券", "2014/8/2", "20140901",
-                                     "12.5", "", "20140101"}});
-    const auto& request = platform->LastFileRequest();
-    ASSERT_TRUE(request);
-    EXPECT_EQ(request->Title, "选择导入的债券交易数据文件");
-    EXPECT_EQ(request->Filter, "Excel文件|*.xls");
-    EXPECT_EQ(request->DefaultExt, "xls");
-    EXPECT_EQ(office->Documents(kCheck),
-              (std::vector<std::string>{
-                  R"(<param sHTBH="154145" sZTBH="1001" sclb="1" ywlb="1351" sHTRQ=""/>)",
-                  R"(<param sHTBH="154146" sZTBH="1001" sclb="2" ywlb="1353" sHTRQ="20140101"/>)"}));
-    EXPECT_EQ(office->Documents(kAccounts), std::vector<std::string>{R"(<param ztbh="1001"/>)"});
-    EXPECT_EQ(office->Documents(kContract), office->Documents(kCheck));
-    EXPECT_EQ(Booked(),
-              (std::vector<std::string>{
-                  R"(<param l_bh="77" l_ztbh="1001" d_date="20140830" en_bj="0" en_lx="1000.00" )"
-                  R"(ywlb="JX" d_jxrq="20140829" lywlb="1351" bfzh="A1"/>)",
-                  R"(<param l_bh="88" l_ztbh="1001" d_date="20140901" en_bj="0" en_lx="12.5" )"
-                  R"(ywlb="JX" d_jxrq="2014/8/2" lywlb="1353" bfzh=""/>)"}));
-    EXPECT_EQ(Refreshes(), 1);
-    // The wait window said which pass and which row it was at.
-    ASSERT_GE(waits.size(), 4u);
-    EXPECT_EQ(waits.front(), "读取EXCEL数据开始，请稍候...");
-    EXPECT_NE(std::find(waits.begin(), waits.end(),
-                        "正在检查债券质押回购结息数据，请稍候...\n第 2 行，共 2 行"),
-              waits.end());
-    EXPECT_EQ(waits.back(), "正在导入债券质押回购结息数据，请稍候...\n第 2 行，共 2 行");
+  Import({Settlement("1000.00"),
+          {" 1001 ", "154146", "深圳 ", "融券", "2014/8/2", "20140901", "12.5", "", "20140101"}});
+  const auto& request = platform->LastFileRequest();
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->Title, "选择导入的债券交易数据文件");
+  EXPECT_EQ(request->Filter, "Excel文件|*.xls");
+  EXPECT_EQ(request->DefaultExt, "xls");
+  EXPECT_EQ(office->Documents(kCheck),
+            (std::vector<std::string>{
+                R"(<param sHTBH="154145" sZTBH="1001" sclb="1" ywlb="1351" sHTRQ=""/>)",
+                R"(<param sHTBH="154146" sZTBH="1001" sclb="2" ywlb="1353" sHTRQ="20140101"/>)"}));
+  EXPECT_EQ(office->Documents(kAccounts), std::vector<std::string>{R"(<param ztbh="1001"/>)"});
+  EXPECT_EQ(office->Documents(kContract), office->Documents(kCheck));
+  EXPECT_EQ(Booked(),
+            (std::vector<std::string>{
+                R"(<param l_bh="77" l_ztbh="1001" d_date="20140830" en_bj="0" en_lx="1000.00" )"
+                R"(ywlb="JX" d_jxrq="20140829" lywlb="1351" bfzh="A1"/>)",
+                R"(<param l_bh="88" l_ztbh="1001" d_date="20140901" en_bj="0" en_lx="12.5" )"
+                R"(ywlb="JX" d_jxrq="2014/8/2" lywlb="1353" bfzh=""/>)"}));
+  EXPECT_EQ(Refreshes(), 1);
+  // The wait window said which pass and which row it was at.
+  ASSERT_GE(waits.size(), 4u);
+  EXPECT_EQ(waits.front(), "读取EXCEL数据开始，请稍候...");
+  EXPECT_NE(std::find(waits.begin(), waits.end(),
+                      "正在检查债券质押回购结息数据，请稍候...\n第 2 行，共 2 行"),
+            waits.end());
+  EXPECT_EQ(waits.back(), "正在导入债券质押回购结息数据，请稍候...\n第 2 行，共 2 行");
 }
 
 TEST_F(ImportTest, LocalChecksStopBeforeAnythingIsBooked) {
-    struct Case {
-        const char* name;
-        Row row;
-        const char* text;
-    };
-    auto with = [](int column, std::string value) {
-        Row row = Settlement();
-        row[static_cast<std::size_t>(column)] = std::move(value);
-        return row;
-    };
-    const Case cases[] = {
-        {"no account set", with(0, " "), "读取失败：帐套编号不可为空！请重新核对文件后再导入！"},
-        {"no contract", with(1, ""), "读取失败：合同编号不可为空！请重新核对文件后再导入！"},
-        {"market 上海市", with(2, "上海市"), "读取失败：交易市场不正确！请重新核对文件后再导入！"},
-        {"direction code", with(3, "1351"), "读取失败：回购方向不正确！请重新核对文件后再导入！"},
-        {"end date 7 characters", with(4, "2014082"),
-         "读取失败：利息截止日期格式不正确！请重新核对文件后再导入！"},
-        {"settlement date 2014-8-29", with(5, "2014-8-29"),
-         "读取失败：结息日期格式不正确！请重新核对文件后再导入！"},
-        {"no amount", with(6, ""), "读取失败：结息金额不可为空！请重新核对文件后再导入！"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        // the bad row comes second: the first row's server check passed, nothing is booked
-        Import({Settlement(), c.row}, {{c.text, kCheckTitle, 0x30}});
-        EXPECT_TRUE(Booked().empty());
-        EXPECT_TRUE(office->Documents(kAccounts).empty());
-    }
-    EXPECT_EQ(Refreshes(), 0);
+  struct Case {
+    const char* name;
+    Row row;
+    const char* text;
+  };
+  auto with = [](int column, std::string value) {
+    Row row = Settlement();
+    row[static_cast<std::size_t>(column)] = std::move(value);
+    return row;
+  };
+  const Case cases[] = {
+      {"no account set", with(0, " "), "读取失败：帐套编号不可为空！请重新核对文件后再导入！"},
+      {"no contract", with(1, ""), "读取失败：合同编号不可为空！请重新核对文件后再导入！"},
+      {"market 上海市", with(2, "上海市"), "读取失败：交易市场不正确！请重新核对文件后再导入！"},
+      {"direction code", with(3, "1351"), "读取失败：回购方向不正确！请重新核对文件后再导入！"},
+      {"end date 7 characters", with(4, "2014082"),
+       "读取失败：利息截止日期格式不正确！请重新核对文件后再导入！"},
+      {"settlement date 2014-8-29", with(5, "2014-8-29"),
+       "读取失败：结息日期格式不正确！请重新核对文件后再导入！"},
+      {"no amount", with(6, ""), "读取失败：结息金额不可为空！请重新核对文件后再导入！"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // the bad row comes second: the first row's server check passed, nothing is booked
+    Import({Settlement(), c.row}, {{c.text, kCheckTitle, 0x30}});
+    EXPECT_TRUE(Booked().empty());
+    EXPECT_TRUE(office->Documents(kAccounts).empty());
+  }
+  EXPECT_EQ(Refreshes(), 0);
 }
 
 TEST_F(ImportTest, TheServersRefusalInTheCheckingPassBooksNothing) {
-    int checked = 0;
-    server().On(kCheck, [&](const ParamDoc&) {
-        return ++checked == 3 ? kx::host::CallAnswer{-1, {}, "合同不存在"}
-                              : kx::host::CallAnswer{0, {}, {}};
-    });
-    Import({Settlement("1"), Settlement("2"), Settlement("3"), Settlement("4")}, {{"合同不存在", kCheckTitle, 0x30}});
-    EXPECT_EQ(checked, 3);
-    EXPECT_TRUE(Booked().empty());
-    // an empty refusal text is still shown
-    checked = 0;
-    server().On(kCheck, [](const ParamDoc&) { return kx::host::CallAnswer{-1, {}, {}}; });
-    Import({Settlement()}, {{"", kCheckTitle, 0x30}});
-    EXPECT_TRUE(Booked().empty());
-    EXPECT_EQ(Refreshes(), 0);
+  int checked = 0;
+  server().On(kCheck, [&](const ParamDoc&) {
+    return ++checked == 3 ? kx::host::CallAnswer{-1, {}, "合同不存在"}
+                          : kx::host::CallAnswer{0, {}, {}};
+  });
+  Import({Settlement("1"), Settlement("2"), Settlement("3"), Settlement("4")},
+         {{"合同不存在", kCheckTitle, 0x30}});
+  EXPECT_EQ(checked, 3);
+  EXPECT_TRUE(Booked().empty());
+  // an empty refusal text is still shown
+  checked = 0;
+  server().On(kCheck, [](const ParamDoc&) { return kx::host::CallAnswer{-1, {}, {}}; });
+  Import({Settlement()}, {{"", kCheckTitle, 0x30}});
+  EXPECT_TRUE(Booked().empty());
+  EXPECT_EQ(Refreshes(), 0);
 }
 
 TEST_F(ImportTest, NothingHappensWithoutAnAccountSetAFileOrAnXlsName) {
-    filter = "<Param QueryFlag=\"0\" FundID=\"\"/>";
-    frame->actImport->Execute();  // no dialog either
-    filter.clear();
-    frame->actImport->Execute();
-    filter = "<Param QueryFlag=\"0\" FundID=\"1001\"/>";
-    platform->ExpectOpenFile(std::nullopt);
-    frame->actImport->Execute();
-    const std::string xlsx = folder.Write("data.xlsx", kx::host::BuildXls(kx::host::TextBook({{"a"}, Settlement()})));
-    ImportFile(xlsx);
-    EXPECT_EQ(ImportCalls(), 0u);
-    // DATA.XLS is accepted
-    Import({Settlement()}, {}, "DATA.XLS");
-    EXPECT_EQ(Booked().size(), 1u);
+  filter = "<Param QueryFlag=\"0\" FundID=\"\"/>";
+  frame->actImport->Execute();  // no dialog either
+  filter.clear();
+  frame->actImport->Execute();
+  filter = "<Param QueryFlag=\"0\" FundID=\"1001\"/>";
+  platform->ExpectOpenFile(std::nullopt);
+  frame->actImport->Execute();
+  const std::string xlsx =
+      folder.Write("data.xlsx", kx::host::BuildXls(kx::host::TextBook({{"a"}, Settlement()})));
+  ImportFile(xlsx);
+  EXPECT_EQ(ImportCalls(), 0u);
+  // DATA.XLS is accepted
+  Import({Settlement()}, {}, "DATA.XLS");
+  EXPECT_EQ(Booked().size(), 1u);
 }
 
 TEST_F(ImportTest, AHeaderOnlyWorkbookBooksNothingAndSaysNothing) {
-    filter = "<Param QueryFlag=\"0\" FundID=\"1001,1002\"/>";
-    Import({});
-    EXPECT_TRUE(office->Documents(kCheck).empty());
-    // the account list is asked for the navigation window's choice, as for any file
-    EXPECT_EQ(office->Documents(kAccounts), std::vector<std::string>{R"(<param ztbh="1001,1002"/>)"});
-    EXPECT_TRUE(Booked().empty());
-    EXPECT_EQ(Refreshes(), 0);
-    EXPECT_EQ(platform->MessageCount(), 0);
+  filter = "<Param QueryFlag=\"0\" FundID=\"1001,1002\"/>";
+  Import({});
+  EXPECT_TRUE(office->Documents(kCheck).empty());
+  // the account list is asked for the navigation window's choice, as for any file
+  EXPECT_EQ(office->Documents(kAccounts), std::vector<std::string>{R"(<param ztbh="1001,1002"/>)"});
+  EXPECT_TRUE(Booked().empty());
+  EXPECT_EQ(Refreshes(), 0);
+  EXPECT_EQ(platform->MessageCount(), 0);
 }
 
 TEST_F(ImportTest, AWorkbookThatCannotBeReadSaysWhy) {
-    const std::string good = kx::host::BuildXls(kx::host::TextBook({{"h"}, Settlement()}));
-    const struct {
-        const char* name;
-        std::string bytes;
-    } cases[] = {
-        {"truncated", good.substr(0, good.size() / 2)},
-        {"a text file", "账套编号,合同编号\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string why;
-        kx::data::RecordSet rows;
-        const std::string file = folder.Write("bad.xls", c.bytes);
-        ReadWorkbook("select * from [$A1:IU65535]", file, false, rows, {}, &why);
-        ImportFile(file, {{"打开文件失败\r\n" + why, "导入账套分类数据", 0x30}});
-        EXPECT_EQ(why.rfind("文件不是可读的 Excel 97-2003 工作簿", 0), 0u) << why;
-    }
-    ImportFile(folder.File("gone.xls"), {{"打开文件失败\r\n文件不存在", "导入账套分类数据", 0x30}});
-    EXPECT_EQ(ImportCalls(), 0u);
+  const std::string good = kx::host::BuildXls(kx::host::TextBook({{"h"}, Settlement()}));
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"truncated", good.substr(0, good.size() / 2)},
+      {"a text file", "账套编号,合同编号\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string why;
+    kx::data::RecordSet rows;
+    const std::string file = folder.Write("bad.xls", c.bytes);
+    ReadWorkbook("select * from [$A1:IU65535]", file, false, rows, {}, &why);
+    ImportFile(file, {{"打开文件失败\r\n" + why, "导入账套分类数据", 0x30}});
+    EXPECT_EQ(why.rfind("文件不是可读的 Excel 97-2003 工作簿", 0), 0u) << why;
+  }
+  ImportFile(folder.File("gone.xls"), {{"打开文件失败\r\n文件不存在", "导入账套分类数据", 0x30}});
+  EXPECT_EQ(ImportCalls(), 0u);
 }
 
 TEST_F(ImportTest, UnknownFundAccountsAreBookedEmptyAndListedTenAtMost) {
-    std::vector<Row> rows;
-    for (int i = 1; i <= 12; ++i) rows.push_back(Settlement(std::to_string(i), "X" + std::to_string(i)));
-    rows.push_back(Settlement("13", ""));  // an empty account is never reported
-    rows.push_back(Settlement("14", "A2"));
-    Import(rows, {{
-        "以下行号的资金账户信息在系统中不存在:\n\r[1],[2],[3],[4],[5],[6],[7],[8],[9],[10]...",
-        kBookTitle, 0x30}});
-    const auto booked = Booked();
-    ASSERT_EQ(booked.size(), 14u);
-    EXPECT_NE(booked[0].find("bfzh=\"\""), std::string::npos);
-    EXPECT_NE(booked[12].find("bfzh=\"\""), std::string::npos);
-    EXPECT_NE(booked[13].find("bfzh=\"A2\""), std::string::npos);
+  std::vector<Row> rows;
+  for (int i = 1; i <= 12; ++i)
+    rows.push_back(Settlement(std::to_string(i), "X" + std::to_string(i)));
+  rows.push_back(Settlement("13", ""));  // an empty account is never reported
+  rows.push_back(Settlement("14", "A2"));
+  Import(rows,
+         {{"以下行号的资金账户信息在系统中不存在:\n\r[1],[2],[3],[4],[5],[6],[7],[8],[9],[10]...",
+           kBookTitle, 0x30}});
+  const auto booked = Booked();
+  ASSERT_EQ(booked.size(), 14u);
+  EXPECT_NE(booked[0].find("bfzh=\"\""), std::string::npos);
+  EXPECT_NE(booked[12].find("bfzh=\"\""), std::string::npos);
+  EXPECT_NE(booked[13].find("bfzh=\"A2\""), std::string::npos);
 }
 
 TEST_F(ImportTest, TheAccountListIsTheLastRowsAccountSets) {
-    accounts["1002"] = {"B1"};
-    Row other = Settlement("2", "B1");
-    other[0] = "1002";
-    Row last = Settlement("3", "B1");
-    last[0] = "1002";
-    Import({Settlement("1", "A1"), other, last}, {{"以下行号的资金账户信息在系统中不存在:\n\r[1]", kBookTitle, 0x30}});
-    EXPECT_EQ(office->Documents(kAccounts), std::vector<std::string>{R"(<param ztbh="1002"/>)"});
-    ASSERT_EQ(Booked().size(), 3u);
-    EXPECT_NE(Booked()[2].find("bfzh=\"B1\""), std::string::npos);
+  accounts["1002"] = {"B1"};
+  Row other = Settlement("2", "B1");
+  other[0] = "1002";
+  Row last = Settlement("3", "B1");
+  last[0] = "1002";
+  Import({Settlement("1", "A1"), other, last},
+         {{"以下行号的资金账户信息在系统中不存在:\n\r[1]", kBookTitle, 0x30}});
+  EXPECT_EQ(office->Documents(kAccounts), std::vector<std::string>{R"(<param ztbh="1002"/>)"});
+  ASSERT_EQ(Booked().size(), 3u);
+  EXPECT_NE(Booked()[2].find("bfzh=\"B1\""), std::string::npos);
 }
 
 TEST_F(ImportTest, TheThirdBookingFailingKeepsTheFirstTwoAndRefreshes) {
-    int calls = 0;
-    server().On(kBook, [&](const ParamDoc&) {
-        return ++calls == 3 ? kx::host::CallAnswer{-1, {}, "业务日期不是交易日"}
-                            : kx::host::CallAnswer{0, {}, {}};
-    });
-    // row 4 has an unknown account, but no report follows the failure
-    Import({Settlement("1"), Settlement("2"), Settlement("3"), Settlement("4", "X")}, {{"导入债券质押回购结息数据出错，请检查导入文件：\r业务日期不是交易日",
-                            kBookTitle, 0x30}});
-    EXPECT_EQ(calls, 3);
-    EXPECT_EQ(Refreshes(), 1);
+  int calls = 0;
+  server().On(kBook, [&](const ParamDoc&) {
+    return ++calls == 3 ? kx::host::CallAnswer{-1, {}, "业务日期不是交易日"}
+                        : kx::host::CallAnswer{0, {}, {}};
+  });
+  // row 4 has an unknown account, but no report follows the failure
+  Import(
+      {Settlement("1"), Settlement("2"), Settlement("3"), Settlement("4", "X")},
+      {{"导入债券质押回购结息数据出错，请检查导入文件：\r业务日期不是交易日", kBookTitle, 0x30}});
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(Refreshes(), 1);
 }
 
 TEST_F(ImportTest, AContractLookupWithoutAKeyStopsInsteadOfUsingAnotherRowsKey) {
-    int calls = 0;
-    server().On(kContract, [&](const ParamDoc&) {
-        if (++calls == 1)
-            return kx::host::CallAnswer{
-                1, kx::data::WriteRowset(Table({{"L_BH", FieldType::Integer}}, {{77}})), {}};
-        return kx::host::CallAnswer{1, {}, {}};  // found, but no row
-    });
-    Import({Settlement("1"), Settlement("2")}, {{"账套1001的合同编号154145未找到对应的回购合同", kCheckTitle, 0x30}});
-    EXPECT_EQ(Booked().size(), 1u);
-    EXPECT_EQ(Refreshes(), 1);
+  int calls = 0;
+  server().On(kContract, [&](const ParamDoc&) {
+    if (++calls == 1)
+      return kx::host::CallAnswer{
+          1, kx::data::WriteRowset(Table({{"L_BH", FieldType::Integer}}, {{77}})), {}};
+    return kx::host::CallAnswer{1, {}, {}};  // found, but no row
+  });
+  Import({Settlement("1"), Settlement("2")},
+         {{"账套1001的合同编号154145未找到对应的回购合同", kCheckTitle, 0x30}});
+  EXPECT_EQ(Booked().size(), 1u);
+  EXPECT_EQ(Refreshes(), 1);
 
-    server().Fail(kContract, "合同编号154145对应多笔回购合同", 0);
-    Import({Settlement("3")}, {{"合同编号154145对应多笔回购合同", kCheckTitle, 0x30}});
-    EXPECT_EQ(Booked().size(), 1u);
+  server().Fail(kContract, "合同编号154145对应多笔回购合同", 0);
+  Import({Settlement("3")}, {{"合同编号154145对应多笔回购合同", kCheckTitle, 0x30}});
+  EXPECT_EQ(Booked().size(), 1u);
 }
 
 TEST_F(ImportTest, RowsAlreadyBookedAreSkippedAndNamedBySheetRow) {
-    // the server knows rows of amounts 2 and 4 already
-    server().On(kBook, [](const ParamDoc& doc) {
-        const std::string amount = doc.Get("en_lx");
-        return kx::host::CallAnswer{amount == "2" || amount == "4" ? 1 : 0, {}, {}};
-    });
-    Import({Settlement("1"), Settlement("2"), Settlement("3"), Settlement("4")}, {{"以下2行结息数据已在系统中登记，未重复导入（工作表行号）:\n\r[3],[5]",
-                            kBookTitle, 0x40}});
-    EXPECT_EQ(Booked().size(), 4u);
-    EXPECT_EQ(Refreshes(), 1);
+  // the server knows rows of amounts 2 and 4 already
+  server().On(kBook, [](const ParamDoc& doc) {
+    const std::string amount = doc.Get("en_lx");
+    return kx::host::CallAnswer{amount == "2" || amount == "4" ? 1 : 0, {}, {}};
+  });
+  Import(
+      {Settlement("1"), Settlement("2"), Settlement("3"), Settlement("4")},
+      {{"以下2行结息数据已在系统中登记，未重复导入（工作表行号）:\n\r[3],[5]", kBookTitle, 0x40}});
+  EXPECT_EQ(Booked().size(), 4u);
+  EXPECT_EQ(Refreshes(), 1);
 
-    // nothing new: no refresh
-    server().On(kBook, [](const ParamDoc&) { return kx::host::CallAnswer{1, {}, {}}; });
-    Import({Settlement("1")}, {{"以下1行结息数据已在系统中登记，未重复导入（工作表行号）:\n\r[2]",
-                            kBookTitle, 0x40}});
-    EXPECT_EQ(Refreshes(), 1);
+  // nothing new: no refresh
+  server().On(kBook, [](const ParamDoc&) { return kx::host::CallAnswer{1, {}, {}}; });
+  Import({Settlement("1")},
+         {{"以下1行结息数据已在系统中登记，未重复导入（工作表行号）:\n\r[2]", kBookTitle, 0x40}});
+  EXPECT_EQ(Refreshes(), 1);
 }
 
 TEST_F(ImportTest, TheAccountListFailingStopsBeforeBooking) {
-    server().Fail(kAccounts, "账户表不可用");
-    Import({Settlement()}, {{"账户表不可用", "获取账户信息", 0x10}});
-    server().Fail(kAccounts, "");
-    Import({Settlement()});  // no text, no box
-    EXPECT_TRUE(Booked().empty());
+  server().Fail(kAccounts, "账户表不可用");
+  Import({Settlement()}, {{"账户表不可用", "获取账户信息", 0x10}});
+  server().Fail(kAccounts, "");
+  Import({Settlement()});  // no text, no box
+  EXPECT_TRUE(Booked().empty());
 }
 
 }  // namespace

@@ -44,102 +44,100 @@ const std::vector<std::string> kLines = {
 };
 
 class InstructionsTest : public FlowTest {
-  protected:
-    std::string Saved(const std::string& path) {
-        return "模板保存成功!\r\n路径：" + path;
-    }
-    TempFolder folder;
+ protected:
+  std::string Saved(const std::string& path) { return "模板保存成功!\r\n路径：" + path; }
+  TempFolder folder;
 };
 
 TEST_F(InstructionsTest, TheDialogAsTheUserSeesItAndItsLink) {
-    const std::string path = folder.File(kTemplateName);
-    platform->ExpectModal("TZqzyhgInterfaceForm", [&](tk::TForm& form) {
-        auto& dialog = dynamic_cast<TZqzyhgInterfaceForm&>(form);
-        EXPECT_EQ(dialog.Caption(), "导入说明");
-        EXPECT_EQ(dialog.LabelDesc->Caption(), "债券质押回购结息数据导入说明");
-        EXPECT_EQ(dialog.Label7->Caption(), "导入模板下载");
-        EXPECT_EQ(dialog.Label7->Parent(), dialog.PanelHead);
-        EXPECT_EQ(dialog.Label7->Font().Color(), tk::clBlue);
-        EXPECT_TRUE(dialog.Label7->Font().Style() & tk::fsUnderline);
-        EXPECT_GT(dialog.Label7->Left(), dialog.PanelHead->Width() / 2);
-        EXPECT_EQ(dialog.RichEdit1->Lines().Items(), kLines);
-        EXPECT_TRUE(dialog.RichEdit1->ReadOnly());
-        EXPECT_EQ(dialog.RichEdit1->Align(), tk::alClient);
-        EXPECT_FALSE(dialog.BBtnOK->Visible());
-        EXPECT_EQ(dialog.BBtnCancel->Caption(), "关闭");
+  const std::string path = folder.File(kTemplateName);
+  platform->ExpectModal("TZqzyhgInterfaceForm", [&](tk::TForm& form) {
+    auto& dialog = dynamic_cast<TZqzyhgInterfaceForm&>(form);
+    EXPECT_EQ(dialog.Caption(), "导入说明");
+    EXPECT_EQ(dialog.LabelDesc->Caption(), "债券质押回购结息数据导入说明");
+    EXPECT_EQ(dialog.Label7->Caption(), "导入模板下载");
+    EXPECT_EQ(dialog.Label7->Parent(), dialog.PanelHead);
+    EXPECT_EQ(dialog.Label7->Font().Color(), tk::clBlue);
+    EXPECT_TRUE(dialog.Label7->Font().Style() & tk::fsUnderline);
+    EXPECT_GT(dialog.Label7->Left(), dialog.PanelHead->Width() / 2);
+    EXPECT_EQ(dialog.RichEdit1->Lines().Items(), kLines);
+    EXPECT_TRUE(dialog.RichEdit1->ReadOnly());
+    EXPECT_EQ(dialog.RichEdit1->Align(), tk::alClient);
+    EXPECT_FALSE(dialog.BBtnOK->Visible());
+    EXPECT_EQ(dialog.BBtnCancel->Caption(), "关闭");
 
-        platform->ExpectSaveFile(std::nullopt);  // cancelled: nothing happens
-        dialog.Label7->Click();
-        const auto& request = platform->LastFileRequest();
-        ASSERT_TRUE(request);
-        EXPECT_EQ(request->Title, "选择文件存放路径");
-        EXPECT_EQ(request->Filter, "Excel文件(*.xls)|*.xls");
-        EXPECT_EQ(request->FileName, kTemplateName);
-        EXPECT_FALSE(std::filesystem::exists(path));
+    platform->ExpectSaveFile(std::nullopt);  // cancelled: nothing happens
+    dialog.Label7->Click();
+    const auto& request = platform->LastFileRequest();
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->Title, "选择文件存放路径");
+    EXPECT_EQ(request->Filter, "Excel文件(*.xls)|*.xls");
+    EXPECT_EQ(request->FileName, kTemplateName);
+    EXPECT_FALSE(std::filesystem::exists(path));
 
-        platform->ExpectSaveFile(path);
-        platform->ExpectMessage(Saved(path), "提示", 0x40);
-        dialog.Label7->Click();
-        EXPECT_TRUE(std::filesystem::exists(path));
-        dialog.BBtnCancel->Click();
-    });
-    EXPECT_FALSE(ShowImportInstructions());
-    platform->Verify();
+    platform->ExpectSaveFile(path);
+    platform->ExpectMessage(Saved(path), "提示", 0x40);
+    dialog.Label7->Click();
+    EXPECT_TRUE(std::filesystem::exists(path));
+    dialog.BBtnCancel->Click();
+  });
+  EXPECT_FALSE(ShowImportInstructions());
+  platform->Verify();
 }
 
 TEST_F(InstructionsTest, AnExistingFileIsReplacedOnlyWhenTheUserAgrees) {
-    const std::string path = folder.Write("t.xls", "old");
-    platform->ExpectMessage("该文件已经存在，是否替换？", "提示", 0x24, tk::IDNO);
-    EXPECT_FALSE(WriteImportTemplate(path));
-    EXPECT_EQ(folder.Read("t.xls"), "old");
+  const std::string path = folder.Write("t.xls", "old");
+  platform->ExpectMessage("该文件已经存在，是否替换？", "提示", 0x24, tk::IDNO);
+  EXPECT_FALSE(WriteImportTemplate(path));
+  EXPECT_EQ(folder.Read("t.xls"), "old");
 
-    platform->ExpectMessage("该文件已经存在，是否替换？", "提示", 0x24, tk::IDYES);
-    platform->ExpectMessage(Saved(path), "提示", 0x40);
-    EXPECT_TRUE(WriteImportTemplate(path));
-    EXPECT_EQ(folder.Read("t.xls"), kx::host::BuildXls(ImportTemplateBook()));
-    platform->Verify();
+  platform->ExpectMessage("该文件已经存在，是否替换？", "提示", 0x24, tk::IDYES);
+  platform->ExpectMessage(Saved(path), "提示", 0x40);
+  EXPECT_TRUE(WriteImportTemplate(path));
+  EXPECT_EQ(folder.Read("t.xls"), kx::host::BuildXls(ImportTemplateBook()));
+  platform->Verify();
 }
 
 // The user agreed to replace the file and the save failed: the old file is still there.
 TEST_F(InstructionsTest, AFailedSaveLeavesTheOldFileAsItWas) {
-    const std::string path = folder.Write("t.xls", "old");
-    platform->ExpectMessage("该文件已经存在，是否替换？", "提示", 0x24, tk::IDYES);
-    platform->ExpectMessage("模板保存失败\r\n无法写入文件：File too large", "系统提示", 0x30);
-    {
-        kx::host::testing::FileSizeLimit limit(512);
-        EXPECT_FALSE(WriteImportTemplate(path));
-    }
-    EXPECT_EQ(folder.Read("t.xls"), "old");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()),
-                            std::filesystem::directory_iterator()),
-              1);
+  const std::string path = folder.Write("t.xls", "old");
+  platform->ExpectMessage("该文件已经存在，是否替换？", "提示", 0x24, tk::IDYES);
+  platform->ExpectMessage("模板保存失败\r\n无法写入文件：File too large", "系统提示", 0x30);
+  {
+    kx::host::testing::FileSizeLimit limit(512);
+    EXPECT_FALSE(WriteImportTemplate(path));
+  }
+  EXPECT_EQ(folder.Read("t.xls"), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()),
+                          std::filesystem::directory_iterator()),
+            1);
 
-    platform->ExpectMessage("模板保存失败\r\n无法在文件夹中创建文件：No such file or directory",
-                            "系统提示", 0x30);
-    EXPECT_FALSE(WriteImportTemplate(folder.File("no/such/t.xls")));
-    platform->Verify();
+  platform->ExpectMessage("模板保存失败\r\n无法在文件夹中创建文件：No such file or directory",
+                          "系统提示", 0x30);
+  EXPECT_FALSE(WriteImportTemplate(folder.File("no/such/t.xls")));
+  platform->Verify();
 }
 
 // The file itself, read by the host's reader and by xlrd: one sheet of that name, the headers,
 // the text format of E, F, H and I, the width of G, and no data rows.
 TEST_F(InstructionsTest, TheTemplateFileAsOtherReadersSeeIt) {
-    const std::string path = folder.File("template.xls");
-    platform->ExpectMessage(Saved(path), "提示", 0x40);
-    ASSERT_TRUE(WriteImportTemplate(path));
+  const std::string path = folder.File("template.xls");
+  platform->ExpectMessage(Saved(path), "提示", 0x40);
+  ASSERT_TRUE(WriteImportTemplate(path));
 
-    auto read = kx::host::GetLibProc<kx::host::ReadExcelFileFn>(kx::host::kCommonLibrary,
-                                                                 "ReadExcelFile");
-    ASSERT_NE(read, nullptr);
-    kx::data::RecordSet rows;
-    ASSERT_EQ(read("select * from [债券交易数据$]", path.c_str(), 0, &rows, nullptr), 1);
-    ASSERT_EQ(rows.RowCount(), 1);
-    std::vector<std::string> headers;
-    for (int c = 0; c < rows.FieldCount(); ++c) headers.push_back(rows.Value(0, c).AsText());
-    EXPECT_EQ(headers, (std::vector<std::string>{"账套编号", "合同编号", "交易市场", "回购方向",
-                                                 "利息截止日期", "结息日期", "结息金额",
-                                                 "资金账户", "初始成交日期"}));
+  auto read =
+      kx::host::GetLibProc<kx::host::ReadExcelFileFn>(kx::host::kCommonLibrary, "ReadExcelFile");
+  ASSERT_NE(read, nullptr);
+  kx::data::RecordSet rows;
+  ASSERT_EQ(read("select * from [债券交易数据$]", path.c_str(), 0, &rows, nullptr), 1);
+  ASSERT_EQ(rows.RowCount(), 1);
+  std::vector<std::string> headers;
+  for (int c = 0; c < rows.FieldCount(); ++c) headers.push_back(rows.Value(0, c).AsText());
+  EXPECT_EQ(headers, (std::vector<std::string>{"账套编号", "合同编号", "交易市场", "回购方向",
+                                               "利息截止日期", "结息日期", "结息金额", "资金账户",
+                                               "初始成交日期"}));
 
-    const std::string script = folder.Write("read.py", R"(import sys, xlrd
+  const std::string script = folder.Write("read.py", R"(import sys, xlrd
 book = xlrd.open_workbook(sys.argv[1], formatting_info=True)
 print(book.sheet_names())
 s = book.sheet_by_index(0)
@@ -149,16 +147,27 @@ for c in range(10):
     info = s.colinfo_map.get(c)
     print('ABCDEFGHIJ'[c], fmt(info.xf_index) if info else '-', info.width if info else '-')
 )");
-    EXPECT_EQ(kx::host::testing::CommandOutput("/usr/bin/python3 " + script + " " + path),
-              "['债券交易数据']\n"
-              "1 账套编号|合同编号|交易市场|回购方向|利息截止日期|结息日期|结息金额|资金账户|初始成交日期\n"
-              "A - -\nB - -\nC - -\nD - -\n"
-              "E @ " + std::to_string(kx::host::XlsColumnWidthUnits(8.43)) + "\n"
-              "F @ " + std::to_string(kx::host::XlsColumnWidthUnits(8.43)) + "\n"
-              "G General " + std::to_string(kx::host::XlsColumnWidthUnits(12)) + "\n"
-              "H @ " + std::to_string(kx::host::XlsColumnWidthUnits(8.43)) + "\n"
-              "I @ " + std::to_string(kx::host::XlsColumnWidthUnits(8.43)) + "\n"
-              "J - -\n");
+  EXPECT_EQ(
+      kx::host::testing::CommandOutput("/usr/bin/python3 " + script + " " + path),
+      "['债券交易数据']\n"
+      "1 账套编号|合同编号|交易市场|回购方向|利息截止日期|结息日期|结息金额|资金账户|初始成交日期\n"
+      "A - -\nB - -\nC - -\nD - -\n"
+      "E @ " +
+          std::to_string(kx::host::XlsColumnWidthUnits(8.43)) +
+          "\n"
+          "F @ " +
+          std::to_string(kx::host::XlsColumnWidthUnits(8.43)) +
+          "\n"
+          "G General " +
+          std::to_string(kx::host::XlsColumnWidthUnits(12)) +
+          "\n"
+          "H @ " +
+          std::to_string(kx::host::XlsColumnWidthUnits(8.43)) +
+          "\n"
+          "I @ " +
+          std::to_string(kx::host::XlsColumnWidthUnits(8.43)) +
+          "\n"
+          "J - -\n");
 }
 
 }  // namespace

@@ -28,114 +28,113 @@
 namespace kx::plugin::testing {
 
 class ReferenceBackend {
-  public:
-    ~ReferenceBackend() { Close(); }
+ public:
+  ~ReferenceBackend() { Close(); }
 
-    // Opens the server with the reference data on `backend` ("sqlite" or "postgres") and makes
-    // it the host's connection; the schema name starts with `prefix`. Call with
-    // ASSERT_NO_FATAL_FAILURE and return when the test was skipped.
-    void Open(const std::string& backend, const char* prefix) {
-        if (backend.rfind("kxserverd_", 0) == 0) {
-            ASSERT_NO_FATAL_FAILURE(OpenDaemon(backend == "kxserverd_postgres"));
-            return;
-        }
-        kx::server::OpenOptions options;
-        options.demo_data = kx::server::DemoData::kReference;
-        std::string target = folder_.File("kx.db");
-        if (backend == "postgres") {
-            const char* pg = std::getenv("KX_TEST_PG");
-            if (pg == nullptr || *pg == '\0') GTEST_SKIP() << "KX_TEST_PG is not set";
-            static std::atomic<int> counter{0};
-            target = pg;
-            schema_ = prefix + std::to_string(getpid()) + "_" + std::to_string(counter++);
-            options.pg_schema = schema_;
-            pg_target_ = target;
-        }
-        std::string error;
-        std::shared_ptr<kx::server::Server> server =
-            kx::server::Server::Open(target, options, error);
-        ASSERT_NE(server, nullptr) << error;
-        connection = std::make_shared<kx::host::InProcessServerConnection>(server, "admin");
-        guard_ = std::make_unique<kx::host::testing::ScopedServerConnection>(connection);
+  // Opens the server with the reference data on `backend` ("sqlite" or "postgres") and makes
+  // it the host's connection; the schema name starts with `prefix`. Call with
+  // ASSERT_NO_FATAL_FAILURE and return when the test was skipped.
+  void Open(const std::string& backend, const char* prefix) {
+    if (backend.rfind("kxserverd_", 0) == 0) {
+      ASSERT_NO_FATAL_FAILURE(OpenDaemon(backend == "kxserverd_postgres"));
+      return;
     }
+    kx::server::OpenOptions options;
+    options.demo_data = kx::server::DemoData::kReference;
+    std::string target = folder_.File("kx.db");
+    if (backend == "postgres") {
+      const char* pg = std::getenv("KX_TEST_PG");
+      if (pg == nullptr || *pg == '\0') GTEST_SKIP() << "KX_TEST_PG is not set";
+      static std::atomic<int> counter{0};
+      target = pg;
+      schema_ = prefix + std::to_string(getpid()) + "_" + std::to_string(counter++);
+      options.pg_schema = schema_;
+      pg_target_ = target;
+    }
+    std::string error;
+    std::shared_ptr<kx::server::Server> server = kx::server::Server::Open(target, options, error);
+    ASSERT_NE(server, nullptr) << error;
+    connection = std::make_shared<kx::host::InProcessServerConnection>(server, "admin");
+    guard_ = std::make_unique<kx::host::testing::ScopedServerConnection>(connection);
+  }
 
-    void Close() {
-        guard_.reset();
-        connection.reset();
+  void Close() {
+    guard_.reset();
+    connection.reset();
 #ifdef KX_HAVE_SERVERD
-        daemon_.reset();
+    daemon_.reset();
 #endif
-        if (schema_.empty()) return;
-        std::string error;
-        if (auto db = kx::server::Db::Open(pg_target_, "", error))
-            db->Exec("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
-        schema_.clear();
-    }
+    if (schema_.empty()) return;
+    std::string error;
+    if (auto db = kx::server::Db::Open(pg_target_, "", error))
+      db->Exec("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
+    schema_.clear();
+  }
 
-    std::shared_ptr<kx::host::ServerConnection> connection;
+  std::shared_ptr<kx::host::ServerConnection> connection;
 
-  private:
-    void OpenDaemon([[maybe_unused]] bool postgres) {
+ private:
+  void OpenDaemon([[maybe_unused]] bool postgres) {
 #ifdef KX_HAVE_SERVERD
-        kx::serverd::testing::DaemonOptions options;
-        options.postgres = postgres;
-        options.demo = kx::server::DemoData::kReference;
-        std::string error;
-        daemon_ = kx::serverd::testing::DaemonProcess::Start(options, error);
-        if (!daemon_ && error == "no PostgreSQL") GTEST_SKIP() << "KX_TEST_PG is not set";
-        ASSERT_NE(daemon_, nullptr) << error;
-        const std::string password = daemon_->Password("admin");
-        connection = kx::host::RemoteServerConnection::Connect(
-            {daemon_->url(), daemon_->ca_file()}, "admin",
-            [password](const std::string&, const std::string& reason)
-                -> std::optional<kx::host::Credentials> {
-                if (!reason.empty()) return std::nullopt;
-                return kx::host::Credentials{"admin", password};
-            },
-            error);
-        ASSERT_NE(connection, nullptr) << error;
-        guard_ = std::make_unique<kx::host::testing::ScopedServerConnection>(connection);
+    kx::serverd::testing::DaemonOptions options;
+    options.postgres = postgres;
+    options.demo = kx::server::DemoData::kReference;
+    std::string error;
+    daemon_ = kx::serverd::testing::DaemonProcess::Start(options, error);
+    if (!daemon_ && error == "no PostgreSQL") GTEST_SKIP() << "KX_TEST_PG is not set";
+    ASSERT_NE(daemon_, nullptr) << error;
+    const std::string password = daemon_->Password("admin");
+    connection = kx::host::RemoteServerConnection::Connect(
+        {daemon_->url(), daemon_->ca_file()}, "admin",
+        [password](const std::string&,
+                   const std::string& reason) -> std::optional<kx::host::Credentials> {
+          if (!reason.empty()) return std::nullopt;
+          return kx::host::Credentials{"admin", password};
+        },
+        error);
+    ASSERT_NE(connection, nullptr) << error;
+    guard_ = std::make_unique<kx::host::testing::ScopedServerConnection>(connection);
 #else
-        GTEST_SKIP() << "built without kxserverd";
+    GTEST_SKIP() << "built without kxserverd";
 #endif
-    }
+  }
 
 #ifdef KX_HAVE_SERVERD
-    std::unique_ptr<kx::serverd::testing::DaemonProcess> daemon_;
+  std::unique_ptr<kx::serverd::testing::DaemonProcess> daemon_;
 #endif
-    kx::host::testing::TempFolder folder_;
-    std::string schema_, pg_target_;
-    std::unique_ptr<kx::host::testing::ScopedServerConnection> guard_;
+  kx::host::testing::TempFolder folder_;
+  std::string schema_, pg_target_;
+  std::unique_ptr<kx::host::testing::ScopedServerConnection> guard_;
 };
 
 // The backends every end-to-end test of the screens runs on, each test named after its backend.
 inline const auto kEveryBackend =
     ::testing::Values("sqlite", "postgres", "kxserverd_sqlite", "kxserverd_postgres");
 inline std::string BackendName(const ::testing::TestParamInfo<std::string>& info) {
-    return info.param;
+  return info.param;
 }
 
 // The fixture of a list screen's end-to-end test: the backend of the test's parameter as the
 // host's connection, a scripted platform, the filter the lists read and the form they are put
 // on, freed before the backend closes.
 class ScreensEndToEndTest : public ::testing::TestWithParam<std::string> {
-  protected:
-    // The schema is named after `prefix`. Call with ASSERT_NO_FATAL_FAILURE and return when the
-    // test was skipped.
-    void OpenBackend(const char* prefix) {
-        ASSERT_NO_FATAL_FAILURE(backend.Open(GetParam(), prefix));
-        connection = backend.connection;
-    }
-    void TearDown() override {
-        form.reset();
-        backend.Close();
-    }
+ protected:
+  // The schema is named after `prefix`. Call with ASSERT_NO_FATAL_FAILURE and return when the
+  // test was skipped.
+  void OpenBackend(const char* prefix) {
+    ASSERT_NO_FATAL_FAILURE(backend.Open(GetParam(), prefix));
+    connection = backend.connection;
+  }
+  void TearDown() override {
+    form.reset();
+    backend.Close();
+  }
 
-    ReferenceBackend backend;
-    std::shared_ptr<kx::host::ServerConnection> connection;
-    tk::testing::ScriptedPlatformScope platform;
-    Filter filter;
-    std::unique_ptr<tk::TForm> form;
+  ReferenceBackend backend;
+  std::shared_ptr<kx::host::ServerConnection> connection;
+  tk::testing::ScriptedPlatformScope platform;
+  Filter filter;
+  std::unique_ptr<tk::TForm> form;
 };
 
 }  // namespace kx::plugin::testing

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,8 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "plugin/shell/display_block.h"
 #include "plugin/shell/kxTradeMng_VIVIVOD.h"
@@ -87,8 +86,7 @@ TEST_F(ExportsTest, ListFrameIsMadeInsideItsContainerAndKeepsItsCreatorsCallback
   Creator creator{.document = "<param QueryFlag=\"0\" FundID=\"1,3\"/>"};
 
   tk::TFrame* frame = CreateListFrame(
-      &container, QueryParams(&CreatorParams, reinterpret_cast<intptr_t>(&creator)),
-      &NewTestFrame);
+      &container, QueryParams(&CreatorParams, reinterpret_cast<intptr_t>(&creator)), &NewTestFrame);
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(frame->Owner(), &container);
   EXPECT_EQ(frame->Name(), "");
@@ -132,9 +130,9 @@ TEST_F(ExportsTest, NoContainerOrNoScreenGivesNoFrame) {
   tk::TPanel container(nullptr);
   EXPECT_EQ(CreateListFrame(nullptr, {}, &NewTestFrame), nullptr);
   EXPECT_EQ(CreateListFrame(&container, {}, nullptr), nullptr);
-  EXPECT_EQ(CreateListFrame(&container, {}, [](tk::TWinControl*, QueryParams) {
-              return static_cast<tk::TFrame*>(nullptr);
-            }),
+  EXPECT_EQ(CreateListFrame(
+                &container, {},
+                [](tk::TWinControl*, QueryParams) { return static_cast<tk::TFrame*>(nullptr); }),
             nullptr);
   EXPECT_EQ(SHOW_ZQZYHGJY_HGXX(nullptr, 1, &CreatorParams, 0), nullptr);
   // A component that is not a windowed control cannot hold a frame.
@@ -202,8 +200,8 @@ class TTestNavigator : public tk::TForm, public INavigatorWindow {
 
 TEST_F(ExportsTest, NavigatorInterfaceIsFoundOnlyOnANavigatorWindow) {
   TTestNavigator window;
-  auto* nav = static_cast<INavigatorWindow*>(
-      kxTradeMng_NavigatorOf(static_cast<tk::TComponent*>(&window)));
+  auto* nav =
+      static_cast<INavigatorWindow*>(kxTradeMng_NavigatorOf(static_cast<tk::TComponent*>(&window)));
   ASSERT_NE(nav, nullptr);
   EXPECT_EQ(nav->GetNavigatorPanel(), &window.panel);
   nav->RebuildNavigator();
@@ -215,8 +213,7 @@ TEST_F(ExportsTest, NavigatorInterfaceIsFoundOnlyOnANavigatorWindow) {
 }
 
 TEST(QueryParamsTest, CallbackWithoutWriteOrThatThrowsGivesEmptyTextOrNone) {
-  const QueryParams silent(
-      [](intptr_t, kxTextSink, void*) { return true; }, 0);
+  const QueryParams silent([](intptr_t, kxTextSink, void*) { return true; }, 0);
   EXPECT_EQ(silent.Fetch(), std::string());
   const QueryParams throwing(
       [](intptr_t, kxTextSink, void*) -> bool { throw std::runtime_error("boom"); }, 0);

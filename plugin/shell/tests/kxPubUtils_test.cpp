@@ -1,12 +1,11 @@
 #include "plugin/shell/kxPubUtils.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "data/datetime.h"
 #include "data/rowset.h"
@@ -272,7 +271,8 @@ TEST(ReadWorkbookTest, ReadsRowsAndFailsQuietlyOnAMissingFile) {
   EXPECT_EQ(rows.Value(0, "合同编号").AsText(), "HT-1");
 
   std::string why;
-  EXPECT_FALSE(ReadWorkbook("select * from [$A1:IU65535]", dir.Path("none.xls"), true, rows, {}, &why));
+  EXPECT_FALSE(
+      ReadWorkbook("select * from [$A1:IU65535]", dir.Path("none.xls"), true, rows, {}, &why));
   EXPECT_EQ(rows.RowCount(), 0);
   EXPECT_EQ(why, "文件不存在");
 }

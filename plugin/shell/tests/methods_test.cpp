@@ -1,8 +1,8 @@
 #include "plugin/shell/methods.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "server/handler.h"
 

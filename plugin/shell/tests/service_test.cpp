@@ -1,8 +1,8 @@
 #include "plugin/shell/service.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "data/paramdoc.h"
 #include "data/rowset.h"
@@ -38,9 +38,8 @@ TEST(ServiceTest, TemplateValueWithQuotesReachesTheServerExactly) {
       .AttrOrder({"l_bh", "vc_xmbh"})
       .Attr("l_bh", "12")
       .Attr("vc_xmbh", typed);
-  const ServiceAnswer answer =
-      CallService(method::View_ZQZYHG_Hgxx,
-                  FillTemplate("<Param l_bh=\"%d\" vc_xmbh=\"%s\"/>", 12, typed));
+  const ServiceAnswer answer = CallService(
+      method::View_ZQZYHG_Hgxx, FillTemplate("<Param l_bh=\"%d\" vc_xmbh=\"%s\"/>", 12, typed));
   EXPECT_EQ(answer.status, 0);
   const auto parsed = kx::data::ParseParamDoc(session.server->Documents("View_ZQZYHG_Hgxx")[0]);
   ASSERT_TRUE(parsed.ok) << parsed.error;
@@ -102,8 +101,8 @@ TEST(ServiceTest, AnswerBecomesARecordSet) {
   // The text is freed once its rows are read, unless the caller keeps it to send it back.
   EXPECT_EQ(answer.xml, "");
   session.server->Expect("Vivivod_GetZyqList").Rows(TwoContracts());
-  const ServiceAnswer kept = CallService(method::Vivivod_GetZyqList, "<Param/>",
-                                         FailureBox::Silent(), AnswerText::kKeep);
+  const ServiceAnswer kept =
+      CallService(method::Vivivod_GetZyqList, "<Param/>", FailureBox::Silent(), AnswerText::kKeep);
   EXPECT_EQ(kept.RowCount(), 2);
   EXPECT_EQ(kept.xml, kx::data::WriteRowset(TwoContracts()));
 }

@@ -1,9 +1,8 @@
 #include "plugin/shell/skin.h"
 
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "plugin/shell/display_block.h"
 #include "toolkit/extctrls.h"
