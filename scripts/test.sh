@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
+# The tree keeps one format; a file that drifts fails the run before anything is built.
+./scripts/check-format.sh
 if [ -x scripts/start-postgres.sh ]; then
   # Prints the connection string of a ready local server, or nothing when none can be started.
   pg=$(./scripts/start-postgres.sh || true)
