@@ -91,9 +91,7 @@ std::string CheckTerms(Db& db, ContractInput& in, bool locked) {
     if (!in.edate) return "请输入『购回交易日』";
     if (*in.jxff == 7) {
       in.zlx = 0;  // the segments carry the interest
-      const long long segments =
-          db.QueryInt("SELECT COUNT(*) FROM repo_segments WHERE l_bh = ?", {in.l_bh}).value_or(0);
-      if (segments == 0) return "请维护分段总利息";
+      if (!HasSegments(db, in.l_bh)) return kSegmentsMissing;
     } else if (in.zlx == 0 && !locked) {
       return "请输入『总利息』";
     }

@@ -256,6 +256,8 @@ std::string UpdateContractAmortisation(Context& ctx, const RepoContract& contrac
   if (!ParseInt(p.Text("L_JXFF"), jxff) || (jxff != 6 && jxff != 7)) {
     return "请选择『总利息摊销方式』";
   }
+  // The editor checks the segments too, but lets the save through when that check fails.
+  if (jxff == 7 && !HasSegments(ctx.db, contract.l_bh)) return kSegmentsMissing;
   ctx.db.Exec(
       "UPDATE repo_contracts SET l_jxff = ?, vc_llr = ?, d_modified = CURRENT_TIMESTAMP "
       "WHERE l_bh = ?",

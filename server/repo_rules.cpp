@@ -42,6 +42,10 @@ std::optional<ContractRef> FindContract(Db& db, long long l_bh) {
                      rows[0].Text(4)};
 }
 
+bool HasSegments(Db& db, long long l_bh) {
+  return db.QueryInt("SELECT COUNT(*) FROM repo_segments WHERE l_bh = ?", {l_bh}).value_or(0) > 0;
+}
+
 std::optional<std::string> ReservedBy(Db& db, long long l_bh) {
   return db.QueryText("SELECT vc_user FROM contract_reservations WHERE l_bh = ?", {l_bh});
 }

@@ -42,6 +42,11 @@ struct ContractRef {
 };
 std::optional<ContractRef> FindContract(Db& db, long long l_bh);
 
+// Whether a contract has segments of its total interest: a contract amortised by segments
+// ("7") carries its interest only in them, so no save may leave it without one.
+bool HasSegments(Db& db, long long l_bh);
+inline constexpr const char* kSegmentsMissing = "请维护分段总利息";
+
 // The user who reserved a number that is not (yet) a saved contract, or nullopt.
 std::optional<std::string> ReservedBy(Db& db, long long l_bh);
 

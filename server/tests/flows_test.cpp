@@ -320,6 +320,9 @@ TEST_P(FlowsTest, EditRefusesChangesItMayNotMakeAndChangesNothing) {
       {"amortisation missing under the total-interest method", "admin",
        FlowDoc(b_mr_, 1002, b_, 1353, 2, "MR", "2025-03-10", "500000", "0", "0", "0", "", "", ""),
        "请选择『总利息摊销方式』"},
+      {"amortisation by segments without a segment", "admin",
+       FlowDoc(b_mr_, 1002, b_, 1353, 2, "MR", "2025-03-10", "500000", "0", "0", "0", "", "", "7"),
+       "请维护分段总利息"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -328,6 +331,11 @@ TEST_P(FlowsTest, EditRefusesChangesItMayNotMakeAndChangesNothing) {
 }
 
 TEST_P(FlowsTest, EditingTheInitialTradeKeepsTheContractInStep) {
+  // amortisation by segments needs one segment at least
+  db_->Exec(
+      "INSERT INTO repo_segments (l_bh, d_sdate, d_edate, en_zlx, vc_llr) VALUES "
+      "(?, '2025-03-11', '2025-04-10', 80000, 'admin')",
+      {b_});
   ASSERT_EQ(Call("Edit_ZQZYHG_HgLS", FlowDoc(b_mr_, 1002, b_, 1353, 2, "MR", "2025-03-11", "600000",
                                              "10", "5", "800", "", "", "7"))
                 .status,
