@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
 #include <unordered_set>
 
+#include "data/datetime.h"
 #include "host/kxutils.h"
 #include "host/waitform.h"
 #include "plugin/flows/kxTrade_ZQZYHGJY_Hgls.h"
@@ -13,7 +15,6 @@
 #include "plugin/shell/service.h"
 #include "toolkit/application.h"
 #include "toolkit/dialogs.h"
-#include "toolkit/textbuffer.h"
 
 namespace kx::plugin {
 
@@ -53,6 +54,27 @@ std::string DirectionCode(const std::string& name) {
   if (name == "融资") return "1351";
   if (name == "融券") return "1353";
   return {};
+}
+
+// A date column as the booking reads it: eight characters that name a real day, written
+// YYYYMMDD or with one-digit month and day between "/" or "-" (2014/8/2). The checking pass
+// refuses anything else, so that no row is refused only once the rows before it are booked.
+bool IsSheetDate(const std::string& text) {
+  if (text.size() != 8) return false;
+  auto digits = [&](std::size_t from, std::size_t count, int& out) {
+    out = 0;
+    for (std::size_t i = from; i < from + count; ++i) {
+      if (text[i] < '0' || text[i] > '9') return false;
+      out = out * 10 + (text[i] - '0');
+    }
+    return true;
+  };
+  int year = 0, month = 0, day = 0;
+  const bool compact = digits(0, 4, year) && digits(4, 2, month) && digits(6, 2, day);
+  const bool separated = !compact && digits(0, 4, year) && (text[4] == '/' || text[4] == '-') &&
+                         text[6] == text[4] && digits(5, 1, month) && digits(7, 1, day);
+  // The server keeps no day before 1900.
+  return (compact || separated) && year >= 1900 && kx::data::DateTime::IsValidYmd(year, month, day);
 }
 
 // "[2],[5]" with up to ten entries, then "..." once.
@@ -141,29 +163,114 @@ bool CheckRows(const kx::data::RecordSet& rows) {
   return true;
 }
 
+using AccountSet = std::unordered_set<std::string>;
+
 // The fund accounts known for an account set, or none when the answer holds no record set;
 // nullopt when the call failed (and was told).
-std::optional<std::unordered_set<std::string>> FundAccounts(const std::string& ztbh) {
+std::optional<AccountSet> FundAccounts(const std::string& ztbh) {
   const ServiceAnswer answer =
       CallService(method::AccountCode_List, FillTemplate(R"(<param ztbh="%s"/>)", ztbh),
                   FailureBox::WithText("获取账户信息", kMbError));
   if (answer.Failed()) return std::nullopt;
-  std::unordered_set<std::string> accounts;
+  AccountSet accounts;
   const int column = answer.rows ? answer.rows->FieldIndex("vc_zh") : -1;
   for (int r = 0; column >= 0 && r < answer.RowCount(); ++r)
     accounts.insert(answer.rows->Value(r, column).AsText());
   return accounts;
 }
 
-void ShowClosingReports(const RowList& missing_accounts, const RowList& skipped) {
-  if (!missing_accounts.Empty())
-    kx::host::kxMsgBox("以下行号的资金账户信息在系统中不存在:\n\r" + missing_accounts.Text(),
+// The fund accounts of every account set the file names, each asked for once, before
+// anything is booked: a row's fund account is looked up in its own account set. A file of
+// the header only asks for the navigation window's choice. Nullopt when a call failed.
+std::optional<std::map<std::string, AccountSet>> FundAccountsOfRows(const kx::data::RecordSet& rows,
+                                                                    const std::string& fund_id) {
+  std::vector<std::string> sets;
+  for (int n = 1; n < rows.RowCount(); ++n) {
+    const std::string ztbh = ReadSettlementRow(rows, n).ztbh;
+    if (std::find(sets.begin(), sets.end(), ztbh) == sets.end()) sets.push_back(ztbh);
+  }
+  if (sets.empty()) sets.push_back(fund_id);
+  std::map<std::string, AccountSet> accounts;
+  for (const std::string& ztbh : sets) {
+    auto known = FundAccounts(ztbh);
+    if (!known) return std::nullopt;
+    accounts.emplace(ztbh, std::move(*known));
+  }
+  return accounts;
+}
+
+// What the booking pass tells the user at its end, however it ends. Rows are named by sheet
+// row, the header being row 1, so the user finds them in the workbook as numbered there.
+struct BookingReport {
+  RowList missing_accounts;  // booked (or found booked) with the fund account left empty
+  RowList skipped;           // found in the books already
+  int booked = 0;
+};
+
+constexpr char kSheetRows[] = "（工作表行号，表头为第1行）";
+
+void ShowClosingReports(const BookingReport& report) {
+  if (!report.missing_accounts.Empty())
+    kx::host::kxMsgBox(std::string("以下行号的资金账户信息在系统中不存在") + kSheetRows + ":\n\r" +
+                           report.missing_accounts.Text(),
                        kBookTitle, kMbWarning);
-  if (!skipped.Empty())
-    kx::host::kxMsgBox("以下" + std::to_string(skipped.Count()) +
-                           "行结息数据已在系统中登记，未重复导入（工作表行号）:\n\r" +
-                           skipped.Text(),
+  if (!report.skipped.Empty())
+    kx::host::kxMsgBox("以下" + std::to_string(report.skipped.Count()) +
+                           "行结息数据已在系统中登记，未重复导入" + kSheetRows + ":\n\r" +
+                           report.skipped.Text(),
                        kBookTitle, kMbInformation);
+}
+
+void ShowUnexpectedFailure(const std::exception& e) {
+  kx::host::kxMsgBox(std::string("导入债券质押回购结息数据出错：") + e.what(), kBookTitle,
+                     kMbError);
+}
+
+// The booking pass: every data row in order, stopping at the first row that cannot be booked
+// (and telling why); the rows before it stay booked and are in `report`.
+void BookRows(const kx::data::RecordSet& rows, const std::map<std::string, AccountSet>& accounts,
+              BookingReport& report) {
+  const int total = rows.RowCount() - 1;
+  PassProgress progress(kBookingText, total);
+  for (int n = 1; n <= total; ++n) {
+    const int sheet_row = n + 1;
+    SettlementRow row = ReadSettlementRow(rows, n);
+    const ServiceAnswer found = CallService(method::Get_HgxxBh_Imp, CheckDocument(row));
+    // The key comes from this row's own answer only: an answer without it stops the import
+    // rather than booking on another row's contract.
+    const kx::data::Variant& key = found.First("L_BH");
+    if (found.status < 1 || key.IsNull() || key.AsText().empty()) {
+      const std::string text =
+          found.status >= 1 && found.error.empty()
+              ? "账套" + row.ztbh + "的合同编号" + row.xmbh + "未找到对应的回购合同"
+              : found.error;
+      kx::host::kxMsgBox(text, kCheckTitle, kMbWarning);
+      return;
+    }
+    const auto own = accounts.find(row.ztbh);
+    const bool unknown_account =
+        !row.bfzh.empty() && (own == accounts.end() || own->second.count(row.bfzh) == 0);
+    if (unknown_account) row.bfzh.clear();
+    progress.At(n);
+    const ServiceAnswer booked = CallService(
+        method::Imp_Hgjxls_Zqzyhg,
+        FillTemplate(R"(<param l_bh="%s" l_ztbh="%s" d_date="%s" en_bj="%s" en_lx="%s" )"
+                     R"(ywlb="%s" d_jxrq="%s" lywlb="%s" bfzh="%s"/>)",
+                     key.AsText(), row.ztbh, row.date, "0", row.amount, "JX", row.jxrq, row.ywlb,
+                     row.bfzh));
+    if (booked.Failed()) {
+      kx::host::kxMsgBox("导入债券质押回购结息数据出错，请检查导入文件：\r" + booked.error,
+                         kBookTitle, kMbWarning);
+      return;
+    }
+    // Listed only once the row is in the books: a row that failed was not booked at all.
+    if (unknown_account) report.missing_accounts.Add(sheet_row);
+    if (booked.status == kAlreadyBooked) {
+      report.skipped.Add(sheet_row);
+    } else {
+      ++report.booked;
+    }
+  }
 }
 
 void RunImport(TFramTrade_ZQZYHGJY_Hgls& list, const std::string& fund_id,
@@ -180,51 +287,17 @@ void RunImport(TFramTrade_ZQZYHGJY_Hgls& list, const std::string& fund_id,
   }
   if (rows.RowCount() == 0) return;
   if (!CheckRows(rows)) return;
-
-  const int total = rows.RowCount() - 1;
-  const std::string account_set = total > 0 ? ReadSettlementRow(rows, total).ztbh : fund_id;
-  const auto accounts = FundAccounts(account_set);
+  const auto accounts = FundAccountsOfRows(rows, fund_id);
   if (!accounts) return;
 
-  RowList missing_accounts, skipped;
-  PassProgress progress(kBookingText, total);
-  for (int n = 1; n <= total; ++n) {
-    SettlementRow row = ReadSettlementRow(rows, n);
-    const ServiceAnswer found = CallService(method::Get_HgxxBh_Imp, CheckDocument(row));
-    // The key comes from this row's own answer only: an answer without it stops the import
-    // rather than booking on another row's contract.
-    const kx::data::Variant& key = found.First("L_BH");
-    if (found.status < 1 || key.IsNull() || key.AsText().empty()) {
-      const std::string text =
-          found.status >= 1 && found.error.empty()
-              ? "账套" + row.ztbh + "的合同编号" + row.xmbh + "未找到对应的回购合同"
-              : found.error;
-      kx::host::kxMsgBox(text, kCheckTitle, kMbWarning);
-      return;
-    }
-    if (!row.bfzh.empty() && accounts->count(row.bfzh) == 0) {
-      row.bfzh.clear();
-      missing_accounts.Add(n);
-    }
-    progress.At(n);
-    const ServiceAnswer booked = CallService(
-        method::Imp_Hgjxls_Zqzyhg,
-        FillTemplate(R"(<param l_bh="%s" l_ztbh="%s" d_date="%s" en_bj="%s" en_lx="%s" )"
-                     R"(ywlb="%s" d_jxrq="%s" lywlb="%s" bfzh="%s"/>)",
-                     key.AsText(), row.ztbh, row.date, "0", row.amount, "JX", row.jxrq, row.ywlb,
-                     row.bfzh));
-    if (booked.Failed()) {
-      kx::host::kxMsgBox("导入债券质押回购结息数据出错，请检查导入文件：\r" + booked.error,
-                         kBookTitle, kMbWarning);
-      return;
-    }
-    if (booked.status == kAlreadyBooked) {
-      skipped.Add(n + 1);  // named by sheet row: the header is row 1
-    } else {
-      ++scope.booked;
-    }
+  BookingReport report;
+  try {
+    BookRows(rows, *accounts, report);
+  } catch (const std::exception& e) {
+    ShowUnexpectedFailure(e);
   }
-  ShowClosingReports(missing_accounts, skipped);
+  scope.booked = report.booked;
+  ShowClosingReports(report);
 }
 
 }  // namespace
@@ -251,8 +324,8 @@ std::string CheckSettlementRow(const SettlementRow& row) {
   if (row.xmbh.empty()) return refused("合同编号不可为空");
   if (row.sclb.empty()) return refused("交易市场不正确");
   if (row.ywlb.empty()) return refused("回购方向不正确");
-  if (tk::Utf8Length(row.jxrq) != 8) return refused("利息截止日期格式不正确");
-  if (tk::Utf8Length(row.date) != 8) return refused("结息日期格式不正确");
+  if (!IsSheetDate(row.jxrq)) return refused("利息截止日期格式不正确");
+  if (!IsSheetDate(row.date)) return refused("结息日期格式不正确");
   if (row.amount.empty()) return refused("结息金额不可为空");
   return {};
 }
@@ -271,8 +344,7 @@ void ImportSettlementFlows(TFramTrade_ZQZYHGJY_Hgls& list) {
   try {
     RunImport(list, fund_id, dialog.FileName);
   } catch (const std::exception& e) {
-    kx::host::kxMsgBox(std::string("导入债券质押回购结息数据出错：") + e.what(), kBookTitle,
-                       kMbError);
+    ShowUnexpectedFailure(e);
   }
 }
 

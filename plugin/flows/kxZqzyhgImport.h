@@ -6,9 +6,10 @@
 // A row the server finds already booked is skipped, so importing a file again, or re-running
 // an import that stopped half way, books exactly what is not booked yet.
 //
-// Everything it reports, it reports in message boxes; the wait window shows which row is being
-// checked or booked out of how many, and the cursor and wait window are restored however the
-// import ends.
+// Everything it reports, it reports in message boxes; the rows a report lists (fund accounts
+// unknown in the row's own account set, settlements already booked) are named by sheet row and
+// reported however the booking ends. The wait window shows which row is being checked or
+// booked out of how many, and the cursor and wait window are restored however the import ends.
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,8 @@ struct SettlementRow {
 SettlementRow ReadSettlementRow(const kx::data::RecordSet& rows, int row);
 
 // The first local check the row fails, as the text the import shows; empty when it passes.
+// The dates must name real days, so that a file the booking would refuse part way is refused
+// before anything is booked.
 std::string CheckSettlementRow(const SettlementRow& row);
 
 // The import itself: the body of the flow list's acImport.

@@ -107,6 +107,14 @@ class ImportEndToEndTest : public ::testing::Test {
   }
   // A workbook of settlements of the demo contract on its first day, one per amount.
   std::string Workbook(const std::vector<std::string>& amounts, const std::string& name) {
+    return Write(Book(amounts), name);
+  }
+  std::string Write(const kx::host::XlsBook& book, const std::string& name) {
+    const std::string file = folder.File(name);
+    EXPECT_TRUE(kx::host::WriteXls(book, file));
+    return file;
+  }
+  kx::host::XlsBook Book(const std::vector<std::string>& amounts) {
     kx::host::XlsBook book = ImportTemplateBook();
     kx::host::XlsSheet& sheet = book.sheets[0];
     for (std::size_t i = 0; i < amounts.size(); ++i) {
@@ -120,9 +128,7 @@ class ImportEndToEndTest : public ::testing::Test {
       sheet.Set(r, 6, XlsText{amounts[i]});
       sheet.Set(r, 7, XlsText{kAccount});
     }
-    const std::string file = folder.File(name);
-    EXPECT_TRUE(kx::host::WriteXls(book, file));
-    return file;
+    return book;
   }
 
   kx::host::testing::TempFolder folder;
@@ -208,17 +214,35 @@ TEST_F(ImportEndToEndTest, ARerunAfterAnInterruptionBooksExactlyTheRest) {
   }
   EXPECT_EQ(Settlements(), (std::vector<long long>{100, 200}));
 
-  Import(file, "以下2行结息数据已在系统中登记，未重复导入（工作表行号）:\n\r[2],[3]");
+  Import(file, "以下2行结息数据已在系统中登记，未重复导入（工作表行号，表头为第1行）:\n\r[2],[3]");
   EXPECT_EQ(Settlements(), (std::vector<long long>{100, 200, 300, 400, 500}));
 
   // and the whole file once more books nothing
-  Import(file, "以下5行结息数据已在系统中登记，未重复导入（工作表行号）:\n\r[2],[3],[4],[5],[6]");
+  Import(file,
+         "以下5行结息数据已在系统中登记，未重复导入（工作表行号，表头为第1行）:\n\r[2],[3],[4],[5],"
+         "[6]");
   EXPECT_EQ(Settlements().size(), 5u);
+}
+
+// A settlement date of eight characters that names no day, in the fourth data row: the file is
+// refused in the checking pass, so not even the rows before it reach the books.
+TEST_F(ImportEndToEndTest, AFileWithADateThatIsNoDayBooksNothing) {
+  for (const char* bad : {"2014AB01", "20250230"}) {
+    SCOPED_TRACE(bad);
+    kx::host::XlsBook book = Book({"1.00", "2.00", "3.00", "4.00"});
+    book.sheets[0].Set(4, 5, XlsText{bad});  // sheet row 5, the settlement date
+    platform->ExpectOpenFile(Write(book, "bad-date.xls"));
+    platform->ExpectMessage("读取失败：结息日期格式不正确！请重新核对文件后再导入！",
+                            "导入质押式回购结息数据", 0x30);
+    list->actImport->Execute();
+    platform->Verify();
+    EXPECT_TRUE(Settlements().empty());
+  }
 }
 
 TEST_F(ImportEndToEndTest, ARowRepeatedInOneFileIsBookedOnce) {
   Import(Workbook({"7.00", "8.00", "7.00"}, "twice.xls"),
-         "以下1行结息数据已在系统中登记，未重复导入（工作表行号）:\n\r[4]");
+         "以下1行结息数据已在系统中登记，未重复导入（工作表行号，表头为第1行）:\n\r[4]");
   EXPECT_EQ(Settlements(), (std::vector<long long>{700, 800}));
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "data/paramdoc.h"
 #include "host/testing/temp_folder.h"
 #include "host/waitform.h"
 #include "host/xls_writer.h"
@@ -24,6 +25,12 @@ constexpr char kBook[] = "Imp_Hgjxls_Zqzyhg";
 constexpr char kList[] = "GetTrade_ZQZYHgls_List";
 constexpr char kCheckTitle[] = "导入质押式回购结息数据";
 constexpr char kBookTitle[] = "导入债券质押回购结息数据";
+constexpr char kMissingAccounts[] =
+    "以下行号的资金账户信息在系统中不存在（工作表行号，表头为第1行）:\n\r";
+std::string Skipped(int count) {
+  return "以下" + std::to_string(count) +
+         "行结息数据已在系统中登记，未重复导入（工作表行号，表头为第1行）:\n\r";
+}
 
 using Row = std::vector<std::string>;
 
@@ -160,6 +167,23 @@ TEST_F(ImportTest, LocalChecksStopBeforeAnythingIsBooked) {
        "读取失败：利息截止日期格式不正确！请重新核对文件后再导入！"},
       {"settlement date 2014-8-29", with(5, "2014-8-29"),
        "读取失败：结息日期格式不正确！请重新核对文件后再导入！"},
+      // eight characters that are no day: refused here, not at the booking of their row
+      {"end date 2014AB01", with(4, "2014AB01"),
+       "读取失败：利息截止日期格式不正确！请重新核对文件后再导入！"},
+      {"end date 30 February", with(4, "20140230"),
+       "读取失败：利息截止日期格式不正确！请重新核对文件后再导入！"},
+      {"end date before 1900", with(4, "18991231"),
+       "读取失败：利息截止日期格式不正确！请重新核对文件后再导入！"},
+      {"settlement date month 13", with(5, "20141301"),
+       "读取失败：结息日期格式不正确！请重新核对文件后再导入！"},
+      {"settlement date 2014.8.2", with(5, "2014.8.2"),
+       "读取失败：结息日期格式不正确！请重新核对文件后再导入！"},
+      {"settlement date 2014/8-2", with(5, "2014/8-2"),
+       "读取失败：结息日期格式不正确！请重新核对文件后再导入！"},
+      {"settlement date in full-width digits", with(5, "２０１４０８３０"),
+       "读取失败：结息日期格式不正确！请重新核对文件后再导入！"},
+      {"settlement date 29 February of a common year", with(5, "2015-2-29"),
+       "读取失败：结息日期格式不正确！请重新核对文件后再导入！"},
       {"no amount", with(6, ""), "读取失败：结息金额不可为空！请重新核对文件后再导入！"},
   };
   for (const Case& c : cases) {
@@ -246,9 +270,9 @@ TEST_F(ImportTest, UnknownFundAccountsAreBookedEmptyAndListedTenAtMost) {
     rows.push_back(Settlement(std::to_string(i), "X" + std::to_string(i)));
   rows.push_back(Settlement("13", ""));  // an empty account is never reported
   rows.push_back(Settlement("14", "A2"));
-  Import(rows,
-         {{"以下行号的资金账户信息在系统中不存在:\n\r[1],[2],[3],[4],[5],[6],[7],[8],[9],[10]...",
-           kBookTitle, 0x30}});
+  // named by sheet row: the first data row is row 2
+  Import(rows, {{std::string(kMissingAccounts) + "[2],[3],[4],[5],[6],[7],[8],[9],[10],[11]...",
+                 kBookTitle, 0x30}});
   const auto booked = Booked();
   ASSERT_EQ(booked.size(), 14u);
   EXPECT_NE(booked[0].find("bfzh=\"\""), std::string::npos);
@@ -256,31 +280,74 @@ TEST_F(ImportTest, UnknownFundAccountsAreBookedEmptyAndListedTenAtMost) {
   EXPECT_NE(booked[13].find("bfzh=\"A2\""), std::string::npos);
 }
 
-TEST_F(ImportTest, TheAccountListIsTheLastRowsAccountSets) {
+TEST_F(ImportTest, EachRowsFundAccountIsLookedUpInItsOwnAccountSet) {
   accounts["1002"] = {"B1"};
-  Row other = Settlement("2", "B1");
-  other[0] = "1002";
-  Row last = Settlement("3", "B1");
-  last[0] = "1002";
-  Import({Settlement("1", "A1"), other, last},
-         {{"以下行号的资金账户信息在系统中不存在:\n\r[1]", kBookTitle, 0x30}});
-  EXPECT_EQ(office->Documents(kAccounts), std::vector<std::string>{R"(<param ztbh="1002"/>)"});
-  ASSERT_EQ(Booked().size(), 3u);
-  EXPECT_NE(Booked()[2].find("bfzh=\"B1\""), std::string::npos);
+  auto in = [](std::string ztbh, std::string amount, std::string account) {
+    Row row = Settlement(std::move(amount), std::move(account));
+    row[0] = std::move(ztbh);
+    return row;
+  };
+  // A1 is 1001's and B1 is 1002's: only the rows that name the other set's account are listed
+  Import({in("1001", "1", "A1"), in("1002", "2", "B1"), in("1002", "3", "A1"),
+          in("1001", "4", "B1"), in("1002", "5", "B1")},
+         {{std::string(kMissingAccounts) + "[4],[5]", kBookTitle, 0x30}});
+  // each account set asked for once, before anything is booked
+  EXPECT_EQ(office->Documents(kAccounts),
+            (std::vector<std::string>{R"(<param ztbh="1001"/>)", R"(<param ztbh="1002"/>)"}));
+  std::vector<std::string> sent;
+  for (const std::string& doc : Booked())
+    sent.push_back(kx::data::ParseParamDoc(doc).doc.Get("bfzh"));
+  EXPECT_EQ(sent, (std::vector<std::string>{"A1", "B1", "", "", "B1"}));
 }
 
-TEST_F(ImportTest, TheThirdBookingFailingKeepsTheFirstTwoAndRefreshes) {
-  int calls = 0;
-  server().On(kBook, [&](const ParamDoc&) {
-    return ++calls == 3 ? kx::host::CallAnswer{-1, {}, "业务日期不是交易日"}
-                        : kx::host::CallAnswer{0, {}, {}};
+TEST_F(ImportTest, TheAccountListOfALaterAccountSetFailingBooksNothing) {
+  server().On(kAccounts, [](const ParamDoc& doc) {
+    return doc.Get("ztbh") == "1002" ? kx::host::CallAnswer{-1, {}, "账户表不可用"}
+                                     : kx::host::CallAnswer{0, {}, {}};
   });
-  // row 4 has an unknown account, but no report follows the failure
-  Import(
-      {Settlement("1"), Settlement("2"), Settlement("3"), Settlement("4", "X")},
-      {{"导入债券质押回购结息数据出错，请检查导入文件：\r业务日期不是交易日", kBookTitle, 0x30}});
-  EXPECT_EQ(calls, 3);
-  EXPECT_EQ(Refreshes(), 1);
+  Row other = Settlement("2", "B1");
+  other[0] = "1002";
+  Import({Settlement("1"), other}, {{"账户表不可用", "获取账户信息", 0x10}});
+  EXPECT_TRUE(Booked().empty());
+  EXPECT_EQ(Refreshes(), 0);
+}
+
+// However the booking stops, the rows booked before it with their fund account left empty are
+// reported after the failure; the row that failed is not, as nothing of it was booked.
+TEST_F(ImportTest, RowsBookedBeforeAFailureAreStillReported) {
+  const struct {
+    const char* name;
+    const char* failing;  // the method whose third call fails
+    const char* box;
+    const char* title;
+  } cases[] = {
+      {"the third booking fails", kBook,
+       "导入债券质押回购结息数据出错，请检查导入文件：\r业务日期不是交易日", kBookTitle},
+      {"the third contract lookup fails", kContract, "业务日期不是交易日", kCheckTitle},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int calls = 0;
+    auto answer = [&](const std::string& method, kx::host::CallAnswer ok) {
+      if (method == c.failing && ++calls == 3)
+        return kx::host::CallAnswer{-1, {}, "业务日期不是交易日"};
+      return ok;
+    };
+    server().On(kContract, [&](const ParamDoc&) {
+      return answer(kContract,
+                    {1, kx::data::WriteRowset(Table({{"L_BH", FieldType::Integer}}, {{77}})), {}});
+    });
+    server().On(kBook, [&](const ParamDoc&) { return answer(kBook, {0, {}, {}}); });
+    const int refreshes = Refreshes();
+    const std::size_t booked = Booked().size();
+    // sheet rows 3, 4 and 5 have unknown accounts; row 4 fails, row 5 is never reached
+    Import({Settlement("1"), Settlement("2", "X"), Settlement("3", "Y"), Settlement("4", "Z")},
+           {{c.box, c.title, 0x30}, {std::string(kMissingAccounts) + "[3]", kBookTitle, 0x30}});
+    EXPECT_EQ(calls, 3);
+    // the failed booking call counts among the documents sent
+    EXPECT_EQ(Booked().size() - booked, std::string(c.failing) == kBook ? 3u : 2u);
+    EXPECT_EQ(Refreshes(), refreshes + 1);
+  }
 }
 
 TEST_F(ImportTest, AContractLookupWithoutAKeyStopsInsteadOfUsingAnotherRowsKey) {
@@ -307,16 +374,16 @@ TEST_F(ImportTest, RowsAlreadyBookedAreSkippedAndNamedBySheetRow) {
     const std::string amount = doc.Get("en_lx");
     return kx::host::CallAnswer{amount == "2" || amount == "4" ? 1 : 0, {}, {}};
   });
-  Import(
-      {Settlement("1"), Settlement("2"), Settlement("3"), Settlement("4")},
-      {{"以下2行结息数据已在系统中登记，未重复导入（工作表行号）:\n\r[3],[5]", kBookTitle, 0x40}});
+  // both reports of one run number the rows alike: the sheet's row 3 is the second data row
+  Import({Settlement("1"), Settlement("2", "X"), Settlement("3"), Settlement("4")},
+         {{std::string(kMissingAccounts) + "[3]", kBookTitle, 0x30},
+          {Skipped(2) + "[3],[5]", kBookTitle, 0x40}});
   EXPECT_EQ(Booked().size(), 4u);
   EXPECT_EQ(Refreshes(), 1);
 
   // nothing new: no refresh
   server().On(kBook, [](const ParamDoc&) { return kx::host::CallAnswer{1, {}, {}}; });
-  Import({Settlement("1")},
-         {{"以下1行结息数据已在系统中登记，未重复导入（工作表行号）:\n\r[2]", kBookTitle, 0x40}});
+  Import({Settlement("1")}, {{Skipped(1) + "[2]", kBookTitle, 0x40}});
   EXPECT_EQ(Refreshes(), 1);
 }
 
