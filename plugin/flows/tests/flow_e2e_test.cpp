@@ -3,12 +3,16 @@
 // principal, an interest settlement and a buy-back are booked through the flow editor; the
 // flow list shows them with their labels and the contract list's balance follows each
 // booking; a buy-back larger than the balance is refused with the server's text; deleting a
-// flow through the list takes it out of the balance again.
+// flow through the list takes it out of the balance again. An initial trade switched to
+// amortisation by segments without any is refused by the server when the editor's own check of
+// the segments fails.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include "host/testing/scripted_server.h"
+#include "host/xml.h"
 #include "plugin/contracts/kxTrade_ZQZYHGJY_Hgxx.h"
 #include "plugin/contracts/tests/contract_entry.h"
 #include "plugin/flows/kxTrade_ZQZYHGJY_Hgls.h"
@@ -172,6 +176,75 @@ TEST_P(FlowEndToEndTest, FlowsLiveThroughTheScreensAndMoveTheContractsBalance) {
       connection->Call("View_ZQZYHG_HgLS", "<Params ItemID=\"" + std::to_string(buyBack) + "\"/>")
           .status,
       0);
+}
+
+// Passes every call on, except the segment list, which fails as a dropped connection would.
+class SegmentListFails : public kx::host::ServerConnection {
+ public:
+  explicit SegmentListFails(std::shared_ptr<kx::host::ServerConnection> inner)
+      : inner_(std::move(inner)) {}
+  kx::host::CallAnswer Call(const std::string& method, const std::string& params) override {
+    if (method == "VIVIVOD_FdzlxList") return {-1, {}, "与服务器的连接已断开"};
+    return inner_->Call(method, params);
+  }
+  std::string UserName() const override { return inner_->UserName(); }
+
+ private:
+  std::shared_ptr<kx::host::ServerConnection> inner_;
+};
+
+// The editor lets the save through when its own segment check fails; the server then refuses an
+// initial trade amortised by segments whose contract has none, as the contract save does.
+TEST_P(FlowEndToEndTest, AnInitialTradeAmortisedBySegmentsWithoutThemIsRefusedByTheServer) {
+  // A contract of 1002 (total-interest method) amortised from start to end, without segments.
+  filter.document =
+      "<Param QueryFlag=\"1\" FundID=\"1002\" sclb=\"0\" hgfx=\"0\" rqflag=\"0\" "
+      "sdate=\"2025-06-16\" edate=\"2025-06-16\" d_date=\"2025-06-16\"/>";
+  contracts->RefreshList();
+  platform->ExpectModal("TFrmTrade_ZQZYHGJY_Hgxx_Edit", [&](tk::TForm& f) {
+    auto& ed = As<TFrmTrade_ZQZYHGJY_Hgxx_Edit>(f);
+    ASSERT_EQ(ed.cbzt->GetValue(), "1002");
+    EnterContractTerms(ed, "E2EG");
+    ed.edtZlx->TypeText("2000");
+    ed.BBtnOK->Click();
+  });
+  contracts->acAdd->Execute();
+  platform->Verify();
+  flows->RefreshList();
+  int row = 0;
+  for (int r = 1; r <= flows->DataSet()->RecordCount() && row == 0; ++r) {
+    flows->DataSet()->SetRecNo(r);
+    if (flows->DataSet()->FieldByName("vc_xmbh")->AsString() == "E2EG" &&
+        flows->DataSet()->FieldByName("VC_TYPE")->AsString() == "MR")
+      row = r;
+  }
+  ASSERT_GT(row, 0);
+  const auto amortisation = [&] {
+    const kx::host::CallAnswer viewed =
+        connection->Call("View_ZQZYHG_HgLS",
+                         "<Params ItemID=\"" + flows->CurrentKey().Elements()[1].AsText() + "\"/>");
+    std::shared_ptr<kx::data::RecordSet> rows;
+    kx::host::XmlToRecordSet(viewed.result, rows);
+    return rows && rows->RowCount() == 1 ? rows->Value(0, "L_JXFF").AsText() : "none";
+  };
+  flows->DBGridEh1->ClickCell(row, 0);
+  ASSERT_EQ(amortisation(), "6");
+
+  kx::host::testing::ScopedServerConnection cut(std::make_shared<SegmentListFails>(connection));
+  platform->ExpectModal("TFrmTrade_ZQZYHGJY_Hgls_Edit", [&](tk::TForm& f) {
+    auto& ed = As<FlowEditor>(f);
+    ASSERT_EQ(ed.Mode(), FlowEditor::emEdit);
+    ASSERT_TRUE(ed.cbZlxtxfs->ChooseText("分段摊销"));
+    EXPECT_EQ(ed.lblFdzlxwh->Caption().rfind("＊", 0), 0u);
+    platform->ExpectMessage("与服务器的连接已断开", "获取回购分段总利息列表", 0x30);
+    platform->ExpectMessage("请维护分段总利息", "修改回购流水", 0x30);
+    ed.BBtnOK->Click();
+    EXPECT_NE(ed.ModalResult(), tk::mrOk);
+    ed.BBtnCancel->Click();
+  });
+  flows->acEdit->Execute();
+  platform->Verify();
+  EXPECT_EQ(amortisation(), "6");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, FlowEndToEndTest, kEveryBackend, BackendName);
