@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <ostream>
 
 #include "desktop/platform/file_dialogs.h"
 #include "desktop/platform/message_box.h"
@@ -46,6 +47,11 @@ struct BoxCase {
   int escape_answer;
   QMessageBox::Icon icon;
 };
+
+// A failing case names its row instead of dumping the struct's bytes.
+void PrintTo(const BoxCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class MessageBoxes : public QtTest, public ::testing::WithParamInterface<BoxCase> {};
 
