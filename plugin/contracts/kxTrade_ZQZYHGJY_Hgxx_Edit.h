@@ -17,8 +17,8 @@
 
 #include "host/combobook.h"
 #include "host/kxcontrols.h"
-#include "plugin/contracts/kxRepoEditorParts.h"
 #include "plugin/framework/Base_DlgForm.h"
+#include "plugin/framework/repo_editor_parts.h"
 #include "toolkit/numedit.h"
 #include "toolkit/stdctrls.h"
 
@@ -154,7 +154,6 @@ class TFrmTrade_ZQZYHGJY_Hgxx_Edit : public TBaseDialogForm {
   const std::string& InterestMethod();
   // Chooses an amortisation code without raising the change.
   void ChooseAmortisation(std::string_view code);
-  void SetTotalInterestEditable(bool editable, std::string_view caption);
   // Fills cbbXWDM ("1") or cbbGDDM ("0") from the account set's codes of the market.
   void LoadTradingCodes(kx::host::TkxComboBoxValue& target, std::string_view flag);
   // Each stops the save when it fails.
@@ -185,24 +184,5 @@ bool EditContract(int contractNo);
 // Shows the contract read-only; true only when the dialog closed with OK, which viewing does
 // not offer.
 bool ViewContract(int contractNo);
-
-// Whether a day (as "yyyy-mm-dd") is a business day of the exchange calendar. A failed check
-// is told in a warning box titled "获取交易日期" and counts as no business day.
-bool CheckTradingDay(std::string_view date);
-// Whether the day of a picker (none counts as fine) is a business day; when it is not, the
-// picker takes the focus if it can and a warning titled `title` says so.
-bool CheckPickedTradingDay(kx::host::TkxfDateTimePicker& picker, std::string_view title);
-// Whether segments of the total interest are recorded for a contract whose amortisation is by
-// segments. When none are, a warning says so and the segment button takes the focus; a failed
-// lookup is told and lets the save go on.
-bool SegmentsRecorded(int contractNo, tk::TWinControl& segmentButton);
-// The amount actually paid or received for a principal. When the account set nets fees
-// (`feeRule` "1"), a financing repo ("1351", "1361") pays fee and commission out of it and a
-// lending repo ("1353", "1363") on top of it; any other direction trades nothing.
-double TradeAmount(std::string_view feeRule, std::string_view direction, double amount, double fee,
-                   double commission);
-// Fills a drop-down with the fund accounts of an account set ("code name"), with an empty
-// first entry chosen so that no account is the default.
-void LoadFundAccounts(std::string_view accountSet, kx::host::TkxComboBoxValue& target);
 
 }  // namespace kx::plugin

@@ -6,6 +6,7 @@
 
 #include "host/kxutils.h"
 #include "plugin/contracts/kxTrade_ZQZYHGJY_Hgxx_Edit.h"
+#include "plugin/framework/flag_scope.h"
 #include "plugin/shell/kxPubUtils.h"
 #include "plugin/shell/methods.h"
 #include "plugin/shell/param_template.h"
@@ -17,19 +18,6 @@ namespace {
 
 constexpr std::string_view kDateFormat = "yyyy-MM-dd";
 constexpr std::string_view kLendingDirection = "1353";  // 融券
-
-// Sets a flag for a scope and puts the old value back after.
-class FlagScope {
- public:
-  explicit FlagScope(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
-  ~FlagScope() { flag_ = old_; }
-  FlagScope(const FlagScope&) = delete;
-  FlagScope& operator=(const FlagScope&) = delete;
-
- private:
-  bool& flag_;
-  bool old_;
-};
 
 void ChooseFirst(kx::host::TkxComboBoxValue& combo) {
   if (combo.Items().Count() > 0) combo.SetItemIndex(0);
@@ -95,16 +83,8 @@ void TFrmTrade_ZQZYHGJY_Hgxx_Edit::LoadContract() {
   const std::vector<tk::TComponent*> controls = {
       cbzt,    cbbSc,   cbbYwlb, edtKmbh,   edtCjbh, edthtxh, dtpCsJyr, dtpGhjyr, dtpTqghr,
       cbbXWDM, cbbqsbh, cbbGDDM, edtCsjyje, edtSxf,  edtYj,   cbbBfzh,  edtZlx,   cbSFJRJG};
-  const std::string& interestMethod = InterestMethod();
-  if (interestMethod == "2") {
-    std::string code = record.First("L_JXFF").AsText();
-    if (code != "6" && code != "7") code = "6";
-    ChooseAmortisation(code);
-    LoadControls(record.rows, fields, controls);
-  } else {
-    LoadControls(record.rows, fields, controls);
-    ChooseAmortisation(interestMethod == "1" ? "1" : "");
-  }
+  amortisation_.LoadStored(InterestMethod(), record.First("L_JXFF").AsText(),
+                           [&] { LoadControls(record.rows, fields, controls); });
   cbZlxtxfsChange(cbZlxtxfs);
   ShowOptionalDate(*dtpGhjyr, record.First("D_EDATE"));
   ShowOptionalDate(*dtpTqghr, record.First("D_TQGHR"));
@@ -136,23 +116,6 @@ void TFrmTrade_ZQZYHGJY_Hgxx_Edit::cbbScChange(tk::TObject*) {
 
 void TFrmTrade_ZQZYHGJY_Hgxx_Edit::cbbXWDMChange(tk::TObject*) {
   LoadBrokerList();
-}
-
-void LoadFundAccounts(std::string_view accountSet, kx::host::TkxComboBoxValue& target) {
-  target.ClearAll();
-  const ServiceAnswer answer = CallService(method::kxTradeMng_VIVIVOD_GetAccountCode_List,
-                                           FillTemplate("<param ztbh=\"%s\"/>", accountSet),
-                                           FailureBox::WithText("获取资金账户信息", kMbError));
-  if (answer.Failed() || !answer.rows) return;
-  const kx::data::RecordSet& rows = *answer.rows;
-  for (int r = 0; r < rows.RowCount(); ++r) {
-    const std::string code = rows.Value(r, "vc_zh").AsText();
-    target.AddItemValue(code + " " + rows.Value(r, "vc_mc").AsText(), code);
-  }
-  if (target.Items().Count() == 0) return;
-  target.Values().Insert(0, "");
-  target.Items().Insert(0, "");
-  target.SetItemIndex(0);
 }
 
 void TFrmTrade_ZQZYHGJY_Hgxx_Edit::LoadSubjectCode() {
@@ -257,38 +220,24 @@ void TFrmTrade_ZQZYHGJY_Hgxx_Edit::ApplyInterestMethod() {
   }
 }
 
-void TFrmTrade_ZQZYHGJY_Hgxx_Edit::SetTotalInterestEditable(bool editable,
-                                                            std::string_view caption) {
-  if (!editable) edtZlx->SetValue(0);
-  SetControlReadOnly(edtZlx, !editable);
-  SetControlReadOnly(btnJsZlx, !editable);
-  lblZlx->SetCaption(caption);
-}
-
 void TFrmTrade_ZQZYHGJY_Hgxx_Edit::cbZlxtxfsChange(tk::TObject*) {
   const std::string interestMethod = InterestMethod();
   if (interestMethod != "2") {
-    SetTotalInterestEditable(false, "总利息");
+    SetTotalInterestEditable(*this, *edtZlx, *btnJsZlx, *lblZlx, false, "总利息");
     SetControlReadOnly(tbFDLX, true);
     lblFdzlxwh->SetCaption("分段总利息维护");
   } else if (cbZlxtxfs->GetValue() != "7") {
     const bool locked = mode_ == emEdit && other_record_count_ > 0;
-    SetTotalInterestEditable(!locked, locked ? "总利息" : "＊总利息");
+    SetTotalInterestEditable(*this, *edtZlx, *btnJsZlx, *lblZlx, !locked,
+                             locked ? "总利息" : "＊总利息");
     SetControlReadOnly(tbFDLX, true);
     lblFdzlxwh->SetCaption("分段总利息维护");
   } else {
-    SetTotalInterestEditable(false, "总利息");
+    SetTotalInterestEditable(*this, *edtZlx, *btnJsZlx, *lblZlx, false, "总利息");
     SetControlReadOnly(tbFDLX, false);
     lblFdzlxwh->SetCaption("＊分段总利息维护");
   }
   if (mode_ == emView) SetControlsReadOnly({edtZlx, btnJsZlx, cbZlxtxfs}, true);
-}
-
-bool CheckTradingDay(std::string_view date) {
-  const ServiceAnswer answer = CallService(method::TradeMngPlus_Check_JYR,
-                                           BuildParams("<Param/>", {{"jyrlx", 1}, {"ywrq", date}}),
-                                           FailureBox::WithText("获取交易日期", kMbWarning));
-  return !answer.Failed() && answer.status > 0;
 }
 
 }  // namespace kx::plugin

@@ -1,7 +1,6 @@
 // The contract editor's OK: the checks in their order, the save document with its trade
 // amount, the create or edit request followed by the pledged bonds; the total-interest
 // calculation; and what an abandoned new contract leaves behind.
-#include <cmath>
 #include <string>
 
 #include "host/kxutils.h"
@@ -16,44 +15,18 @@ namespace kx::plugin {
 
 namespace {
 
-constexpr std::string_view kRequiredMark = "＊";
-constexpr char kNotBusinessDay[] = "选择的日期是非交易日，请重新选择";
-
-bool Marked(const tk::TLabel* label) {
-  return label->Caption().find(kRequiredMark) != std::string::npos;
-}
-
 void FocusIfPossible(tk::TWinControl* control) {
   if (control->CanFocus()) control->SetFocus();
 }
 
 }  // namespace
 
-double TradeAmount(std::string_view feeRule, std::string_view direction, double amount, double fee,
-                   double commission) {
-  const bool financing = direction == "1351" || direction == "1361";
-  const bool lending = direction == "1353" || direction == "1363";
-  if (!financing && !lending) return 0;
-  double trade = amount;
-  if (feeRule == "1") trade = financing ? amount - fee - commission : amount + fee + commission;
-  // The fields hold cents; rounding there only drops the noise of binary arithmetic.
-  return std::round(trade * 100) / 100;
-}
-
-bool CheckPickedTradingDay(kx::host::TkxfDateTimePicker& picker, std::string_view title) {
-  const kx::data::Variant date = picker.GetDate();
-  if (date.IsNull() || CheckTradingDay(kx::host::kxDateToStr(date))) return true;
-  FocusIfPossible(&picker);
-  kx::host::kxMsgBox(kNotBusinessDay, title, kMbWarning);
-  return false;
-}
-
 void TFrmTrade_ZQZYHGJY_Hgxx_Edit::BBtnOKClick(tk::TObject*) {
   if (!CheckRequired({cbzt, cbbSc, cbbYwlb, edtKmbh, edthtxh, dtpCsJyr, edtCsjyje})) return;
-  if (Marked(lblGhjyr) && !CheckRequired({dtpGhjyr})) return;
+  if (MarkedRequired(*lblGhjyr) && !CheckRequired({dtpGhjyr})) return;
   if (!CheckBusinessDays()) return;
   if (!CheckDateOrder()) return;
-  if (Marked(lblZlx) && !CheckRequired({edtZlx})) return;
+  if (MarkedRequired(*lblZlx) && !CheckRequired({edtZlx})) return;
   if (!CheckSegments()) return;
   saved_ = true;
   if (SaveContract() >= 0) SetModalResult(tk::mrOk);
@@ -97,24 +70,11 @@ bool TFrmTrade_ZQZYHGJY_Hgxx_Edit::CheckDateOrder() {
 }
 
 bool TFrmTrade_ZQZYHGJY_Hgxx_Edit::CheckSegments() {
-  return !Marked(lblFdzlxwh) || SegmentsRecorded(contract_no_, *tbFDLX);
-}
-
-bool SegmentsRecorded(int contractNo, tk::TWinControl& segmentButton) {
-  const ServiceAnswer answer =
-      CallService(method::VIVIVOD_FdzlxList, FillTemplate("<Param l_bh=\"%d\"/>", contractNo),
-                  FailureBox::WithText("获取回购分段总利息列表", kMbWarning));
-  // A failed check does not block the save; the server checks again.
-  if (answer.Failed() || !answer.rows || answer.rows->RowCount() > 0) return true;
-  kx::host::kxMsgBox("请维护分段总利息", "提示", kMbWarning);
-  FocusIfPossible(&segmentButton);
-  return false;
+  return !MarkedRequired(*lblFdzlxwh) || SegmentsRecorded(contract_no_, *tbFDLX);
 }
 
 std::string TFrmTrade_ZQZYHGJY_Hgxx_Edit::BuildContractParams(std::string_view document) {
-  const std::string feeRule =
-      AccountSet() == 0 ? std::string("0")
-                        : GetAccountSysParam(AccountSet(), kTradeAmountNetsFeesParam, "0").value;
+  const std::string feeRule = TradeAmountFeeRule(AccountSet());
   const double amount = edtCsjyje->Value();
   const double fee = edtSxf->Visible() ? edtSxf->Value() : 0;
   const double commission = edtYj->Visible() ? edtYj->Value() : 0;

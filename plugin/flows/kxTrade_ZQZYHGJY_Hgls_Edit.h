@@ -19,8 +19,8 @@
 #include "data/variant.h"
 #include "host/combobook.h"
 #include "host/kxcontrols.h"
-#include "plugin/contracts/kxRepoEditorParts.h"
 #include "plugin/framework/Base_DlgForm.h"
+#include "plugin/framework/repo_editor_parts.h"
 #include "toolkit/numedit.h"
 #include "toolkit/stdctrls.h"
 

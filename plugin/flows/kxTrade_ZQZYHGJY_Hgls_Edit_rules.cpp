@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "host/kxutils.h"
-#include "plugin/contracts/kxTrade_ZQZYHGJY_Hgxx_Edit.h"
 #include "plugin/flows/kxTrade_ZQZYHGJY_Hgls_Edit.h"
 #include "plugin/framework/contract_choices.h"
+#include "plugin/framework/flag_scope.h"
 #include "plugin/shell/kxPubUtils.h"
 #include "plugin/shell/methods.h"
 #include "plugin/shell/param_template.h"
@@ -59,10 +59,8 @@ const FlowLayout* LayoutOf(std::string_view type) {
 }  // namespace
 
 void TFrmTrade_ZQZYHGJY_Hgls_Edit::ChooseAccountSet(std::string_view accountSet) {
-  const bool wasLoading = loading_;
-  loading_ = true;
+  FlagScope programmatic(loading_);
   cbzt->SetValue(accountSet);
-  loading_ = wasLoading;
 }
 
 bool TFrmTrade_ZQZYHGJY_Hgls_Edit::LoadFlow() {
@@ -75,31 +73,26 @@ bool TFrmTrade_ZQZYHGJY_Hgls_Edit::LoadFlow() {
   if (record.Failed() || !record.rows) return false;
   if (record.RowCount() == 0) return true;
 
-  loading_ = true;
-  LoadControls(record.rows, {"l_ztbh", "d_date", "l_sclb", "l_ywlb", "vc_type"},
-               {cbzt, dtpYwrq, cbbSc, cbbYwlb, cbbType});
-  RefreshFlowLookups(fcAccountSet | fcMarket | fcDirection | fcType);
+  {
+    FlagScope loading(loading_);
+    LoadControls(record.rows, {"l_ztbh", "d_date", "l_sclb", "l_ywlb", "vc_type"},
+                 {cbzt, dtpYwrq, cbbSc, cbbYwlb, cbbType});
+    RefreshFlowLookups(fcAccountSet | fcMarket | fcDirection | fcType);
 
-  const std::vector<std::string> fields = {"l_ztbh", "d_date",  "vc_type", "l_ywlb",
-                                           "l_sclb", "en_bjbd", "vc_bfzh", "en_fy",
-                                           "en_yj",  "d_jxrq",  "en_lxbd"};
-  const std::vector<tk::TComponent*> controls = {
-      cbzt, dtpYwrq, cbbType, cbbYwlb, cbbSc, edtCsjyje, cbbBfzh, edtSxf, edtYj, dtpJxrq, edtZlx};
-  if (cbbType->GetValue() == "MR") {
-    const std::string interestMethod = InterestMethod();
-    if (interestMethod == "2") {
-      // Anything but segments ("7") amortises from start to maturity ("6").
-      amortisation_.Choose(record.First("L_JXFF").AsText() == "7" ? "7" : "6");
-      LoadControls(record.rows, fields, controls);
+    const std::vector<std::string> fields = {"l_ztbh", "d_date",  "vc_type", "l_ywlb",
+                                             "l_sclb", "en_bjbd", "vc_bfzh", "en_fy",
+                                             "en_yj",  "d_jxrq",  "en_lxbd"};
+    const std::vector<tk::TComponent*> controls = {
+        cbzt, dtpYwrq, cbbType, cbbYwlb, cbbSc, edtCsjyje, cbbBfzh, edtSxf, edtYj, dtpJxrq, edtZlx};
+    auto loadFields = [&] { LoadControls(record.rows, fields, controls); };
+    // Only the initial trade carries the contract's amortisation.
+    if (cbbType->GetValue() == "MR") {
+      amortisation_.LoadStored(InterestMethod(), record.First("L_JXFF").AsText(), loadFields);
     } else {
-      LoadControls(record.rows, fields, controls);
-      amortisation_.Choose(interestMethod == "1" ? "1" : "");
+      loadFields();
     }
-  } else {
-    LoadControls(record.rows, fields, controls);
+    cbZlxtxfsChange(cbZlxtxfs);
   }
-  cbZlxtxfsChange(cbZlxtxfs);
-  loading_ = false;
   cbbHtxh->SetValue(record.First("l_bh").AsText());
   return true;
 }
@@ -225,10 +218,7 @@ void TFrmTrade_ZQZYHGJY_Hgls_Edit::FitHeight() {
 void TFrmTrade_ZQZYHGJY_Hgls_Edit::cbZlxtxfsChange(tk::TObject*) {
   if (!LabelZlxtxfs->Visible()) return;
   auto interest = [this](bool editable, const char* caption) {
-    if (!editable) edtZlx->SetValue(0);
-    SetControlReadOnly(edtZlx, !editable);
-    SetControlReadOnly(btnJsZlx, !editable);
-    lblZlx->SetCaption(caption);
+    SetTotalInterestEditable(*this, *edtZlx, *btnJsZlx, *lblZlx, editable, caption);
   };
   const bool segmented = InterestMethod() == "2" && cbZlxtxfs->GetValue() == "7";
   if (InterestMethod() != "2") {

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "host/kxutils.h"
-#include "plugin/contracts/kxTrade_ZQZYHGJY_Hgxx_Edit.h"
 #include "plugin/contracts/kxZqzyhgLL.h"
 #include "plugin/flows/kxTrade_ZQZYHGJY_Hgls_Edit.h"
 #include "plugin/shell/kxPubUtils.h"
@@ -13,21 +12,11 @@
 
 namespace kx::plugin {
 
-namespace {
-
-constexpr std::string_view kRequiredMark = "＊";
-
-bool Marked(const tk::TLabel& label) {
-  return label.Caption().find(kRequiredMark) != std::string::npos;
-}
-
-}  // namespace
-
 void TFrmTrade_ZQZYHGJY_Hgls_Edit::BBtnOKClick(tk::TObject*) {
   if (!CheckRequired({cbzt, cbbSc, cbbYwlb, cbbType, cbbHtxh, dtpYwrq})) return;
   if (edtCsjyje->Visible() && !CheckRequired({edtCsjyje})) return;
   if (dtpJxrq->Visible() && !CheckRequired({dtpJxrq})) return;
-  if (edtZlx->Visible() && (Marked(*lblZlx) || cbbType->GetValue() == "JX") &&
+  if (edtZlx->Visible() && (MarkedRequired(*lblZlx) || cbbType->GetValue() == "JX") &&
       !CheckRequired({edtZlx}))
     return;
   if (!CheckPickedTradingDay(*dtpYwrq, "业务日期")) return;
@@ -37,14 +26,12 @@ void TFrmTrade_ZQZYHGJY_Hgls_Edit::BBtnOKClick(tk::TObject*) {
 }
 
 bool TFrmTrade_ZQZYHGJY_Hgls_Edit::CheckSegments() {
-  if (!Marked(*lblFdzlxwh) || !lblFdzlxwh->Visible()) return true;
+  if (!MarkedRequired(*lblFdzlxwh) || !lblFdzlxwh->Visible()) return true;
   return SegmentsRecorded(contract_key_, *tbFDLX);
 }
 
 std::string TFrmTrade_ZQZYHGJY_Hgls_Edit::BuildFlowParams(std::string_view document) {
-  const std::string feeRule =
-      AccountSet() == 0 ? std::string("0")
-                        : GetAccountSysParam(AccountSet(), kTradeAmountNetsFeesParam, "0").value;
+  const std::string feeRule = TradeAmountFeeRule(AccountSet());
   const double principal = edtCsjyje->Value();
   const double fee = edtSxf->Visible() ? edtSxf->Value() : 0;
   const double commission = edtYj->Visible() ? edtYj->Value() : 0;

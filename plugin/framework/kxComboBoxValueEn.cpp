@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "plugin/framework/flag_scope.h"
 #include "toolkit/application.h"
 #include "toolkit/peer.h"
 #include "toolkit/property_helpers.h"
@@ -15,19 +16,6 @@ constexpr char32_t kBackspaceChar = 8;
 constexpr char32_t kTabChar = 9;
 constexpr char32_t kPasteChar = 22;
 constexpr char32_t kCutChar = 24;
-
-// Raises a flag for a scope, so change handling does not run into itself.
-class FlagScope {
- public:
-  explicit FlagScope(bool& flag) : flag_(flag), saved_(flag) { flag_ = true; }
-  ~FlagScope() { flag_ = saved_; }
-  FlagScope(const FlagScope&) = delete;
-  FlagScope& operator=(const FlagScope&) = delete;
-
- private:
-  bool& flag_;
-  bool saved_;
-};
 
 int IndexOfExact(const tk::TStrings& list, std::string_view text) {
   for (int i = 0; i < list.Count(); ++i)
