@@ -7,7 +7,7 @@
 #include "host/kxutils.h"
 #include "plugin/contracts/kxZqzyhgBdzq.h"
 #include "plugin/contracts/kxZqzyhgFdzlx.h"
-#include "plugin/contracts/kxZqzyhgLL.h"
+#include "plugin/contracts/kxhgyw_zqzyhgll.h"
 #include "plugin/framework/dialog_grid.h"
 #include "plugin/framework/kxPosKeyPress.h"
 #include "plugin/shell/kxPubUtils.h"

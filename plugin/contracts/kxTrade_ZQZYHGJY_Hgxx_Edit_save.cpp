@@ -5,7 +5,7 @@
 
 #include "host/kxutils.h"
 #include "plugin/contracts/kxTrade_ZQZYHGJY_Hgxx_Edit.h"
-#include "plugin/contracts/kxZqzyhgLL.h"
+#include "plugin/contracts/kxhgyw_ZqzyhglxjsSet.h"
 #include "plugin/shell/kxPubUtils.h"
 #include "plugin/shell/methods.h"
 #include "plugin/shell/param_template.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "data/variant.h"
-#include "plugin/contracts/kxZqzyhgLLSideList.h"
+#include "plugin/contracts/side_table_list.h"
 
 namespace kx::plugin {
 

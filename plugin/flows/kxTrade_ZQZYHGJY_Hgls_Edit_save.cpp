@@ -3,7 +3,7 @@
 #include <string>
 
 #include "host/kxutils.h"
-#include "plugin/contracts/kxZqzyhgLL.h"
+#include "plugin/contracts/kxhgyw_ZqzyhglxjsSet.h"
 #include "plugin/flows/kxTrade_ZQZYHGJY_Hgls_Edit.h"
 #include "plugin/shell/kxPubUtils.h"
 #include "plugin/shell/methods.h"

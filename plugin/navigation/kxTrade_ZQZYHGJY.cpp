@@ -37,9 +37,9 @@ struct Category {
 };
 
 const Category kCategories[] = {
-    {ywlbHgxx, "回购信息", &SHOW_ZQZYHGJY_HGXX},
-    {ywlbHgls, "回购流水", &SHOW_ZQZYHGJY_HGLS},
-    {ywlbHglx, "回购利息", &SHOW_ZQZYHGJY_HGLX},
+    {kContractsCategory, "回购信息", &SHOW_ZQZYHGJY_HGXX},
+    {kFlowsCategory, "回购流水", &SHOW_ZQZYHGJY_HGLS},
+    {kInterestCategory, "回购利息", &SHOW_ZQZYHGJY_HGLX},
 };
 
 constexpr int kNodeImage = 2;
@@ -103,7 +103,7 @@ TFrmTrade_ZQZYHGJY::TFrmTrade_ZQZYHGJY(tk::TComponent* AOwner) : tk::TForm(AOwne
   Panel3->SetHeight(ToolBar1->Height() - 2);
   dtpDate->SetDate(DefaultBusinessDate());
   RefillCodes();
-  ArrangeFilterBar(ywlbHgxx);
+  ArrangeFilterBar(kContractsCategory);
   ShowSeparators();
 
   OnShow = [this](tk::TObject* sender) { FormShow(sender); };
@@ -183,7 +183,7 @@ TBaseListFrame* TFrmTrade_ZQZYHGJY::ChosenFrame() const {
 }
 
 TBaseListFrame* TFrmTrade_ZQZYHGJY::FrameOf(int category) const {
-  if (category < ywlbHgxx || category > ywlbHglx) return nullptr;
+  if (category < kContractsCategory || category > kInterestCategory) return nullptr;
   return frames_[static_cast<std::size_t>(category)];
 }
 
@@ -382,7 +382,7 @@ void TFrmTrade_ZQZYHGJY::MIMultiClick(tk::TObject*) {
 
 void TFrmTrade_ZQZYHGJY::lblImportInstructionClick(tk::TObject*) {
   TYwlbNode* node = ChosenNode();
-  if (node == nullptr || node->Category != ywlbHgls) return;
+  if (node == nullptr || node->Category != kFlowsCategory) return;
   ShowImportInstructions();
 }
 

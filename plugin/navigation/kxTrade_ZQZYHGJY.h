@@ -49,7 +49,7 @@ namespace kx::plugin {
 class TBaseListFrame;
 
 // The categories of the tree, in their order.
-enum TYwlb : int { ywlbHgxx = 1, ywlbHgls = 2, ywlbHglx = 3 };
+enum TCategory : int { kContractsCategory = 1, kFlowsCategory = 2, kInterestCategory = 3 };
 
 // A node of the category tree: its category, the export that makes its frame, and the frame
 // once made.

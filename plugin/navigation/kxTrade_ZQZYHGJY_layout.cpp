@@ -243,8 +243,8 @@ void TFrmTrade_ZQZYHGJY::CreateActions() {
 }
 
 void TFrmTrade_ZQZYHGJY::ArrangeFilterBar(int category) {
-  const bool flows = category == ywlbHgls;
-  const bool contracts = category == ywlbHgxx;
+  const bool flows = category == kFlowsCategory;
+  const bool contracts = category == kContractsCategory;
   btnImport->SetVisible(flows);
   lblImportInstruction->SetVisible(flows);
   lbl1->Show();
@@ -260,8 +260,8 @@ void TFrmTrade_ZQZYHGJY::ArrangeFilterBar(int category) {
     Place(Label3, edtHtbh, kDirectionPlace);
   }
   btnQueryBalance->SetLeft(edtHtbh->Left() + edtHtbh->Width() + kQueryGap);
-  btnExcel->SetVisible(category != ywlbHglx);
-  btnPrint->SetVisible(category != ywlbHglx);
+  btnExcel->SetVisible(category != kInterestCategory);
+  btnPrint->SetVisible(category != kInterestCategory);
 }
 
 void TFrmTrade_ZQZYHGJY::ShowSeparators() {

@@ -77,7 +77,7 @@ void TFrmTrade_ZQZYHGJY::UpdateOutput(tk::TAction* action) {
 void TFrmTrade_ZQZYHGJY::UpdateImport(tk::TAction* action) {
   const TYwlbNode* node = ChosenNode();
   action->SetEnabled(ActionOfChosenFrame(action) && static_cast<bool>(action->OnExecute) &&
-                     node != nullptr && node->Category == ywlbHgls &&
+                     node != nullptr && node->Category == kFlowsCategory &&
                      (cbztbh->BookGrant() & kx::host::kGrantEdit) != 0);
 }
 

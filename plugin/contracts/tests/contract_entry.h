@@ -5,8 +5,8 @@
 
 #include "data/datetime.h"
 #include "plugin/contracts/kxTrade_ZQZYHGJY_Hgxx_Edit.h"
-#include "plugin/contracts/kxZqzyhgLL.h"
-#include "plugin/contracts/kxZqzyhgLLSet.h"
+#include "plugin/contracts/kxhgyw_zqzyhgll.h"
+#include "plugin/contracts/kxhgyw_zqzyhgllSet.h"
 #include "plugin/contracts/tests/sidetables_fixture.h"
 #include "toolkit/testing/scripted_platform.h"
 

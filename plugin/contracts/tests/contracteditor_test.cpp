@@ -6,7 +6,7 @@
 
 #include "host/kxutils.h"
 #include "plugin/contracts/kxZqzyhgFdzlx.h"
-#include "plugin/contracts/kxZqzyhgLL.h"
+#include "plugin/contracts/kxhgyw_zqzyhgll.h"
 #include "plugin/contracts/tests/contract_fixture.h"
 
 namespace kx::plugin::testing {

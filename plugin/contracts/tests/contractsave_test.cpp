@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/kxutils.h"
-#include "plugin/contracts/kxZqzyhgLLSet.h"
+#include "plugin/contracts/kxhgyw_ZqzyhglxjsSet.h"
 #include "plugin/contracts/tests/contract_fixture.h"
 
 namespace kx::plugin::testing {

@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "plugin/contracts/kxZqzyhgLL.h"
-#include "plugin/contracts/kxZqzyhgLLSet.h"
+#include "plugin/contracts/kxhgyw_ZqzyhglxjsSet.h"
+#include "plugin/contracts/kxhgyw_zqzyhgll.h"
+#include "plugin/contracts/kxhgyw_zqzyhgllSet.h"
 #include "plugin/contracts/tests/sidetables_fixture.h"
 #include "plugin/shell/kxPubUtils.h"
 #include "toolkit/platform.h"

@@ -10,7 +10,7 @@
 #include "data/datetime.h"
 #include "data/recordset.h"
 #include "host/testing/scripted_server.h"
-#include "plugin/contracts/kxZqzyhgLLSideList.h"
+#include "plugin/contracts/side_table_list.h"
 #include "plugin/framework/Base_ListFrame.h"
 #include "toolkit/forms.h"
 #include "toolkit/numedit.h"

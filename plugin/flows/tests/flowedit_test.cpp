@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "plugin/contracts/kxZqzyhgFdzlx.h"
-#include "plugin/contracts/kxZqzyhgLLSet.h"
+#include "plugin/contracts/kxhgyw_ZqzyhglxjsSet.h"
 #include "plugin/flows/tests/flow_fixture.h"
 
 namespace kx::plugin::testing {

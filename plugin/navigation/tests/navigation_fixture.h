@@ -136,7 +136,7 @@ class NavigationTest : public ContractTest {
     return dynamic_cast<TYwlbNode*>(window->tvYwlb->Items().Root(category - 1));
   }
   void Choose(int category) { ASSERT_TRUE(window->tvYwlb->ChooseNode(Node(category))); }
-  TBaseListFrame* Contracts() const { return window->FrameOf(ywlbHgxx); }
+  TBaseListFrame* Contracts() const { return window->FrameOf(kContractsCategory); }
 
   // The root attributes of the last document sent to a method.
   kx::data::ParamDoc LastQuery(const std::string& method) {

@@ -58,9 +58,9 @@ TEST_F(NavigationTest, ARebuiltTreeKeepsTheListsAlreadyMade) {
   ASSERT_NE(contracts, nullptr);
   static_cast<INavigatorWindow*>(window)->RebuildNavigator();
   EXPECT_EQ(window->tvYwlb->Selected(), nullptr);
-  Choose(ywlbHgxx);
+  Choose(kContractsCategory);
   EXPECT_EQ(Contracts(), contracts);
-  EXPECT_EQ(Node(ywlbHgxx)->Frame, contracts);
+  EXPECT_EQ(Node(kContractsCategory)->Frame, contracts);
   int frames = 0;
   for (int i = 0; i < window->ComponentCount(); ++i)
     frames += dynamic_cast<TBaseListFrame*>(window->Components(i)) != nullptr ? 1 : 0;
@@ -74,7 +74,7 @@ TEST_F(NavigationTest, ARebuiltTreeKeepsTheListsAlreadyMade) {
   second->Show();
   tk::Application().ProcessMessages();
   EXPECT_EQ(second->tvYwlb->Selected(), second->tvYwlb->Items().Root(0));
-  EXPECT_EQ(window->tvYwlb->Selected(), Node(ywlbHgxx));
+  EXPECT_EQ(window->tvYwlb->Selected(), Node(kContractsCategory));
 }
 
 TEST_F(NavigationTest, TheListsQueryWithTheFilterBarsDocument) {
@@ -157,24 +157,24 @@ TEST_F(NavigationTest, FlowsChosenAfterAnAdvancedQueryOnContractsQueryAdvancedOn
     ASSERT_TRUE(dialog.btnOk->Click());
   });
   ASSERT_TRUE(window->btnQueryBalance->Click());
-  Choose(ywlbHgls);
+  Choose(kFlowsCategory);
   ASSERT_EQ(Queries(kFlowsAdvanced), 1);
   const kx::data::ParamDoc first = LastQuery(kFlowsAdvanced);
   EXPECT_EQ(first.Get("QueryFlag"), "1");
   EXPECT_EQ(first.Get("sdate"), "2024-03-15");
   EXPECT_EQ(first.Get("edate"), "2024-03-29");
-  EXPECT_EQ(window->FrameOf(ywlbHgls)->DBGridEh1->RowCount(), 1);
+  EXPECT_EQ(window->FrameOf(kFlowsCategory)->DBGridEh1->RowCount(), 1);
   EXPECT_EQ(window->QueryFlag(), "0");
 
   ASSERT_TRUE(window->btnrefresh->Click());
   EXPECT_EQ(Queries(kFlowsAdvanced), 1);
   EXPECT_EQ(LastQuery(kFlowsPlain).Get("QueryFlag"), "0");
-  EXPECT_EQ(window->FrameOf(ywlbHgls)->DBGridEh1->RowCount(), 3);
+  EXPECT_EQ(window->FrameOf(kFlowsCategory)->DBGridEh1->RowCount(), 3);
   // The window made each list once; coming back shows the same one.
-  TBaseListFrame* flows = window->FrameOf(ywlbHgls);
-  Choose(ywlbHgxx);
-  Choose(ywlbHgls);
-  EXPECT_EQ(window->FrameOf(ywlbHgls), flows);
+  TBaseListFrame* flows = window->FrameOf(kFlowsCategory);
+  Choose(kContractsCategory);
+  Choose(kFlowsCategory);
+  EXPECT_EQ(window->FrameOf(kFlowsCategory), flows);
   EXPECT_EQ(window->btnDel->Action(), flows->acDel);
   EXPECT_EQ(window->btnImport->Action(), flows->GetComponentProperty("acImport"));
 }
@@ -199,8 +199,8 @@ TEST_F(NavigationTest, SwitchingCategoriesResetsMarketAndDirectionWithoutAnExtra
   ASSERT_TRUE(window->cbsclb->ChooseText("深圳"));
   ASSERT_TRUE(window->cbhgfx->ChooseText("融资"));
   const int before = Queries(kContractsPlain);
-  Choose(ywlbHglx);
-  Choose(ywlbHgxx);
+  Choose(kInterestCategory);
+  Choose(kContractsCategory);
   EXPECT_EQ(window->cbsclb->Text(), "<全部>");
   EXPECT_EQ(window->cbhgfx->Text(), "<全部>");
   EXPECT_EQ(Entries(*window->cbsclb), "<全部>|上海|深圳");
@@ -231,8 +231,8 @@ TEST_F(NavigationTest, TheContractNumberFiltersTheRowsWithItsQuotesDoubled) {
 
   // Choosing the category again clears the box and the filter.
   window->edtHtbh->SetText("10");
-  Choose(ywlbHglx);
-  Choose(ywlbHgxx);
+  Choose(kInterestCategory);
+  Choose(kContractsCategory);
   EXPECT_EQ(window->edtHtbh->Text(), "");
   EXPECT_FALSE(data->Filtered());
 }
@@ -278,9 +278,9 @@ struct Arrangement {
 TEST_F(NavigationTest, TheFilterBarIsArrangedPerCategory) {
   Open();
   const Arrangement cases[] = {
-      {ywlbHgxx, false, true, true, true, 654, 796, 971},
-      {ywlbHgls, true, true, false, true, 512, 654, 830},
-      {ywlbHglx, false, false, false, false, 512, 654, 830},
+      {kContractsCategory, false, true, true, true, 654, 796, 971},
+      {kFlowsCategory, true, true, false, true, 512, 654, 830},
+      {kInterestCategory, false, false, false, false, 512, 654, 830},
   };
   for (const Arrangement& c : cases) {
     SCOPED_TRACE(c.category);
@@ -329,7 +329,7 @@ TEST_F(NavigationTest, TheToolBarTakesTheChosenListsActions) {
 
 TEST_F(NavigationTest, TheImportInstructionLinkOpensTheInstructions) {
   Open();
-  Choose(ywlbHgls);
+  Choose(kFlowsCategory);
   platform->ExpectModal("TZqzyhgInterfaceForm", [](tk::TForm& form) {
     EXPECT_EQ(form.Caption(), "导入说明");
     form.SetModalResult(tk::mrCancel);

@@ -126,8 +126,8 @@ TEST_F(RightsTest, InterestRowsAreKeyedByContractAndDayWhenOnlySomeMayBeDeleted)
                                     {20, Day(2024, 3, 15), 1002, "HT20", 2.5}}));
   server().On("GetGpzyhg_Delhglx", [](const ParamDoc&) { return kx::host::CallAnswer{0, {}, {}}; });
   Open();
-  Choose(ywlbHglx);
-  TBaseListFrame* frame = window->FrameOf(ywlbHglx);
+  Choose(kInterestCategory);
+  TBaseListFrame* frame = window->FrameOf(kInterestCategory);
   Tick(*frame, {3});
   EXPECT_FALSE(Enabled(frame->acDel));
   EXPECT_TRUE(Enabled(frame->acOpen));
@@ -161,9 +161,9 @@ TEST_F(RightsTest, DeleteThroughTheToolBarAsksAndDeletesTheCurrentRow) {
 
 TEST_F(RightsTest, ImportNeedsTheFlowsAndTheRightToAdd) {
   Open();
-  Choose(ywlbHgls);
+  Choose(kFlowsCategory);
   auto* import =
-      dynamic_cast<tk::TAction*>(window->FrameOf(ywlbHgls)->GetComponentProperty("acImport"));
+      dynamic_cast<tk::TAction*>(window->FrameOf(kFlowsCategory)->GetComponentProperty("acImport"));
   ASSERT_NE(import, nullptr);
   EXPECT_EQ(window->btnImport->Action(), import);
   EXPECT_EQ(import->ImageIndex(), window->btnImport->ImageIndex());
@@ -173,7 +173,7 @@ TEST_F(RightsTest, ImportNeedsTheFlowsAndTheRightToAdd) {
   EXPECT_FALSE(Enabled(import));
   window->cbztbh->SetValue("1001");
   EXPECT_TRUE(Enabled(import));
-  Choose(ywlbHgxx);
+  Choose(kContractsCategory);
   EXPECT_FALSE(Enabled(import));
   EXPECT_FALSE(window->btnImport->Visible());
 }
@@ -183,7 +183,7 @@ TEST_F(RightsTest, ActionsOfAListBehindTheChosenOneStayDisabled) {
   TBaseListFrame* frame = Contracts();
   window->cbztbh->SetValue("1001");
   EXPECT_TRUE(Enabled(frame->acAdd));
-  Choose(ywlbHglx);
+  Choose(kInterestCategory);
   EXPECT_FALSE(Enabled(frame->acAdd));
   EXPECT_FALSE(Enabled(frame->acOpen));
   EXPECT_FALSE(Enabled(frame->acDel));

@@ -1,4 +1,4 @@
-#include "plugin/contracts/kxZqzyhgLLSideList.h"
+#include "plugin/contracts/side_table_list.h"
 
 #include "host/kxutils.h"
 #include "plugin/shell/service.h"

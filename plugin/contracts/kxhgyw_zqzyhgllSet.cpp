@@ -1,10 +1,9 @@
-#include "plugin/contracts/kxZqzyhgLLSet.h"
+#include "plugin/contracts/kxhgyw_zqzyhgllSet.h"
 
 #include <cstdio>
 #include <memory>
 
 #include "host/kxutils.h"
-#include "plugin/contracts/kxZqzyhgLL.h"
 #include "plugin/shell/kxPubUtils.h"
 #include "plugin/shell/methods.h"
 #include "plugin/shell/param_template.h"
@@ -129,19 +128,6 @@ void TZqzyhgLLSet::BBtnOKClick(tk::TObject*) {
   }
 }
 
-TZqzyhgLXJSSet::TZqzyhgLXJSSet(tk::TComponent* AOwner) : TRateEntryForm(AOwner, 44) {
-  SetName("ZqzyhgLXJSSet");
-  SetCaption("债券质押式回购利率");
-  LabelTitle->SetCaption("债券质押式回购利率");
-  BBtnOK->OnClick = [this](tk::TObject* sender) { BBtnOKClick(sender); };
-  DoCreate();
-  SetActiveControl(edtLL);
-}
-
-void TZqzyhgLXJSSet::BBtnOKClick(tk::TObject*) {
-  if (CheckRate()) SetModalResult(tk::mrOk);
-}
-
 std::string RateKeyText(kx::data::DateTime day) {
   const kx::data::Ymd ymd = day.ToYmd();
   char text[16];
@@ -162,14 +148,6 @@ bool EditRateDialog(int contractNo, std::string_view accountSet, std::string_vie
   dialog->Prepare(TZqzyhgLLSet::kEdit, contractNo, accountSet);
   dialog->LoadRate(key);
   return dialog->ShowModal() == tk::mrOk;
-}
-
-bool AskInterestParameters(double& rate, double& daysPerYear) {
-  std::unique_ptr<TZqzyhgLXJSSet> dialog(new TZqzyhgLXJSSet(nullptr));
-  if (dialog->ShowModal() != tk::mrOk) return false;
-  rate = dialog->edtLL->Value() / 100;
-  daysPerYear = dialog->edtNjxts->Value();
-  return true;
 }
 
 }  // namespace kx::plugin

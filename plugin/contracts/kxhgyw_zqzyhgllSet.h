@@ -1,7 +1,7 @@
 #pragma once
-// The two small dialogs that ask for a repo rate: TZqzyhgLLSet, the entry of one dated rate of
-// a contract's rate table (sent to the server at once), and TZqzyhgLXJSSet, which only asks
-// for a rate and a number of days per year for a total-interest calculation.
+// TZqzyhgLLSet, the entry of one dated rate of a contract's rate table (sent to the server at
+// once), and TRateEntryForm, the rate in percent and days per year that it shares with
+// TZqzyhgLXJSSet (kxhgyw_ZqzyhglxjsSet.h).
 //
 // Ownership: the caller creates, shows and frees a dialog; a dialog owns its controls.
 // Failures: refused input and a failed save are told in warning boxes and keep the dialog
@@ -17,7 +17,7 @@
 
 namespace kx::plugin {
 
-// The rate in percent and the days per year, as both dialogs ask for them.
+// The rate in percent and the days per year, as both rate dialogs ask for them.
 class TRateEntryForm : public TBaseDialogForm {
  public:
   // The two fields start at `top` (client coordinates).
@@ -59,14 +59,6 @@ class TZqzyhgLLSet : public TRateEntryForm {
   Mode mode_ = kNew;
   int contract_no_ = 0;
   std::string account_set_;
-};
-
-class TZqzyhgLXJSSet : public TRateEntryForm {
- public:
-  explicit TZqzyhgLXJSSet(tk::TComponent* AOwner);
-  std::string ClassName() const override { return "TZqzyhgLXJSSet"; }
-
-  void BBtnOKClick(tk::TObject* Sender);
 };
 
 // A date as the rate list keys its rows: "yyyymmdd".

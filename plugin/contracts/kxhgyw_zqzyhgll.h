@@ -1,15 +1,14 @@
 #pragma once
 // The repo rates of a contract: the rate list TZqzyhgLLFrm and ShowRateList, which the
-// contract editor calls, and AskInterestParameters for the total-interest calculations. Rate
-// entries go to the server at once under the contract number. The entry dialogs
-// TZqzyhgLLSet and TZqzyhgLXJSSet are in kxZqzyhgLLSet.h.
+// contract editor calls. Rate entries go to the server at once under the contract number; the
+// entry dialog TZqzyhgLLSet is in kxhgyw_zqzyhgllSet.h.
 //
 // Failures: told in warning boxes where they happen; a failed reload leaves the grid empty.
 #include <string>
 #include <string_view>
 
 #include "data/variant.h"
-#include "plugin/contracts/kxZqzyhgLLSideList.h"
+#include "plugin/contracts/side_table_list.h"
 
 namespace kx::plugin {
 
@@ -33,10 +32,5 @@ class TZqzyhgLLFrm : public TSideTableListForm {
 // Shows the rate list of contract `contractNo` of account set `accountSet` modally; add, edit
 // and delete are offered only when `editable`. True when the dialog closed with OK.
 bool ShowRateList(std::string_view accountSet, int contractNo, bool editable);
-
-// Asks for a rate in percent and a number of days per year, both greater than 0. True when
-// the user confirmed; then `rate` is the entered rate divided by 100 and `daysPerYear` the
-// entered day count. Both are left alone when the user cancelled.
-bool AskInterestParameters(double& rate, double& daysPerYear);
 
 }  // namespace kx::plugin

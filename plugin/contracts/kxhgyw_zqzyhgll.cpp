@@ -1,8 +1,8 @@
-#include "plugin/contracts/kxZqzyhgLL.h"
+#include "plugin/contracts/kxhgyw_zqzyhgll.h"
 
 #include <memory>
 
-#include "plugin/contracts/kxZqzyhgLLSet.h"
+#include "plugin/contracts/kxhgyw_zqzyhgllSet.h"
 #include "plugin/shell/methods.h"
 #include "plugin/shell/param_template.h"
 #include "plugin/shell/service.h"
