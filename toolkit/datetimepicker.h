@@ -36,8 +36,8 @@ class TDateTimePicker : public TWinControl {
   void SetShowCheckbox(bool value);
   bool Checked() const { return checked_; }
   void SetChecked(bool value);
-  // Display format in the platform's picture language ("yyyy-MM-dd", quoted
-  // literals '...'); empty for the default of Kind and DateFormat.
+  // Display format in the picture language of FormatPickerDateTime ("yyyy-MM-dd",
+  // quoted literals '...'); empty for the default of Kind and DateFormat.
   const std::string& Format() const { return format_; }
   void SetFormat(std::string_view format);
   TDateTimeKind Kind() const { return kind_; }
