@@ -13,14 +13,6 @@
 
 namespace kx::plugin {
 
-namespace {
-
-void FocusIfPossible(tk::TWinControl* control) {
-  if (control->CanFocus()) control->SetFocus();
-}
-
-}  // namespace
-
 void TFrmTrade_ZQZYHGJY_Hgxx_Edit::BBtnOKClick(tk::TObject*) {
   if (!CheckRequired({cbzt, cbbSc, cbbYwlb, edtKmbh, edthtxh, dtpCsJyr, edtCsjyje})) return;
   if (MarkedRequired(*lblGhjyr) && !CheckRequired({dtpGhjyr})) return;

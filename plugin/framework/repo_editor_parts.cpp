@@ -16,11 +16,11 @@ namespace {
 constexpr std::string_view kRequiredMark = "＊";
 constexpr char kNotBusinessDay[] = "选择的日期是非交易日，请重新选择";
 
+}  // namespace
+
 void FocusIfPossible(tk::TWinControl* control) {
   if (control->CanFocus()) control->SetFocus();
 }
-
-}  // namespace
 
 void SetRepoEditorTitles(TBaseDialogForm& dialog, int mode) {
   const char* title = "债券质押式回购交易－查看";

@@ -26,6 +26,10 @@ void SetRepoEditorTitles(TBaseDialogForm& dialog, int mode);
 // The chosen account set as a number; 0 when none (or no single one) is chosen.
 int ChosenAccountSet(const kx::host::TkxComboBook& chooser);
 
+// Gives a control the focus when a person could give it (shown and enabled on a shown form);
+// the editors' checks point at the field they refuse this way.
+void FocusIfPossible(tk::TWinControl* control);
+
 // Whether a label carries the required mark "＊": the rules mark a field required by its
 // caption, and OK checks what the caption says.
 bool MarkedRequired(const tk::TLabel& label);
