@@ -19,7 +19,6 @@ namespace kx::plugin {
 
 namespace {
 
-constexpr double kMaxAmount = 999999999999.99;
 constexpr int kCodeMaxLength = 50;
 constexpr std::string_view kDateFormat = "yyyy-MM-dd";
 
@@ -48,10 +47,7 @@ void TFrmTrade_ZQZYHGJY_Hgxx_Edit::CreateControls() {
   constexpr const int* kControlLeft = Grid::kControlLeft;
 
   lblZt = grid.Label("lblZt", "＊账    套", 0, 0);
-  cbzt = Create<kx::host::TkxComboBook>();
-  grid.Place(cbzt, "cbzt", 0, 0);
-  cbzt->SetBookType(kx::host::kBookTypeUser);
-  cbzt->SetMultiSelect(false);
+  cbzt = grid.AccountSetChooser("cbzt", 0, 0);
   lblSc = grid.Label("lblSc", "＊交易市场", 0, 1);
   cbbSc = grid.Combo("cbbSc", 0, 1);
   cbbSc->SetHint("编辑科目编号");
@@ -143,7 +139,7 @@ void TFrmTrade_ZQZYHGJY_Hgxx_Edit::Prepare() {
   ChooseAmortisation(cbZlxtxfs->ValueAt(0));
   for (tk::TEdit* currency : {edtBz1, edtBz2, edtBz3, edtBz4}) currency->SetText("CNY");
   for (tk::TCurrencyEdit* amount : {edtCsjyje, edtSxf, edtYj, edtZlx})
-    amount->SetMaxValue(kMaxAmount);
+    amount->SetMaxValue(kMaxRepoAmount);
   SetControlsReadOnly({edtBz1, edtBz2, edtBz3, edtBz4, cbSFJRJG}, true);
   saved_ = false;
 }

@@ -11,7 +11,6 @@ namespace kx::plugin {
 
 namespace {
 
-constexpr double kMaxAmount = 999999999999.99;
 constexpr char kPlainAmount[] = ",0.00;-,0.00";
 constexpr char kGroupedAmount[] = "#,##0.00";
 
@@ -33,10 +32,7 @@ TFrmTrade_ZQZYHGJY_Hgls_Edit::TFrmTrade_ZQZYHGJY_Hgls_Edit(tk::TComponent* AOwne
 void TFrmTrade_ZQZYHGJY_Hgls_Edit::CreateControls() {
   Grid grid(*this);
   lblZt = grid.Label("lblZt", "＊账    套", 0, 0);
-  cbzt = Create<kx::host::TkxComboBook>();
-  grid.Place(cbzt, "cbzt", 0, 0);
-  cbzt->SetBookType(kx::host::kBookTypeUser);
-  cbzt->SetMultiSelect(false);
+  cbzt = grid.AccountSetChooser("cbzt", 0, 0);
   lblYwrq = grid.Label("lblYwrq", "＊业务日期", 0, 1);
   dtpYwrq = grid.Date("dtpYwrq", 0, 1, false);
 
@@ -99,7 +95,7 @@ void TFrmTrade_ZQZYHGJY_Hgls_Edit::Prepare() {
   cbbYwlb->ClearAll();
   cbbYwlb->SetItemsValues("1351,1353", "融资,融券");
   for (tk::TCurrencyEdit* amount : {edtCsjyje, edtSxf, edtYj, edtZlx})
-    amount->SetMaxValue(kMaxAmount);
+    amount->SetMaxValue(kMaxRepoAmount);
   SetControlsReadOnly({cbbYwlb, cbbSc, edtBz1, edtBz2, edtBz3, edtBz4}, true);
   amortisation_.Choose(cbZlxtxfs->ValueAt(0));
 }

@@ -24,6 +24,14 @@ kx::host::TkxComboBoxValue* TDialogGrid::Combo(const char* name, int row, int co
   return combo;
 }
 
+kx::host::TkxComboBook* TDialogGrid::AccountSetChooser(const char* name, int row, int column) {
+  auto* chooser = form_.Create<kx::host::TkxComboBook>();
+  Place(chooser, name, row, column);
+  chooser->SetBookType(kx::host::kBookTypeUser);
+  chooser->SetMultiSelect(false);
+  return chooser;
+}
+
 tk::TEdit* TDialogGrid::Edit(const char* name, int row, int column, int width) {
   auto* edit = form_.Create<tk::TEdit>();
   Place(edit, name, row, column, width);

@@ -7,6 +7,7 @@
 // Ownership: every control it makes is owned by the dialog and parented to it.
 #include <string_view>
 
+#include "host/combobook.h"
 #include "host/kxcontrols.h"
 #include "toolkit/forms.h"
 #include "toolkit/numedit.h"
@@ -35,6 +36,8 @@ class TDialogGrid {
   // Names, parents and places a control in a cell; a width below 0 is the cell's width.
   void Place(tk::TControl* control, const char* name, int row, int column, int width = -1);
   kx::host::TkxComboBoxValue* Combo(const char* name, int row, int column);
+  // The session user's account-set chooser, one account set at a time.
+  kx::host::TkxComboBook* AccountSetChooser(const char* name, int row, int column);
   tk::TEdit* Edit(const char* name, int row, int column, int width = -1);
   kx::host::TkxfDateTimePicker* Date(const char* name, int row, int column, bool checkBox);
   // An amount edit with its display format and at most 18 characters, and at the cell's

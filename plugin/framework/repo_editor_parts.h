@@ -20,6 +20,9 @@
 
 namespace kx::plugin {
 
+// The largest amount the editors' amount fields take.
+inline constexpr double kMaxRepoAmount = 999999999999.99;
+
 // Window caption, title and description of a repo editor in mode 0 view, 1 new or 2 edit.
 void SetRepoEditorTitles(TBaseDialogForm& dialog, int mode);
 
