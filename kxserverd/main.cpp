@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "data/command_line.h"
 #include "kxserverd/http_face.h"
 #include "kxserverd/passwords.h"
 #include "kxserverd/server_pool.h"
@@ -22,9 +23,14 @@
 using namespace kx::serverd;
 
 int main(int argc, char** argv) {
-  if (argc != 2 || std::string(argv[1]) == "--help") {
-    std::fprintf(argc == 2 ? stdout : stderr, "usage: kxserverd <settings file>\n");
-    return argc == 2 ? 0 : 2;
+  static const kx::data::CommandHelp kHelp = {
+      "kxserverd", "usage: kxserverd <settings file>\n",
+      "The team's business server over HTTPS; the settings file names the address, the\n"
+      "database and the certificate (see kxserverd/settings.h).\n"};
+  if (const auto answered = kx::data::AnswerHelpOrVersion(argc, argv, kHelp)) return *answered;
+  if (argc != 2) return kx::data::WrongCommandLine(kHelp);
+  if (argv[1][0] == '-') {
+    return kx::data::WrongCommandLine(kHelp, std::string("没有这个选项：") + argv[1]);
   }
   if (!InitSecrets()) {
     std::fprintf(stderr, "kxserverd: libsodium cannot start\n");

@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
-# Configures and builds one preset (default: "default").
+# Configures and builds one preset (default: "default"), all of it or only the targets named.
 set -euo pipefail
+usage="usage: scripts/build.sh [<preset> [<target>...]]"
+help="Configures and builds one CMake preset: default (the default), debug or asan; with
+targets (e.g. kxhost), only those and what they need."
+. "$(dirname "${BASH_SOURCE[0]}")/lib/command-line.sh"
+kx_no_options 1 "$@"
 cd "$(dirname "$0")/.."
 preset=${1:-default}
 cmake --preset "$preset" >/dev/null

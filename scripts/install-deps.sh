@@ -2,6 +2,11 @@
 # Installs every Debian package the build, the tests and the desktop host need.
 # Safe to run again; runs as root or through sudo.
 set -euo pipefail
+usage="usage: scripts/install-deps.sh"
+help="Installs every Debian package the build, the tests and the desktop host need (through sudo
+when not run as root). Safe to run again."
+. "$(dirname "${BASH_SOURCE[0]}")/lib/command-line.sh"
+kx_no_options 0 "$@"
 
 packages=(
   build-essential cmake ninja-build pkg-config git clang-format

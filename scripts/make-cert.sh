@@ -6,7 +6,14 @@
 # The desktops trust it with kxhost --ca <folder>/kxserverd.crt. A team server on a real
 # network should have a certificate from the organisation's own authority instead.
 set -euo pipefail
-[ $# -ge 1 ] || { echo "usage: $0 <folder> [<host>...]" >&2; exit 2; }
+usage="usage: scripts/make-cert.sh <folder> [<host name or address>...]"
+help="Makes <folder>/kxserverd.crt and <folder>/kxserverd.key (the key readable by its owner
+only), self-signed, valid for a year for localhost, 127.0.0.1, ::1 and the names given.
+Desktops trust it with: kxhost --ca <folder>/kxserverd.crt"
+. "$(dirname "${BASH_SOURCE[0]}")/lib/command-line.sh"
+kx_answer_help "$@"
+case ${1:-} in -*) kx_wrong_usage "unknown option $1" ;; esac
+[ $# -ge 1 ] || kx_wrong_usage
 folder=$1; shift
 mkdir -p "$folder"
 names="DNS:localhost,IP:127.0.0.1,IP:::1"

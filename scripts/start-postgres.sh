@@ -5,6 +5,12 @@
 # the "postgres" account, because the server refuses to run as root.
 # Prints nothing (and exits 1) when no cluster can be started; all chatter goes to stderr.
 set -uo pipefail
+usage="usage: [KX_PG_PORT=<port>] scripts/start-postgres.sh"
+help="Starts a private PostgreSQL cluster in build/pg for the server tests (Unix socket only,
+port KX_PG_PORT, default 55432) and prints its connection string for KX_TEST_PG.
+Prints nothing and exits 1 when no cluster can be started."
+. "$(dirname "${BASH_SOURCE[0]}")/lib/command-line.sh"
+kx_no_options 0 "$@"
 cd "$(dirname "$0")/.."
 root=$(pwd)/build/pg
 port=${KX_PG_PORT:-55432}

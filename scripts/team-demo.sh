@@ -6,16 +6,29 @@
 #   scripts/team-demo.sh [--pg <connection string>] [--port <port>] [--folder <folder>]
 # A desktop then starts with the command this script prints.
 set -euo pipefail
+usage="usage: scripts/team-demo.sh [--pg <connection string>] [--port <port>] [--folder <folder>]"
+help="A demo team server on this machine: a self-signed certificate and the settings in the
+folder (default build/team-demo), a SQLite file there unless --pg names a database, new
+passwords for admin and operator printed once, then kxserverd in the foreground (port 8443
+unless --port; Ctrl+C stops it)."
+. "$(dirname "${BASH_SOURCE[0]}")/lib/command-line.sh"
+kx_answer_help "$@"
 cd "$(dirname "$0")/.."
 folder=build/team-demo
 port=8443
 database=
 while [ $# -gt 0 ]; do
   case $1 in
-    --pg) database=$2; shift 2 ;;
-    --port) port=$2; shift 2 ;;
-    --folder) folder=$2; shift 2 ;;
-    *) echo "usage: $0 [--pg <connection string>] [--port <port>] [--folder <folder>]" >&2; exit 2 ;;
+    --pg | --port | --folder)
+      [ $# -ge 2 ] || kx_wrong_usage "$1 needs a value"
+      case $1 in
+        --pg) database=$2 ;;
+        --port) port=$2 ;;
+        --folder) folder=$2 ;;
+      esac
+      shift 2
+      ;;
+    *) kx_wrong_usage "unknown option $1" ;;
   esac
 done
 bin=build/default/bin

@@ -2,6 +2,11 @@
 # Installs what is needed, builds, and runs every test (unit, server on SQLite and, when it
 # can be started, on a local PostgreSQL, and the offscreen desktop tests).
 set -euo pipefail
+usage="usage: [KX_PG_PORT=<port>] scripts/test.sh"
+help="Installs what is needed, checks the format, builds and runs every test: unit, server on
+SQLite and (when one can be started) on a local PostgreSQL, and the desktop tests offscreen."
+. "$(dirname "${BASH_SOURCE[0]}")/lib/command-line.sh"
+kx_no_options 0 "$@"
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 # The tree keeps one format; a file that drifts fails the run before anything is built.

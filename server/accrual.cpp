@@ -85,9 +85,15 @@ class RateAccumulator {
 
 }  // namespace
 
+std::string DayRangeText(const DayRange& range) {
+  return range.from == range.to ? DateOfDayNumber(range.from)
+                                : DateOfDayNumber(range.from) + "至" + DateOfDayNumber(range.to);
+}
+
 std::vector<AccruedDay> AccrueContract(const AccrualContract& c,
                                        const std::vector<long long>& business_days, long long from,
-                                       long long to, std::string& problem) {
+                                       long long to, std::string& problem,
+                                       std::vector<DayRange>* uncovered) {
   std::vector<AccruedDay> out;
   const bool by_rates = c.method == AccrualContract::Method::kRates;
   const std::vector<Spread> spreads = by_rates ? std::vector<Spread>{} : Spreads(c, problem);
@@ -97,7 +103,7 @@ std::vector<AccruedDay> AccrueContract(const AccrualContract& c,
   std::size_t next_change = 0, next_rate = 0;
   long long balance = 0;
   const AccrualContract::Rate* rate = nullptr;
-  long long missing_rate_day = -1;
+  std::vector<DayRange> missing;  // days with a balance and no rate, in runs
 
   const auto& days = business_days;
   auto it = std::lower_bound(days.begin(), days.end(), std::max(from, c.start));
@@ -118,7 +124,11 @@ std::vector<AccruedDay> AccrueContract(const AccrualContract& c,
         }
         if (balance <= 0) continue;
         if (rate == nullptr) {
-          if (missing_rate_day < 0) missing_rate_day = d;
+          if (!missing.empty() && missing.back().to == d - 1) {
+            missing.back().to = d;
+          } else {
+            missing.push_back({d, d});
+          }
           continue;
         }
         sum.Add(balance, rate->rate, rate->days_per_year);
@@ -129,9 +139,12 @@ std::vector<AccruedDay> AccrueContract(const AccrualContract& c,
     }
     if (amount != 0) out.push_back({*it, amount});
   }
-  if (missing_rate_day >= 0) {
-    problem = DateOfDayNumber(missing_rate_day) + "没有生效的回购利率，未计提";
+  if (!missing.empty()) {
+    std::string days;
+    for (const DayRange& r : missing) days += (days.empty() ? "" : "、") + DayRangeText(r);
+    problem = days + "没有生效的回购利率，未计提";
   }
+  if (uncovered) *uncovered = std::move(missing);
   return out;
 }
 

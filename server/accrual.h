@@ -52,14 +52,25 @@ struct AccruedDay {
   long long amount;  // hundredths, never 0
 };
 
+// Calendar days from..to, both included.
+struct DayRange {
+  long long from, to;
+};
+
+// "2025-03-03至2025-03-10", or the one date when the range is one day.
+std::string DayRangeText(const DayRange& range);
+
 // The records of the business days in [from, to] for one contract. `business_days` is the
 // calendar in order and must hold a business day after `to` (the handler checks). Amounts are
 // rounded half away from zero to the cent once per record; under kTotal and kSegments every
 // calendar day carries the total divided by the days, rounded, and the last day what rounding
 // left, so a whole term's records add up to the total exactly. `problem` receives a text for
 // the user when something kept days from being accrued (no rate in effect, no buy-back date).
+// `uncovered`, when given, receives every run of calendar days with a principal balance that
+// no rate covered, so that a scheduler can tell the user each one.
 std::vector<AccruedDay> AccrueContract(const AccrualContract& contract,
                                        const std::vector<long long>& business_days, long long from,
-                                       long long to, std::string& problem);
+                                       long long to, std::string& problem,
+                                       std::vector<DayRange>* uncovered = nullptr);
 
 }  // namespace kx::server

@@ -39,6 +39,10 @@ struct Totals {
   long long contracts = 0, inserted = 0, updated = 0, unchanged = 0, deleted = 0, left = 0;
   long long amount = 0;  // of every generated record of the range after the run
   std::string notes;
+  // Contracts with days that no rate covered, and every such run of days, one line a contract
+  // ("合同HG003：2025-03-03至2025-03-10"): never cut, a scheduler lists them all.
+  long long gap_contracts = 0;
+  std::string gaps;
 };
 
 long long Day(const DbRow& row, std::size_t i) {
@@ -250,9 +254,18 @@ Answer AccrueInterest(Context& ctx) {
       const Contract& c = contracts.at(bh);
       ++totals.contracts;
       std::string problem;
+      std::vector<DayRange> uncovered;
       const std::vector<AccruedDay> wanted =
-          AccrueContract(c.accrual, days, DayNumber(from), DayNumber(to), problem);
+          AccrueContract(c.accrual, days, DayNumber(from), DayNumber(to), problem, &uncovered);
       if (!problem.empty()) Note(totals, "合同" + c.xmbh + "：" + problem);
+      if (!uncovered.empty()) {
+        ++totals.gap_contracts;
+        std::string line = "合同" + c.xmbh + "：";
+        for (std::size_t i = 0; i < uncovered.size(); ++i) {
+          line += (i ? "、" : "") + DayRangeText(uncovered[i]);
+        }
+        totals.gaps += (totals.gaps.empty() ? "" : "\n") + line;
+      }
       Reconcile(ctx.db, writer, bh, wanted, LoadStored(ctx.db, bh, from, to), ctx.user, totals);
     }
     writer.Flush();
@@ -260,18 +273,20 @@ Answer AccrueInterest(Context& ctx) {
     Note(totals, "该账套的利息计算方式不计提利息，未作任何改动");
   }
 
-  return Ok(
-      ValuesRowset({{"l_ztbh", OutKind::kInt},
-                    {"l_contracts", OutKind::kInt},
-                    {"l_inserted", OutKind::kInt},
-                    {"l_updated", OutKind::kInt},
-                    {"l_unchanged", OutKind::kInt},
-                    {"l_deleted", OutKind::kInt},
-                    {"l_manual", OutKind::kInt},
-                    {"en_lx", OutKind::kAmount},
-                    {"vc_notes", OutKind::kText}},
-                   {{ztbh, totals.contracts, totals.inserted, totals.updated, totals.unchanged,
-                     totals.deleted, totals.left, totals.amount, totals.notes}}));
+  return Ok(ValuesRowset(
+      {{"l_ztbh", OutKind::kInt},
+       {"l_contracts", OutKind::kInt},
+       {"l_inserted", OutKind::kInt},
+       {"l_updated", OutKind::kInt},
+       {"l_unchanged", OutKind::kInt},
+       {"l_deleted", OutKind::kInt},
+       {"l_manual", OutKind::kInt},
+       {"en_lx", OutKind::kAmount},
+       {"vc_notes", OutKind::kText},
+       {"l_gaps", OutKind::kInt},
+       {"vc_gaps", OutKind::kText}},
+      {{ztbh, totals.contracts, totals.inserted, totals.updated, totals.unchanged, totals.deleted,
+        totals.left, totals.amount, totals.notes, totals.gap_contracts, totals.gaps}}));
 }
 
 }  // namespace

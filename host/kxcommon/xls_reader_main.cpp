@@ -2,13 +2,15 @@
 // as a separate process because FreeXL can read past its buffers on a malformed file; here
 // such a file can at worst end this process, never the host.
 //   kxxlsread <query> <path>
-// Exit 0 with the cells (cell_stream.h), or 2 with "ERR <reason>".
+// Exit 0 with the cells (cell_stream.h), or 2 with "ERR <reason>" (a wrong command line: 2
+// with the usage on standard error).
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
+#include "data/command_line.h"
 #include "host/kxcommon/cell_stream.h"
 #include "host/kxcommon/workbook_reader.h"
 
@@ -24,10 +26,17 @@ void Limit(int resource, rlim_t value) {
   setrlimit(resource, &limit);
 }
 
+const kx::data::CommandHelp kHelp = {
+    "kxxlsread", "usage: kxxlsread <query> <path>\n",
+    "Reads one workbook for libkxCommon, which runs it as a separate process, and writes its\n"
+    "cells to standard output. Exit status: 0 read, 2 not read (\"ERR <reason>\" on standard\n"
+    "output) or a wrong command line, 3 the output could not be written.\n"};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return Fail("usage: kxxlsread <query> <path>");
+  if (const auto answered = kx::data::AnswerHelpOrVersion(argc, argv, kHelp)) return *answered;
+  if (argc != 3) return kx::data::WrongCommandLine(kHelp);
     // A crafted file must not take the machine's memory or time with it.
 #if !defined(__SANITIZE_ADDRESS__)
   // AddressSanitizer maps terabytes of shadow memory, so an address-space cap breaks it.

@@ -14,6 +14,7 @@
 // fails.
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <compare>
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "data/command_line.h"
 #include "data/paramdoc.h"
 #include "data/recordset.h"
 #include "host/remote/remote_connection.h"
@@ -250,22 +252,31 @@ int Check(bool ok, const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  static const kx::data::CommandHelp kHelp = {
+      "kxserverd_load",
+      "usage: kxserverd_load [--seconds N] [--sessions N] [--pool N] [--latency-runs N]\n",
+      "Starts a kxserverd on a fresh database (the PostgreSQL of KX_TEST_PG when it is set,\n"
+      "else a SQLite file), books from many sessions at once for --seconds (default 60), checks\n"
+      "the books and prints the latency figures. Defaults: 20 sessions, a pool of 8, 200\n"
+      "latency runs. Exit status: 0 every check passed, 1 one failed, 2 a wrong command line.\n"};
+  if (const auto answered = kx::data::AnswerHelpOrVersion(argc, argv, kHelp)) return *answered;
   int seconds = 60, sessions = 20, pool = 8, latency_runs = 200;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string a = argv[i];
-    const int v = std::atoi(argv[i + 1]);
-    if (a == "--seconds")
-      seconds = v;
-    else if (a == "--sessions")
-      sessions = v;
-    else if (a == "--pool")
-      pool = v;
-    else if (a == "--latency-runs")
-      latency_runs = v;
-    else {
-      std::fprintf(stderr, "unknown option %s\n", a.c_str());
-      return 2;
+  const std::map<std::string, int*> numbers = {{"--seconds", &seconds},
+                                               {"--sessions", &sessions},
+                                               {"--pool", &pool},
+                                               {"--latency-runs", &latency_runs}};
+  for (int i = 1; i < argc; i += 2) {
+    const auto it = numbers.find(argv[i]);
+    if (it == numbers.end()) {
+      return kx::data::WrongCommandLine(kHelp, std::string("unknown option ") + argv[i]);
     }
+    const std::string value = i + 1 < argc ? argv[i + 1] : "";
+    int v = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
+    if (value.empty() || ec != std::errc() || end != value.data() + value.size() || v < 0) {
+      return kx::data::WrongCommandLine(kHelp, std::string(argv[i]) + " needs a whole number");
+    }
+    *it->second = v;
   }
   kx::serverd::testing::DaemonOptions options;
   const char* pg = std::getenv("KX_TEST_PG");

@@ -82,7 +82,32 @@ TEST_P(AccrualTest, RateTableBalanceAndTheWeekendsOfTheRange) {
   ASSERT_EQ(rs.RowCount(), 1);
   EXPECT_EQ(rs.Value(0, "l_contracts").AsInt(), 3);
   EXPECT_EQ(rs.Value(0, "l_inserted").AsInt(), 21);
-  EXPECT_EQ(rs.Value(0, "vc_notes").AsText(), "合同HG003：2025-03-03没有生效的回购利率，未计提");
+  EXPECT_EQ(rs.Value(0, "vc_notes").AsText(),
+            "合同HG003：2025-03-03至2025-03-10没有生效的回购利率，未计提");
+  EXPECT_EQ(rs.Value(0, "l_gaps").AsInt(), 1);
+  EXPECT_EQ(rs.Value(0, "vc_gaps").AsText(), "合同HG003：2025-03-03至2025-03-10");
+}
+
+TEST_P(AccrualTest, EveryRunOfDaysWithoutARateIsNamed) {
+  // No rate at all; bought back in full on 03-05 and lent again from 03-11 to 03-12: the days
+  // without a balance need no rate, so two runs are named. HG005 has none: its rate starts
+  // with the contract.
+  const long long a = AddContract(ContractSpec("HG004").Until("2025-03-31"));
+  AddFlowRow(a, 1001, "HK", "2025-03-05", 100'000'000);
+  AddFlowRow(a, 1001, "ZJ", "2025-03-11", 100'000'000);
+  const long long b = AddContract(ContractSpec("HG005").Until("2025-03-31"));
+  AddRate(b, "2025-03-03", 3'650'000, 365);
+  const long long c = AddContract(ContractSpec("HG006").From("2025-03-12").Until("2025-03-31"));
+  const auto rs = AccrueRows(1001, "2025-03-03", "2025-03-12");
+  EXPECT_EQ(Records(a), "");
+  EXPECT_EQ(Records(c), "");
+  EXPECT_EQ(rs.Value(0, "l_gaps").AsInt(), 2);
+  EXPECT_EQ(rs.Value(0, "vc_gaps").AsText(),
+            "合同HG004：2025-03-03至2025-03-04、2025-03-11至2025-03-12\n"
+            "合同HG006：2025-03-12");
+  EXPECT_EQ(rs.Value(0, "vc_notes").AsText(),
+            "合同HG004：2025-03-03至2025-03-04、2025-03-11至2025-03-12没有生效的回购利率，未计提；"
+            "合同HG006：2025-03-12没有生效的回购利率，未计提");
 }
 
 TEST_P(AccrualTest, AHolidayIsCarriedByTheBusinessDayBeforeIt) {
