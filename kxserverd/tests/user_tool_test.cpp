@@ -2,7 +2,9 @@
 // next call, since both work on the same database.
 #include <gtest/gtest.h>
 
+#include "data/paramdoc.h"
 #include "host/remote/remote_connection.h"
+#include "host/testing/command.h"
 #include "kxserverd/testing/daemon_process.h"
 
 namespace kx::serverd::testing {
@@ -92,6 +94,97 @@ TEST_F(UserToolTest, ANewUserGetsAPasswordAndOnlyTheRightsGranted) {
   EXPECT_EQ(Tool("grant carol 9999 1", 1), "kxserverd-users: 没有这个账套：9999\n");
   EXPECT_EQ(Tool("disable nobody", 1), "kxserverd-users: 没有这个用户：nobody\n");
 }
+
+// A record's history as the tool prints it, over SQLite and PostgreSQL: the screens' captions,
+// rates in percent, account sets and users by name.
+class UserToolHistoryTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (GetParam() && !std::getenv("KX_TEST_PG")) GTEST_SKIP() << "KX_TEST_PG is not set";
+    DaemonOptions options;
+    options.postgres = GetParam();
+    options.tls = false;
+    std::string error;
+    daemon_ = DaemonProcess::Start(options, error);
+    ASSERT_NE(daemon_, nullptr) << error;
+    kx::server::OpenOptions open;
+    open.pg_schema = daemon_->Schema();
+    open.demo_data = kx::server::DemoData::kNone;
+    server_ = kx::server::Server::Open(daemon_->Target(), open, error);
+    ASSERT_NE(server_, nullptr) << error;
+    db_ = daemon_->OpenDb();
+    ASSERT_NE(db_, nullptr);
+  }
+  kx::host::testing::CommandRun History(const std::string& arguments) {
+    return kx::host::testing::RunCommand(std::string(KX_USERS_BIN) + " '" +
+                                         daemon_->settings_file() + "' history " + arguments);
+  }
+  // What follows the first line of an entry ("time user method action") up to the next one.
+  static std::string Body(const std::string& out, const std::string& header_end) {
+    const std::size_t at = out.find(header_end + "\n");
+    if (at == std::string::npos) return "(no entry " + header_end + ")";
+    const std::size_t from = at + header_end.size() + 1;
+    std::size_t to = from;
+    while (to < out.size() && out.compare(to, 2, "  ") == 0) {
+      const std::size_t end = out.find('\n', to);
+      to = end == std::string::npos ? out.size() : end + 1;
+    }
+    return out.substr(from, to - from);
+  }
+  std::unique_ptr<DaemonProcess> daemon_;
+  std::unique_ptr<kx::server::Server> server_;
+  std::unique_ptr<kx::server::Db> db_;
+};
+
+TEST_P(UserToolHistoryTest, ShowsValuesAsTheScreensDo) {
+  const long long bh =
+      db_->QueryInt("SELECT MIN(l_bh) FROM repo_contracts WHERE l_ztbh = 1001").value_or(0);
+  ASSERT_GT(bh, 0);
+  auto rate = [&](const char* method, const char* value) {
+    kx::data::ParamDoc doc("Param");
+    doc.Set("l_bh", std::to_string(bh));
+    doc.Set("d_date", "2099-01-05");
+    doc.Set("l_ztbh", "1001");
+    doc.Set("en_ll", value);
+    doc.Set("en_njxts", "365");
+    return server_->Call("admin", method, doc.ToXml().xml).status;
+  };
+  ASSERT_GE(rate("GetZqzyhg_hgllAdd", "2.5"), 0);
+  ASSERT_GE(rate("GetZqzyhg_hgllEdit", "3.125"), 0);
+  const std::string set_name =
+      db_->QueryText("SELECT vc_name FROM account_sets WHERE l_ztbh = 1001").value_or("?");
+  const std::string admin_name =
+      db_->QueryText("SELECT vc_name FROM users WHERE vc_user = 'admin'").value_or("?");
+
+  const auto run = History("repo_rates '" + std::to_string(bh) + "|2099-01-05'");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Body(run.out, " admin GetZqzyhg_hgllAdd 新增"), "  合同序号：" + std::to_string(bh) +
+                                                                "\n"
+                                                                "  调整日期：2099-01-05\n"
+                                                                "  账套：1001_" +
+                                                                set_name +
+                                                                "\n"
+                                                                "  利率(%)：2.50\n"
+                                                                "  年计息天数：365\n"
+                                                                "  修改人：" +
+                                                                admin_name + "\n");
+  EXPECT_EQ(Body(run.out, " admin GetZqzyhg_hgllEdit 修改"), "  利率(%)：2.50 → 3.125\n");
+  EXPECT_EQ(run.out.find("en_ll"), std::string::npos) << run.out;
+}
+
+TEST_P(UserToolHistoryTest, AnUnknownTableIsAWrongCommandLineAndNoChangesAreSaidSo) {
+  const auto unknown = History("users admin");
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.err.find("没有这个表的修改记录：users"), std::string::npos) << unknown.err;
+  EXPECT_NE(unknown.err.find("usage: "), std::string::npos) << unknown.err;
+  const auto none = History("repo_flows 999999");
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.out, "repo_flows 999999 没有修改记录\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, UserToolHistoryTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "postgres" : "sqlite"; });
 
 }  // namespace
 }  // namespace kx::serverd::testing
