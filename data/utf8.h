@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,9 @@ std::string ValidUtf8(std::string_view text);
 
 // The number of characters (code points) of a valid UTF-8 text.
 std::size_t Utf8Length(std::string_view text);
+
+// Appends the UTF-8 bytes of a code point (at most U+10FFFF, not a surrogate: the caller
+// checks) to `out`, for readers that decode character references and escapes.
+void AppendUtf8(std::string& out, std::uint32_t code);
 
 }  // namespace kx::data

@@ -1,5 +1,7 @@
 #include "server/audit_json.h"
 
+#include "data/utf8.h"
+
 namespace kx::server {
 
 namespace {
@@ -71,7 +73,7 @@ class Reader {
           } else if (*code >= 0xDC00 && *code < 0xE000) {
             return std::nullopt;
           }
-          AppendUtf8(out, *code);
+          kx::data::AppendUtf8(out, *code);
           break;
         }
         default:
@@ -125,24 +127,6 @@ class Reader {
     }
     return value;
   }
-  static void AppendUtf8(std::string& out, unsigned code) {
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
-
   std::string_view text_;
   std::size_t at_ = 0;
 };
