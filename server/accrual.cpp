@@ -85,9 +85,13 @@ class RateAccumulator {
 
 }  // namespace
 
-std::string DayRangeText(const DayRange& range) {
-  return range.from == range.to ? DateOfDayNumber(range.from)
-                                : DateOfDayNumber(range.from) + "至" + DateOfDayNumber(range.to);
+std::string DayRangesText(const std::vector<DayRange>& ranges) {
+  std::string out;
+  for (const DayRange& r : ranges) {
+    out += (out.empty() ? "" : "、") + DateOfDayNumber(r.from);
+    if (r.to != r.from) out += "至" + DateOfDayNumber(r.to);
+  }
+  return out;
 }
 
 std::vector<AccruedDay> AccrueContract(const AccrualContract& c,
@@ -139,11 +143,7 @@ std::vector<AccruedDay> AccrueContract(const AccrualContract& c,
     }
     if (amount != 0) out.push_back({*it, amount});
   }
-  if (!missing.empty()) {
-    std::string days;
-    for (const DayRange& r : missing) days += (days.empty() ? "" : "、") + DayRangeText(r);
-    problem = days + "没有生效的回购利率，未计提";
-  }
+  if (!missing.empty()) problem = DayRangesText(missing) + "没有生效的回购利率，未计提";
   if (uncovered) *uncovered = std::move(missing);
   return out;
 }

@@ -57,8 +57,8 @@ struct DayRange {
   long long from, to;
 };
 
-// "2025-03-03至2025-03-10", or the one date when the range is one day.
-std::string DayRangeText(const DayRange& range);
+// "2025-03-03至2025-03-10、2025-03-12": each range, or the one date of a range of one day.
+std::string DayRangesText(const std::vector<DayRange>& ranges);
 
 // The records of the business days in [from, to] for one contract. `business_days` is the
 // calendar in order and must hold a business day after `to` (the handler checks). Amounts are

@@ -260,11 +260,8 @@ Answer AccrueInterest(Context& ctx) {
       if (!problem.empty()) Note(totals, "合同" + c.xmbh + "：" + problem);
       if (!uncovered.empty()) {
         ++totals.gap_contracts;
-        std::string line = "合同" + c.xmbh + "：";
-        for (std::size_t i = 0; i < uncovered.size(); ++i) {
-          line += (i ? "、" : "") + DayRangeText(uncovered[i]);
-        }
-        totals.gaps += (totals.gaps.empty() ? "" : "\n") + line;
+        totals.gaps +=
+            (totals.gaps.empty() ? "" : "\n") + ("合同" + c.xmbh + "：") + DayRangesText(uncovered);
       }
       Reconcile(ctx.db, writer, bh, wanted, LoadStored(ctx.db, bh, from, to), ctx.user, totals);
     }
