@@ -37,7 +37,7 @@ kx_wrong_usage() {
 }
 
 # For a script that takes no options: answers --help and --version, refuses any other option
-# and more than `max` further arguments (default none).
+# and more than `max` further arguments.
 kx_no_options() {
   local max=$1 a
   shift
