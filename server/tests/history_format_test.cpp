@@ -120,6 +120,27 @@ TEST(HistoryFormatTest, ReadsTheRowsOfBothBackEnds) {
   }
 }
 
+TEST(HistoryFormatTest, NothingStoredIsLeftOut) {
+  HistoryNames names(nullptr);
+  // A column no screen shows keeps its name; the modification time is the entry's own.
+  AuditEntry changed{"2025-03-05 10:00:00",
+                     "admin",
+                     "M",
+                     "UPDATE",
+                     R"({"l_bh":7,"en_lx":100,"vc_new":"a","d_modified":"2025-03-05 09:00:00"})",
+                     R"({"l_bh":7,"en_lx":100,"vc_new":"b","d_modified":"2025-03-05 10:00:00"})"};
+  const ShownChange c = ShowAuditEntry("repo_interest", changed, names);
+  EXPECT_TRUE(c.ok);
+  ASSERT_EQ(c.fields.size(), 1u);
+  EXPECT_EQ(c.fields[0].caption, "vc_new");
+  EXPECT_EQ(c.fields[0].before, "a");
+  EXPECT_EQ(c.fields[0].after, "b");
+  // A row that cannot be read is said so, so that the caller shows it as stored.
+  AuditEntry broken = changed;
+  broken.after = "{\"l_bh\":";
+  EXPECT_FALSE(ShowAuditEntry("repo_interest", broken, names).ok);
+}
+
 // The history of records changed through the business methods, on each back end.
 class HistoryShownTest : public RepoBooksTest {
  protected:
