@@ -24,28 +24,90 @@ std::optional<std::uint32_t> ReadColor(const kx::host::IniFile& ini, const char*
   }
 }
 
+// A relative XDG folder is to be ignored: it would name another folder in every directory
+// the program starts in.
+std::filesystem::path XdgFolder(const char* variable, const char* fallback) {
+  const char* xdg = std::getenv(variable);
+  if (xdg != nullptr && *xdg == '/') return xdg;
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home ? home : ".") / fallback;
+}
+
+// A copy made once: the user's own file, once there, is never overwritten.
+void AdoptOlderIni(const std::string& older, const std::string& target) {
+  if (older.empty() || older == target) return;
+  std::error_code ec;
+  if (std::filesystem::exists(target, ec) || !std::filesystem::is_regular_file(older, ec)) return;
+  std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
+  std::filesystem::copy_file(older, target, std::filesystem::copy_options::skip_existing, ec);
+  if (!ec)
+    std::filesystem::permissions(
+        target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
+}
+
 }  // namespace
 
-std::string DefaultDataHome() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  std::filesystem::path base;
-  if (xdg != nullptr && *xdg != '\0') {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::filesystem::path(home ? home : ".") / ".local" / "share";
+std::string DefaultIniFile() {
+  return (XdgFolder("XDG_CONFIG_HOME", ".config") / "kxhost" / "kxhost.ini").string();
+}
+
+std::vector<std::string> WithoutQtOptions(const std::vector<std::string>& args) {
+  // Qt's own options, with one dash or two; those in the first list take a value.
+  static const char* const kWithValue[] = {"platform",
+                                           "platformpluginpath",
+                                           "platformtheme",
+                                           "plugin",
+                                           "qwindowgeometry",
+                                           "qwindowicon",
+                                           "qwindowtitle",
+                                           "session",
+                                           "display",
+                                           "geometry",
+                                           "title",
+                                           "icon",
+                                           "name",
+                                           "style",
+                                           "stylesheet",
+                                           "qmljsdebugger"};
+  static const char* const kFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+  std::vector<std::string> kept;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    std::string name = a.rfind("--", 0) == 0  ? a.substr(2)
+                       : a.rfind('-', 0) == 0 ? a.substr(1)
+                                              : "";
+    const size_t eq = name.find('=');
+    const bool inline_value = eq != std::string::npos;
+    if (inline_value) name.resize(eq);
+    bool qt = false;
+    for (const char* n : kWithValue)
+      if (name == n) {
+        qt = true;
+        if (!inline_value) ++i;
+      }
+    for (const char* n : kFlags) qt = qt || name == n;
+    if (!qt) kept.push_back(a);
   }
-  return (base / "kxhost").string();
+  return kept;
+}
+
+std::string DefaultDataHome() {
+  return (XdgFolder("XDG_DATA_HOME", ".local/share") / "kxhost").string();
 }
 
 const char* HostUsage() {
   return "用法: kxhost [--db <SQLite 文件>] [--pg <PostgreSQL 连接串>]\n"
          "              [--server <https://主机:端口> [--ca <证书文件>]] [--user <用户>]\n"
-         "              [--ini <ini 文件>] [--screenshots <目录>]\n";
+         "              [--ini <ini 文件>] [--screenshots <目录>] [--help] [--version]\n"
+         "设置文件默认为 ${XDG_CONFIG_HOME:-~/.config}/kxhost/kxhost.ini。\n";
+}
+
+std::string HostVersion() {
+  return std::string("kxhost ") + KX_HOST_VERSION + "\n";
 }
 
 ParsedOptions ParseHostOptions(const std::vector<std::string>& args, const std::string& default_ini,
-                               const std::string& data_home) {
+                               const std::string& data_home, const std::string& older_ini) {
   ParsedOptions parsed;
   HostOptions& o = parsed.options;
   std::optional<std::string> db, pg, server, ca, user, ini, shots;
@@ -74,6 +136,8 @@ ParsedOptions ParseHostOptions(const std::vector<std::string>& args, const std::
       value(shots);
     else if (a == "--help" || a == "-h")
       o.help = true;
+    else if (a == "--version")
+      o.version = true;
     else
       parsed.error = "不认识的选项: " + a;
     if (!parsed.error.empty()) return parsed;
@@ -82,7 +146,9 @@ ParsedOptions ParseHostOptions(const std::vector<std::string>& args, const std::
     parsed.error = "--db、--pg 与 --server 只能选一个";
     return parsed;
   }
+  if (o.help || o.version) return parsed;
   o.ini = ini.value_or(default_ini);
+  if (!ini) AdoptOlderIni(older_ini, o.ini);
   const kx::host::IniFile file = kx::host::IniFile::Load(o.ini);
   if (!file.Fault().empty()) {
     parsed.error = "设置文件 " + o.ini + " 不能使用：" + file.Fault();

@@ -3,9 +3,10 @@
 // defaults.
 //
 //   kxhost [--db <file>] [--pg <connection>] [--server <https://host:port> [--ca <file>]]
-//          [--user <name>] [--ini <file>] [--screenshots <folder>]
+//          [--user <name>] [--ini <file>] [--screenshots <folder>] [--help] [--version]
 //
-// Settings, section [Host] of the ini file (next to the program unless --ini names one):
+// Settings, section [Host] of the ini file, the user's own
+// ${XDG_CONFIG_HOME:-$HOME/.config}/kxhost/kxhost.ini unless --ini names one:
 //   Database=<SQLite file>   PostgreSQL=<connection string>   User=<session user>
 //   Server=<https://host:port of a team server>   ServerCertificate=<certificate to trust>
 // A team server asks for a password at start; its address, certificate and the user name
@@ -34,6 +35,7 @@ struct HostOptions {
   std::optional<std::string> screenshots;
   DisplayColors colors;
   bool help = false;
+  bool version = false;
 };
 
 struct ParsedOptions {
@@ -42,13 +44,26 @@ struct ParsedOptions {
 };
 
 // `default_ini` is where the ini file is when --ini does not say; `data_home` the folder
-// of the embedded database by default (its kxrepo.sqlite).
+// of the embedded database by default (its kxrepo.sqlite). When `default_ini` does not exist
+// yet and `older_ini` (the file an earlier kxhost kept beside the program) does, that one is
+// copied to `default_ini` first, so a user keeps the settings and layouts made before.
+// --help and --version are answered without reading any file.
 ParsedOptions ParseHostOptions(const std::vector<std::string>& args, const std::string& default_ini,
-                               const std::string& data_home);
+                               const std::string& data_home, const std::string& older_ini = {});
+
+// The arguments Qt takes for itself (-platform offscreen, -style Fusion, ...) removed, so that
+// the command line can be judged before Qt opens a display.
+std::vector<std::string> WithoutQtOptions(const std::vector<std::string>& args);
+
+// ${XDG_CONFIG_HOME:-$HOME/.config}/kxhost/kxhost.ini: each user's own settings and layouts,
+// writable however the program was installed.
+std::string DefaultIniFile();
 
 // ${XDG_DATA_HOME:-$HOME/.local/share}/kxhost
 std::string DefaultDataHome();
 
 const char* HostUsage();
+// "kxhost <version>", the answer to --version.
+std::string HostVersion();
 
 }  // namespace kx::desktop

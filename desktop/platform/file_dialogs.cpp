@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include "desktop/platform/convert.h"
 
@@ -50,7 +51,13 @@ QStringList ToQtNameFilters(std::string_view filter) {
   return result;
 }
 
-void SetUpFileDialog(QFileDialog& dialog, const tk::FileDialogRequest& request, bool save) {
+QString DocumentsFolder() {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
+}
+
+void SetUpFileDialog(QFileDialog& dialog, const tk::FileDialogRequest& request, bool save,
+                     const QString& start_folder) {
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -62,6 +69,7 @@ void SetUpFileDialog(QFileDialog& dialog, const tk::FileDialogRequest& request, 
   const QString name = ToQ(request.FileName);
   if (folder.isEmpty() && !name.isEmpty() && QFileInfo(name).isAbsolute())
     folder = QFileInfo(name).absolutePath();
+  if (folder.isEmpty()) folder = start_folder;
   if (!folder.isEmpty() && QDir(folder).exists()) dialog.setDirectory(folder);
   if (!name.isEmpty()) dialog.selectFile(QFileInfo(name).fileName());
 }

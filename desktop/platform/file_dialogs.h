@@ -19,8 +19,14 @@ namespace kx::desktop {
 QStringList ToQtNameFilters(std::string_view filter);
 
 // A dialog set up from the request: title, filters, folder, proposed name and extension.
-// The caller runs it.
-void SetUpFileDialog(QFileDialog& dialog, const tk::FileDialogRequest& request, bool save);
+// Without a folder of the request (its InitialDir, or the folder of an absolute FileName) the
+// dialog starts in `start_folder` when that exists. The caller runs it.
+void SetUpFileDialog(QFileDialog& dialog, const tk::FileDialogRequest& request, bool save,
+                     const QString& start_folder = {});
+
+// The folder a file dialog starts in when neither the request nor an earlier choice names
+// one: the user's documents folder, or the home folder where there is none.
+QString DocumentsFolder();
 
 // Runs a dialog and gives the chosen path, or nothing when cancelled.
 std::optional<std::string> RunFileDialog(const tk::FileDialogRequest& request, bool save,

@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -143,7 +144,9 @@ namespace {
 std::optional<std::string> FileDialog(QtPlatform& platform, const tk::FileDialogRequest& request,
                                       bool save) {
   QFileDialog dialog(platform.DialogParent());
-  SetUpFileDialog(dialog, request, save);
+  SetUpFileDialog(
+      dialog, request, save,
+      platform.LastFileFolder().isEmpty() ? DocumentsFolder() : platform.LastFileFolder());
   tk::TApplication::ModalLoopScope scope(tk::Application());
   QTimer::singleShot(0, &dialog, [&platform, &dialog] { platform.WindowOpened(dialog); });
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
@@ -155,11 +158,15 @@ std::optional<std::string> FileDialog(QtPlatform& platform, const tk::FileDialog
 }  // namespace
 
 std::optional<std::string> QtPlatform::OpenFileDialog(const tk::FileDialogRequest& request) {
-  return FileDialog(*this, request, false);
+  std::optional<std::string> chosen = FileDialog(*this, request, false);
+  if (chosen) last_file_folder_ = QFileInfo(ToQ(*chosen)).absolutePath();
+  return chosen;
 }
 
 std::optional<std::string> QtPlatform::SaveFileDialog(const tk::FileDialogRequest& request) {
-  return FileDialog(*this, request, true);
+  std::optional<std::string> chosen = FileDialog(*this, request, true);
+  if (chosen) last_file_folder_ = QFileInfo(ToQ(*chosen)).absolutePath();
+  return chosen;
 }
 
 std::string QtPlatform::ClipboardText() {

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPoint>
+#include <QString>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -59,6 +60,10 @@ class QtPlatform : public tk::Platform {
   // Runs the hook for a window that just opened (from inside its loop).
   void WindowOpened(QWidget& window);
 
+  // The folder of the file last chosen in a file dialog of this session; empty before.
+  // The next dialog without a folder of its own starts there.
+  const QString& LastFileFolder() const { return last_file_folder_; }
+
  private:
   class InputRouter;
   std::unique_ptr<InputRouter> router_;
@@ -67,6 +72,7 @@ class QtPlatform : public tk::Platform {
   QPoint last_press_;
   QElapsedTimer press_clock_;
   bool cursor_overridden_ = false;
+  QString last_file_folder_;
 };
 
 }  // namespace kx::desktop

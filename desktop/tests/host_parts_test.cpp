@@ -136,6 +136,45 @@ TEST(HostOptionsTest, TheDataFolderFollowsXdgDataHome) {
   if (saved) setenv("XDG_DATA_HOME", keep.c_str(), 1);
 }
 
+// Each user has an ini file of their own, however the program was installed; the file an
+// earlier host kept beside the program is taken over once and never again.
+TEST(HostOptionsTest, TheIniIsTheUsersOwnAndAnOlderOneBesideTheProgramIsCopiedOnce) {
+  const char* saved = std::getenv("XDG_CONFIG_HOME");
+  const std::string keep = saved ? saved : "";
+  const fs::path folder = fs::temp_directory_path() / ("kxhost-config-" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  setenv("XDG_CONFIG_HOME", "relative/config", 1);  // not absolute: ignored
+  EXPECT_EQ(DefaultIniFile(), std::string(std::getenv("HOME")) + "/.config/kxhost/kxhost.ini");
+  setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+  const std::string own = DefaultIniFile();
+  EXPECT_EQ(own, (folder / "config" / "kxhost" / "kxhost.ini").string());
+
+  const std::string older = (folder / "kxhost.ini").string();
+  std::ofstream(older) << "[Host]\nUser=operator\n";
+  ParsedOptions parsed = ParseHostOptions({}, own, "/data", older);
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.options.ini, own);
+  EXPECT_EQ(parsed.options.user, "operator");
+  EXPECT_EQ(fs::status(own).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  // Once the user's file exists it is theirs: a changed older file is not copied again.
+  std::ofstream(older) << "[Host]\nUser=someone\n";
+  EXPECT_EQ(ParseHostOptions({}, own, "/data", older).options.user, "operator");
+  // --ini chooses the file; nothing is copied for it.
+  const std::string chosen = (folder / "chosen.ini").string();
+  parsed = ParseHostOptions({"--ini", chosen}, own, "/data", older);
+  EXPECT_EQ(parsed.options.ini, chosen);
+  EXPECT_EQ(parsed.options.user, "admin");
+  EXPECT_FALSE(fs::exists(chosen));
+
+  if (saved)
+    setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+  fs::remove_all(folder);
+}
+
 TEST(DisplayBlockTest, TheColoursLieAtTheirOffsetsForAnyReaderOfTheName) {
   DisplayBlockWriter writer;
   std::string error;

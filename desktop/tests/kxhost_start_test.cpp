@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,50 +22,91 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Outcome {
+  pid_t pid = -1;
   bool exited = false;  // false: ended by a signal, or killed after the time limit
   int code = -1;
-  std::string error;  // what it wrote to the standard error
+  std::string error;   // what it wrote to the standard error
+  std::string output;  // and to the standard output
 };
 
-Outcome RunKxhost(const std::vector<std::string>& args) {
+struct Start {
+  std::vector<std::string> args;
+  // Variables changed for the program: "NAME=value" sets, a bare "NAME" removes.
+  std::vector<std::string> env;
+  // When set, this signal is sent once the program has run for `after`.
+  int signal = 0;
+  std::chrono::milliseconds after{0};
+};
+
+Outcome RunKxhost(const Start& start) {
   std::error_code ec;
   const std::string program = (fs::read_symlink("/proc/self/exe", ec).parent_path() / "kxhost");
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return {};
+  int err_fds[2], out_fds[2];
+  if (pipe(err_fds) != 0 || pipe(out_fds) != 0) return {};
   const pid_t child = fork();
   if (child == 0) {
-    dup2(pipe_fds[1], STDERR_FILENO);
-    const int null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, STDOUT_FILENO);
-    close(pipe_fds[0]);
+    dup2(err_fds[1], STDERR_FILENO);
+    dup2(out_fds[1], STDOUT_FILENO);
+    close(err_fds[0]);
+    close(out_fds[0]);
+    for (const std::string& e : start.env) {
+      const size_t eq = e.find('=');
+      if (eq == std::string::npos)
+        unsetenv(e.c_str());
+      else
+        setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+    }
     std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : start.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     execv(program.c_str(), argv.data());
     _exit(127);
   }
-  close(pipe_fds[1]);
+  close(err_fds[1]);
+  close(out_fds[1]);
   Outcome outcome;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  outcome.pid = child;
+  const auto began = std::chrono::steady_clock::now();
+  const auto deadline = began + std::chrono::seconds(60);
+  bool signalled = start.signal == 0;
   char buffer[4096];
-  for (;;) {
-    pollfd p{pipe_fds[0], POLLIN, 0};
-    if (poll(&p, 1, 200) > 0) {
-      const ssize_t n = read(pipe_fds[0], buffer, sizeof buffer);
-      if (n > 0) outcome.error.append(buffer, static_cast<size_t>(n));
-      if (n == 0) break;
+  pollfd p[2] = {{err_fds[0], POLLIN, 0}, {out_fds[0], POLLIN, 0}};
+  std::string* into[2] = {&outcome.error, &outcome.output};
+  int open_pipes = 2;
+  while (open_pipes > 0) {
+    if (poll(p, 2, 50) > 0) {
+      for (int i = 0; i < 2; ++i) {
+        if (p[i].fd < 0 || (p[i].revents & (POLLIN | POLLHUP)) == 0) continue;
+        const ssize_t n = read(p[i].fd, buffer, sizeof buffer);
+        if (n > 0) into[i]->append(buffer, static_cast<size_t>(n));
+        if (n <= 0) {
+          close(p[i].fd);
+          p[i].fd = -1;
+          --open_pipes;
+        }
+      }
     }
-    if (std::chrono::steady_clock::now() > deadline) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!signalled && now - began >= start.after) {
+      kill(child, start.signal);
+      signalled = true;
+    }
+    if (now > deadline) {
       kill(child, SIGKILL);
       break;
     }
   }
-  close(pipe_fds[0]);
+  for (const pollfd& fd : p)
+    if (fd.fd >= 0) close(fd.fd);
   int status = 0;
   waitpid(child, &status, 0);
   outcome.exited = WIFEXITED(status);
   outcome.code = outcome.exited ? WEXITSTATUS(status) : -1;
   return outcome;
+}
+
+Outcome RunKxhost(const std::vector<std::string>& args) {
+  return RunKxhost(Start{args});
 }
 
 TEST(KxhostStartTest, EveryFailureToStartIsASentenceAndANonZeroExit) {
@@ -109,6 +151,109 @@ TEST(KxhostStartTest, EveryFailureToStartIsASentenceAndANonZeroExit) {
     const size_t at = outcome.error.find("kxhost: ");
     ASSERT_NE(at, std::string::npos) << outcome.error;
     EXPECT_EQ(outcome.error.substr(at, outcome.error.find('\n', at) - at), c.says);
+  }
+  fs::remove_all(folder);
+}
+
+// No display variable at all, as in a plain ssh session or a build container.
+const std::vector<std::string> kNoDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+
+TEST(KxhostStartTest, HelpVersionAndAWrongOptionAreAnsweredWithoutADisplay) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int code;
+    const char* output;  // a pattern for the whole standard output
+    const char* error;   // and for the standard error
+  } cases[] = {
+      {"help", {"--help"}, 0, "用法: kxhost [^]*--version[^]*", ""},
+      {"short help", {"-h"}, 0, "用法: kxhost [^]*", ""},
+      {"version", {"--version"}, 0, "kxhost [0-9]+\\.[0-9]+\\.[0-9]+\n", ""},
+      {"help after other options", {"--db", "/tmp/x.sqlite", "--help"}, 0, "用法: kxhost [^]*", ""},
+      {"wrong option", {"--verbose"}, 2, "", "kxhost: 不认识的选项: --verbose\n用法: kxhost [^]*"},
+      {"missing value", {"--ini"}, 2, "", "kxhost: 选项 --ini 缺少取值\n用法: kxhost [^]*"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome outcome = RunKxhost(Start{c.args, kNoDisplay});
+    ASSERT_TRUE(outcome.exited) << outcome.error;
+    EXPECT_EQ(outcome.code, c.code) << outcome.error;
+    EXPECT_TRUE(std::regex_match(outcome.output, std::regex(c.output))) << outcome.output;
+    EXPECT_TRUE(std::regex_match(outcome.error, std::regex(c.error))) << outcome.error;
+  }
+}
+
+// A host started without --ini reads the user's own settings file, wherever the program lies.
+TEST(KxhostStartTest, WithoutIniTheHostReadsTheUsersOwnSettings) {
+  const fs::path folder = fs::temp_directory_path() / ("kxhost-xdg-" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder / "kxhost");
+  const std::string ini = (folder / "kxhost" / "kxhost.ini").string();
+  std::ofstream(ini, std::ios::binary) << "[Host]\nUser=a\rb\n";
+  const Outcome outcome =
+      RunKxhost(Start{{"--screenshots", (folder / "shots").string()},
+                      {"XDG_CONFIG_HOME=" + folder.string(), "QT_QPA_PLATFORM=offscreen"}});
+  ASSERT_TRUE(outcome.exited) << outcome.error;
+  EXPECT_EQ(outcome.code, 2);
+  EXPECT_NE(outcome.error.find("kxhost: 设置文件 " + ini + " 不能使用"), std::string::npos)
+      << outcome.error;
+  fs::remove_all(folder);
+}
+
+// A fault at start is told on the standard error and ends the host; no message box waits for a
+// click that no one can give on a host without a display.
+TEST(KxhostStartTest, AFaultAtStartEndsTheHostWithExitOne) {
+  const fs::path folder = fs::temp_directory_path() / ("kxhost-fault-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  const std::string foreign = (folder / "foreign.sqlite").string();
+  std::ofstream(foreign, std::ios::binary) << std::string(4096, 'x');
+  const std::string ini = (folder / "kxhost.ini").string();
+  std::ofstream(ini) << "";
+  const Outcome outcome =
+      RunKxhost(Start{{"--ini", ini, "--db", foreign}, {"QT_QPA_PLATFORM=offscreen"}});
+  ASSERT_TRUE(outcome.exited) << outcome.error;
+  EXPECT_EQ(outcome.code, 1);
+  EXPECT_NE(outcome.error.find("kxhost: 无法打开数据库 " + foreign), std::string::npos)
+      << outcome.error;
+  fs::remove_all(folder);
+}
+
+// SIGTERM and SIGINT end the host at whatever moment they come: while it opens its database,
+// with the navigation window up, and while the login dialog of a team server waits. It ends by
+// itself (freeing its windows and its display block), with the code a shell gives for the
+// signal.
+TEST(KxhostStartTest, StopSignalsEndTheHostCleanlyAtAnyMoment) {
+  using std::chrono::milliseconds;
+  const fs::path folder = fs::temp_directory_path() / ("kxhost-stop-" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string ini = (folder / "kxhost.ini").string();
+  std::ofstream(ini) << "";
+  const std::string db = (folder / "demo.sqlite").string();
+  const std::vector<std::string> local = {"--ini", ini, "--db", db};
+  // Nothing listens there: the login dialog is shown before the server is reached.
+  const std::vector<std::string> team = {"--ini", ini, "--server", "https://127.0.0.1:9"};
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int signal;
+    milliseconds after;
+  } cases[] = {
+      {"terminated while starting", local, SIGTERM, milliseconds(30)},
+      {"interrupted while starting", local, SIGINT, milliseconds(400)},
+      {"terminated with the window up", local, SIGTERM, milliseconds(4000)},
+      {"interrupted with the window up", local, SIGINT, milliseconds(4000)},
+      {"terminated at the login dialog", team, SIGTERM, milliseconds(1500)},
+      {"interrupted at the login dialog", team, SIGINT, milliseconds(1500)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome outcome =
+        RunKxhost(Start{c.args, {"QT_QPA_PLATFORM=offscreen"}, c.signal, c.after});
+    ASSERT_TRUE(outcome.exited) << outcome.error;
+    EXPECT_EQ(outcome.code, 128 + c.signal) << outcome.error;
+    EXPECT_EQ(outcome.error.find("kxhost: "), std::string::npos) << outcome.error;
+    EXPECT_FALSE(fs::exists("/dev/shm/GlobalMemoryVariantOf" + std::to_string(outcome.pid)));
   }
   fs::remove_all(folder);
 }
