@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -15,11 +16,14 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 #include "desktop/platform/file_dialogs.h"
 #include "desktop/platform/message_box.h"
+#include "desktop/platform/qt_translations.h"
 #include "desktop/tests/qt_test_env.h"
 #include "host/waitform.h"
 #include "toolkit/stdctrls.h"
@@ -229,6 +233,115 @@ TEST_F(QtTest, ASaveDialogProposesTheScreensNameAndFilter) {
   EXPECT_EQ(QFileInfo(proposed).fileName().toStdString(), "回购结息导入模板.xls");
   EXPECT_EQ(save.FileName,
             QDir(QString::fromStdString(folder)).filePath("回购结息导入模板.xls").toStdString());
+}
+
+// Qt's own texts in a file dialog and a button box, read as a person sees them.
+struct QtTexts {
+  std::string look_in, file_name, reject, ok, cancel;
+};
+
+QtTexts ShownQtTexts(QtPlatform& platform) {
+  QtTexts texts;
+  platform.SetWindowHook([&](QWidget& window) {
+    auto& dialog = static_cast<QFileDialog&>(window);
+    texts.look_in = dialog.labelText(QFileDialog::LookIn).toStdString();
+    texts.file_name = dialog.labelText(QFileDialog::FileName).toStdString();
+    texts.reject = dialog.labelText(QFileDialog::Reject).toStdString();
+    dialog.reject();
+  });
+  tk::TOpenDialog open(nullptr);
+  open.Execute();
+  platform.SetWindowHook(nullptr);
+  QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  texts.ok = box.button(QDialogButtonBox::Ok)->text().toStdString();
+  texts.cancel = box.button(QDialogButtonBox::Cancel)->text().toStdString();
+  return texts;
+}
+
+TEST_F(QtTest, QtsOwnDialogTextsSpeakChineseAndStayEnglishWithoutTheCatalogues) {
+  {
+    QtTranslations translations;
+    const QString installed = translations.Install(QLocale(QLocale::Chinese, QLocale::China));
+    if (installed.isEmpty()) GTEST_SKIP() << "Qt's translations are not installed";
+    EXPECT_EQ(installed.toStdString(), "zh_CN");
+    const QtTexts zh = ShownQtTexts(Platform());
+    EXPECT_EQ(zh.look_in, "查找范围：");
+    EXPECT_EQ(zh.file_name, "文件名称(&N)：");
+    EXPECT_EQ(zh.reject, "取消");
+    EXPECT_EQ(zh.ok, "确定");
+    EXPECT_EQ(zh.cancel, "取消");
+  }
+  // A locale Qt has no catalogue for takes the program's own language.
+  {
+    QtTranslations translations;
+    EXPECT_EQ(translations.Install(QLocale::c()).toStdString(), "zh_CN");
+  }
+  // Without the catalogues nothing fails and Qt's texts stay English.
+  QtTranslations missing;
+  EXPECT_EQ(missing.Install(QLocale(QLocale::Chinese, QLocale::China), "/nonexistent/translations")
+                .toStdString(),
+            "");
+  const QtTexts en = ShownQtTexts(Platform());
+  EXPECT_EQ(en.look_in, "Look in:");
+  EXPECT_EQ(en.cancel, "Cancel");
+}
+
+// A variable set for one test and put back after it.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST_F(QtTest, FileDialogsStartInTheDocumentsFolderThenWhereTheLastChoiceWas) {
+  const QString home = QDir::tempPath() + QStringLiteral("/kxhost-home-%1").arg(getpid());
+  QDir(home).removeRecursively();
+  ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Documents")));
+  ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/exports")));
+  const ScopedEnv home_env("HOME", home.toStdString());
+  const ScopedEnv config_env("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toStdString());
+  std::vector<std::string> started_in;
+  QString choose;  // the file the dialog is answered with; empty: cancelled
+  Platform().SetWindowHook([&](QWidget& window) {
+    auto& dialog = static_cast<QFileDialog&>(window);
+    started_in.push_back(dialog.directory().absolutePath().toStdString());
+    if (choose.isEmpty()) {
+      dialog.reject();
+      return;
+    }
+    dialog.selectFile(choose);
+    QMetaObject::invokeMethod(&dialog, "accept");
+  });
+  tk::TSaveDialog save(nullptr);
+  save.FileName = "回购信息.xlsx";
+  choose = home + QStringLiteral("/exports/回购信息.xlsx");
+  ASSERT_TRUE(save.Execute());
+  choose.clear();
+  tk::TOpenDialog open(nullptr);
+  EXPECT_FALSE(open.Execute());  // a cancelled dialog changes nothing
+  tk::TSaveDialog again(nullptr);
+  again.FileName = "回购流水.xlsx";
+  EXPECT_FALSE(again.Execute());
+  // A folder the request names still wins.
+  tk::TOpenDialog named(nullptr);
+  named.InitialDir = home.toStdString();
+  EXPECT_FALSE(named.Execute());
+  const std::string h = home.toStdString();
+  EXPECT_EQ(started_in,
+            (std::vector<std::string>{h + "/Documents", h + "/exports", h + "/exports", h}));
+  QDir(home).removeRecursively();
 }
 
 TEST_F(QtTest, ACancelledOpenDialogGivesNothing) {
