@@ -135,6 +135,13 @@ std::string TCurrencyEdit::GetText() const {
 }
 
 void TCurrencyEdit::SetText(std::string_view text) {
+  // A box emptied while the person is in it stays empty, so the digits typed next are the
+  // whole number; a "0.00" left there would take them in front of it.
+  if (editing_ && PlainNumber(text).empty()) {
+    value_ = 0;
+    TCustomEdit::SetText("");
+    return;
+  }
   SetValue(ParseNumber(text));
 }
 

@@ -54,7 +54,8 @@ class TCurrencyEdit : public TCustomEdit {
 
   // The text of a field is its formatted value when it is not being edited.
   std::string GetText() const override;
-  // Reads a number from the text ("1,234.50" included); non-numbers give 0.
+  // Reads a number from the text ("1,234.50" included); non-numbers give 0. An empty text
+  // while the field is being edited leaves it empty (value 0) for the next typing.
   void SetText(std::string_view text) override;
 
  protected:

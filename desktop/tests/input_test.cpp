@@ -5,9 +5,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 #include "desktop/tests/qt_test_env.h"
+#include "toolkit/numedit.h"
 #include "toolkit/stdctrls.h"
 
 namespace kx::desktop::testing {
@@ -140,6 +142,85 @@ TEST_F(InputForm, CtrlCCopiesTheSelectionThroughTheModel) {
   code->SelectAll();
   QTest::keyClick(FocusWidget(), Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(tk::Application().ClipboardText(), "HG20240101");
+}
+
+// An amount box as the editors set it up, between two text fields.
+class AmountForm : public QtTest {
+ public:
+  AmountForm() {
+    form = MakeForm(300, 120);
+    before = Place<tk::TEdit>(form.get(), 10, 10, 150, 21);
+    amount = Place<tk::TCurrencyEdit>(form.get(), 10, 40, 150, 21);
+    amount->SetMaxValue(999999999999.99);
+    amount->SetDisplayFormat(",0.00");
+    after = Place<tk::TEdit>(form.get(), 10, 70, 150, 21);
+  }
+  ~AmountForm() override { form.reset(); }
+
+  std::string Shown() const { return As<QLineEdit>(amount)->text().toStdString(); }
+
+  std::unique_ptr<tk::TForm> form;
+  tk::TEdit* before = nullptr;
+  tk::TCurrencyEdit* amount = nullptr;
+  tk::TEdit* after = nullptr;
+};
+
+TEST_F(AmountForm, ReachedByTabTheNumberIsSelectedSoTypingReplacesIt) {
+  amount->SetValue(50000);
+  form->Show();
+  before->SetFocus();
+  QTest::keyClick(FocusWidget(), Qt::Key_Tab);
+  ASSERT_TRUE(amount->Focused());
+  auto* line = As<QLineEdit>(amount);
+  EXPECT_EQ(line->text().toStdString(), "50000.00");
+  EXPECT_EQ(line->selectedText().toStdString(), "50000.00");
+  QTest::keyClicks(FocusWidget(), "1000000");
+  QTest::keyClick(FocusWidget(), Qt::Key_Tab);
+  EXPECT_TRUE(after->Focused());
+  EXPECT_EQ(Shown(), "1,000,000.00");
+  EXPECT_DOUBLE_EQ(amount->Value(), 1000000);
+}
+
+// However the box is emptied, by the person's keys or by the screen while the person is in it,
+// what is typed next is the whole number.
+TEST_F(AmountForm, AClearedBoxTakesTheTypedNumberAsItStands) {
+  const struct {
+    const char* name;
+    std::function<void(AmountForm&)> clear;
+  } cases[] = {
+      {"select all and Backspace",
+       [](AmountForm&) {
+         QTest::keyClick(FocusWidget(), Qt::Key_A, Qt::ControlModifier);
+         QTest::keyClick(FocusWidget(), Qt::Key_Backspace);
+       }},
+      {"End, then Backspace to the start",
+       [](AmountForm& f) {
+         QTest::keyClick(FocusWidget(), Qt::Key_End);
+         for (size_t i = f.Shown().size(); i > 0; --i)
+           QTest::keyClick(FocusWidget(), Qt::Key_Backspace);
+       }},
+      {"Home, then Delete to the end",
+       [](AmountForm& f) {
+         QTest::keyClick(FocusWidget(), Qt::Key_Home);
+         for (size_t i = f.Shown().size(); i > 0; --i)
+           QTest::keyClick(FocusWidget(), Qt::Key_Delete);
+       }},
+      {"the screen clears it", [](AmountForm& f) { f.amount->Clear(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    amount->SetValue(50000);
+    form->Show();
+    QTest::mouseClick(WidgetOf(amount), Qt::LeftButton);
+    ASSERT_TRUE(amount->Focused());
+    c.clear(*this);
+    EXPECT_EQ(Shown(), "");
+    QTest::keyClicks(FocusWidget(), "1000000");
+    EXPECT_EQ(Shown(), "1000000");
+    QTest::keyClick(FocusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(Shown(), "1,000,000.00");
+    EXPECT_DOUBLE_EQ(amount->Value(), 1000000);
+  }
 }
 
 }  // namespace

@@ -108,6 +108,23 @@ TEST(CurrencyEdit, ZeroCountsAsZeroAndReadOnlyRefusesTyping) {
   EXPECT_EQ(f.edt->Text(), "");
 }
 
+TEST(CurrencyEdit, ClearedWhileEditingTheTypedDigitsAreTheWholeNumber) {
+  AmountForm f;
+  f.edt->SetValue(50000);
+  f.edt->SetFocus();
+  f.edt->Clear();
+  EXPECT_EQ(f.edt->Text(), "");
+  EXPECT_DOUBLE_EQ(f.edt->Value(), 0);
+  f.edt->TypeText("1000000");
+  f.other->SetFocus();
+  EXPECT_EQ(f.edt->Text(), "1,000,000.00");
+  // Cleared and left as it is, the box holds 0.
+  f.edt->SetFocus();
+  f.edt->Clear();
+  f.other->SetFocus();
+  EXPECT_EQ(f.edt->Text(), "0.00");
+}
+
 TEST(ComboEdit, TheButtonWorksAlsoWhenReadOnly) {
   TForm form(nullptr);
   auto* edt = new TComboEdit(&form);
