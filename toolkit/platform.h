@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "toolkit/control.h"
+#include "toolkit/graphics.h"
 #include "toolkit/peer.h"
 
 namespace tk {
@@ -87,6 +88,11 @@ class Platform {
   virtual void PopupMenu(TPopupMenu& /*menu*/, int /*x*/, int /*y*/) {}
   // A peer for a control that is about to show; null for none.
   virtual std::unique_ptr<ControlPeer> CreatePeer(TControl& /*control*/) { return nullptr; }
+  // How many pixels the text takes drawn in the font: what a renderer draws, or the headless
+  // estimate (TextExtent) where nothing is drawn.
+  virtual int TextWidth(const TFont& font, std::string_view text) const {
+    return TextExtent(font, text).X;
+  }
 };
 
 // The default: no screen. Modal forms return at once with whatever their

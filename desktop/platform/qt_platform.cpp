@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -167,6 +168,10 @@ std::optional<std::string> QtPlatform::SaveFileDialog(const tk::FileDialogReques
   std::optional<std::string> chosen = FileDialog(*this, request, true);
   if (chosen) last_file_folder_ = QFileInfo(ToQ(*chosen)).absolutePath();
   return chosen;
+}
+
+int QtPlatform::TextWidth(const tk::TFont& font, std::string_view text) const {
+  return QFontMetrics(ToQFont(font)).horizontalAdvance(ToQ(text));
 }
 
 std::string QtPlatform::ClipboardText() {

@@ -39,6 +39,7 @@ class QtPlatform : public tk::Platform {
   void ProcessMessages() override;
   void PopupMenu(tk::TPopupMenu& menu, int x, int y) override;
   std::unique_ptr<tk::ControlPeer> CreatePeer(tk::TControl& control) override;
+  int TextWidth(const tk::TFont& font, std::string_view text) const override;
 
   // Called once a modal form, message box, file dialog or pop-up menu is on screen and
   // waits for the user, with its window: tests act on it there and screenshots grab it.

@@ -24,6 +24,7 @@
 
 #include "desktop/app/accrual_dialog.h"
 #include "desktop/app/host_application.h"
+#include "desktop/platform/grid_model.h"
 #include "desktop/platform/widget_peer.h"
 #include "desktop/tests/qt_test_env.h"
 #include "host/combobook.h"
@@ -582,7 +583,10 @@ TEST_F(HostTest, TheColumnsComeBackAsThePersonLeftThemAfterARestart) {
   QHeaderView* header = view->horizontalHeader();
   const int number = ColumnTitled(*view->model(), "合同编号");
   const int account = ColumnTitled(*view->model(), "账套");
+  const int balance = ColumnTitled(*view->model(), "合同本金余额");
   header->resizeSection(account, 240);
+  // Narrower than its amounts: the person's width wins over the widening of the first fill.
+  header->resizeSection(balance, 50);
   header->moveSection(number, 0);
   Settle();
   auto titles = [](QAbstractItemModel& model) {
@@ -602,6 +606,48 @@ TEST_F(HostTest, TheColumnsComeBackAsThePersonLeftThemAfterARestart) {
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(titles(*view->model()), moved);
   EXPECT_EQ(view->columnWidth(ColumnTitled(*view->model(), "账套")), 240);
+  EXPECT_EQ(view->columnWidth(ColumnTitled(*view->model(), "合同本金余额")), 50);
+}
+
+// On their first fill the lists widen the columns whose titles or values would be cut, so every
+// amount and date shows whole; the others keep the widths the lists give them.
+TEST_F(HostTest, EveryTitleAndValueOfTheListsShowsWhole) {
+  const struct {
+    int category;
+    const char* list;
+  } lists[] = {{1, kContracts}, {2, kFlows}, {3, kInterest}};
+  const kx::data::DateTime today = BusinessDate();
+  for (const auto& l : lists) {
+    SCOPED_TRACE(l.list);
+    ChooseCategory(l.category);
+    // The day's lists may be empty: the first fill that brings rows is the one that widens.
+    if (l.category == 2) AdvancedQuery(today.AddDays(-3650), today.AddDays(3650));
+    for (int back = 1; back < 60 && List(l.list).rowCount() == 0; ++back) {
+      Control<tk::TDateTimePicker>("dtpDate")->SetDateByUser(today.AddDays(-back));
+      Settle();
+    }
+    QTableView* view = ListView(l.list);
+    ASSERT_NE(view, nullptr);
+    QAbstractItemModel& model = *view->model();
+    ASSERT_GT(model.rowCount(), 0);
+    std::vector<std::string> cut;
+    for (int c = 0; c < model.columnCount(); ++c) {
+      if (view->isColumnHidden(c)) continue;
+      const QString title = model.headerData(c, Qt::Horizontal).toString();
+      // The cell's text has two pixels of margin on each side.
+      const int room = view->columnWidth(c) - 4;
+      const QFontMetrics header(view->horizontalHeader()->font());
+      if (header.horizontalAdvance(title) > room) cut.push_back(title.toStdString());
+      for (int r = 0; r < model.rowCount(); ++r) {
+        const QModelIndex index = model.index(r, c);
+        const QString text = index.data().toString();
+        const QFontMetrics cell(index.data(Qt::FontRole).value<QFont>());
+        if (FittedCellText(text, cell, room) != text)
+          cut.push_back(title.toStdString() + ": " + text.toStdString());
+      }
+    }
+    EXPECT_EQ(cut, std::vector<std::string>{});
+  }
 }
 
 // The host on a database file, so that the test can lay the books out from a session of its

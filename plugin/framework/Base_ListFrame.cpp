@@ -370,6 +370,7 @@ void TBaseListFrame::RefreshData(Variant NodeID) {
   if (shown != dsData->DataSet()) dsData->SetDataSet(shown);
   if (shown && shown->Active()) key_from_recordset_ = KeyFromRecordsetNeeded();
   PruneSelection();
+  if (shown && shown->Active() && !widths_fitted_) FitColumnWidths();
   if (shown && shown->Active()) {
     if (look_field_.empty()) {
       if (shown->FieldCount() > 0) SetLookField(shown->Fields(0)->FieldName());

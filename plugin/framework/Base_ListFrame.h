@@ -10,7 +10,9 @@
 // Failures: an exception of the OnRefresh handler leaves the display and the mouse cursor
 // restored and then propagates; exceptions of node events reach the toolkit's handler.
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -172,6 +174,15 @@ class TBaseListFrame : public tk::TFrame {
   // "code_name", users their names).
   void FillColumnDictionary(std::string_view fieldName, std::string_view dictionary);
 
+  // Column widths. Until a refresh first brings rows, every refresh widens a data column whose
+  // title or shown values do not fit in it to the widest of them; a column is never made
+  // narrower than its specification's width, and one whose width the user set keeps it.
+  void KeepColumnWidth(const tk::TColumnEh& column);
+  // The width to remember for a column: its width, except that a width the frame widened it to
+  // and the user has not changed since is remembered as the column's own width, so that the
+  // next start fits it to the rows of that day.
+  int LayoutWidth(const tk::TColumnEh& column) const;
+
   // The keys the selection provider allows for the action `act` ("delete"), in its order;
   // empty without a provider or when it allows none. A count larger than the keys it gave
   // is cut to the keys there are.
@@ -241,6 +252,8 @@ class TBaseListFrame : public tk::TFrame {
   // Column visibility.
   void ColumnVisibilityClick(tk::TMenuItem* item);
   tk::TMenuItem* VisibilityRoot(bool create);
+  // Widths.
+  void FitColumnWidths();
 
   std::string id_;
   std::string look_field_;
@@ -262,6 +275,11 @@ class TBaseListFrame : public tk::TFrame {
   tk::TNotifyEvent previous_popup_;
   // The data set whose display a running refresh suspended; cleared if it is freed meanwhile.
   tk::TDataSet* suspended_ = nullptr;
+  // Widths, by upper-case field name: fitted once rows came; the columns whose width the
+  // user set; and for a widened column its own width and the width it was given.
+  bool widths_fitted_ = false;
+  std::set<std::string> kept_widths_;
+  std::map<std::string, std::pair<int, int>> widened_;
 };
 
 // The column specification text split into entries, already upper-cased: at ";" when the

@@ -58,7 +58,7 @@ void SaveColumnLayout(const TBaseListFrame& frame, std::string_view user, std::s
     const tk::TColumnEh& column = *columns[i];
     if (FrameOwnColumn(column)) continue;
     ini.Set(section, Key(column),
-            std::to_string(i) + "," + std::to_string(column.Width()) + "," +
+            std::to_string(i) + "," + std::to_string(frame.LayoutWidth(column)) + "," +
                 (column.Visible() ? "1" : "0"));
   }
   ini.Save(path);
@@ -94,7 +94,11 @@ void RestoreColumnLayout(TBaseListFrame& frame, std::string_view user, std::stri
 
   columns.BeginUpdate();
   for (std::size_t i = 0; i < order.size(); ++i) order[i]->SetIndex(static_cast<int>(i));
-  for (const auto& [column, entry] : stored) column->SetWidth(entry.width);
+  for (const auto& [column, entry] : stored) {
+    // A width other than the column's own is the user's: the first fill leaves it.
+    if (entry.width != column->Width()) frame.KeepColumnWidth(*column);
+    column->SetWidth(entry.width);
+  }
   const bool anyShown = std::any_of(order.begin(), order.end(), [&](tk::TColumnEh* column) {
     const auto found = stored.find(column);
     return found == stored.end() ? column->Visible() : found->second.visible;

@@ -4,7 +4,9 @@
 // is stored under its field name, so a list whose query gains or loses a column keeps the
 // rest: a stored field the list no longer shows is skipped, a column never stored keeps its
 // place and its defaults. The columns the frame makes itself (serial number, tick box) are
-// left alone.
+// left alone. A stored width other than the column's own is the user's and wins over the
+// widening of the first fill; a width the frame widened to is stored as the column's own, so
+// the next start widens it to that day's rows.
 //
 // Failures: an unreadable or unwritable ini file leaves the columns as they are; nothing is
 // reported (the layout is a convenience, not data).

@@ -61,8 +61,6 @@ class ContractListTest : public ContractTest, protected ListInForm<TFramTrade_ZQ
 };
 
 TEST_F(ContractListTest, ColumnsShowTheirLabelsAndFormats) {
-  frame->RefreshList();
-  ASSERT_EQ(Rows(), 3);
   std::vector<std::string> titles;
   for (int i = 0; i < frame->DBGridEh1->Columns().Count(); ++i)
     titles.push_back(frame->DBGridEh1->Columns()[i]->Title().Caption());
@@ -72,7 +70,8 @@ TEST_F(ContractListTest, ColumnsShowTheirLabelsAndFormats) {
                 "提前购回日", "年利率(%)", "合同本金余额", "科目编码", "席位代码", "股东代码",
                 "执行券商", "是否为金融机构", "回购代码", "处理标志", "修改人"}));
   EXPECT_EQ(frame->DBGridEh1->FrozenCols(), 2);
-  // Field, width and alignment of each column, in the grid's order.
+  // Field, width and alignment of each column, in the grid's order, as the list makes them
+  // (the first fill may widen them to their values).
   const std::vector<std::string> layout = ColumnLayout(*frame, false);
   EXPECT_EQ(layout,
             (std::vector<std::string>{
@@ -81,6 +80,8 @@ TEST_F(ContractListTest, ColumnsShowTheirLabelsAndFormats) {
                 "en_nll 80 right", "en_ye 100 right", "vc_mxkm 80 left", "vc_xwdm 100 left",
                 "vc_gddm 100 left", "vc_qsbh 100 center", "l_sfjrjg 120 center",
                 "vc_hgdm 100 center", "L_CLBZ 80 center", "vc_llr 100 center"}));
+  frame->RefreshList();
+  ASSERT_EQ(Rows(), 3);
 
   const std::pair<const char*, const char*> shown[] = {
       {"L_ZTBH", "1001_稳健增利"}, {"L_SCLB", "深圳"},  {"L_YWLB", "融券"},

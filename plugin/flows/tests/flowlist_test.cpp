@@ -24,8 +24,7 @@ class FlowListTest : public FlowTest, protected ListInForm<TFramTrade_ZQZYHGJY_H
 
 TEST_F(FlowListTest, ColumnsShowTheirLabelsAndFormats) {
   server().ListFlows({{12, 345, "MR"}, {12, 346, "ZJ"}, {20, 400, "JX"}, {20, 401, "HK"}});
-  frame->RefreshList();
-  ASSERT_EQ(Rows(), 4);
+  // As the list makes its columns; the first fill may widen them to their values.
   const std::vector<std::string> layout = ColumnLayout(*frame, true);
   EXPECT_EQ(
       layout,
@@ -34,6 +33,8 @@ TEST_F(FlowListTest, ColumnsShowTheirLabelsAndFormats) {
           "vc_xmbh 合同编号 100 left", "d_date 业务日期 80 center", "en_bjbd 本金变动 80 right",
           "en_lxbd 利息变动 80 right", "en_fy 费用 80 right", "en_yj 佣金 80 right",
           "vc_bfzh 资金账户 120 center", "L_CLBZ 处理标志 80 center", "vc_llr 修改人 100 center"}));
+  frame->RefreshList();
+  ASSERT_EQ(Rows(), 4);
   EXPECT_EQ(frame->DBGridEh1->FrozenCols(), 2);
   EXPECT_EQ(frame->LookField(), "L_BH;L_LSBH");
 
