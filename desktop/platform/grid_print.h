@@ -1,8 +1,11 @@
 #pragma once
 // Printing a grid's report on pages: a heading (the caption, and the title below it when they
 // differ), the column titles on every page, the rows as the grid shows them, and "第 n 页 / 共
-// m 页" at the foot. Columns keep the grid's widths; the page turns to landscape when they do
-// not fit upright, and the table is scaled down when they fit neither way.
+// m 页" at the foot. A printed value is never cut: each column is as wide as its widest value or
+// title. When the columns do not fit upright the page turns to landscape; when they do not fit
+// that way either the table is scaled down, to no less than kMinScale where print stays
+// readable; beyond that the columns are wrapped onto further pages, each page of rows followed
+// by the pages of its further columns.
 //
 // The same painting serves the print preview, a printer and a PDF file. The report must stay
 // valid while pages are painted.
@@ -10,6 +13,7 @@
 #include <QPageLayout>
 #include <QString>
 #include <functional>
+#include <vector>
 
 #include "host/grid_report.h"
 
@@ -20,6 +24,8 @@ namespace kx::desktop {
 
 class GridPages {
  public:
+  static constexpr double kMinScale = 0.6;
+
   GridPages(const kx::host::GridReport& report, QString title, QString caption, QFont font);
 
   // The orientation the columns need on a page of this size and margins.
@@ -38,8 +44,9 @@ class GridPages {
   const kx::host::GridReport& report_;
   QString title_;
   QString caption_;
-  QFont font_;
-  int table_width_ = 0;  // grid pixels
+  QFont body_, bold_, heading_;
+  std::vector<double> widths_;  // printed width of each column, in grid pixels
+  double table_width_ = 0;
 };
 
 }  // namespace kx::desktop
