@@ -33,16 +33,19 @@ std::filesystem::path XdgFolder(const char* variable, const char* fallback) {
   return std::filesystem::path(home ? home : ".") / fallback;
 }
 
-// A copy made once: the user's own file, once there, is never overwritten.
-void AdoptOlderIni(const std::string& older, const std::string& target) {
-  if (older.empty() || older == target) return;
+// The user's own file goes in a folder of its own, made when missing, so that the layouts and
+// the server's address can be written there; the file an earlier kxhost kept is copied once,
+// and the user's file, once there, is never overwritten.
+void PrepareOwnIni(const std::string& older, const std::string& target) {
+  namespace fs = std::filesystem;
   std::error_code ec;
-  if (std::filesystem::exists(target, ec) || !std::filesystem::is_regular_file(older, ec)) return;
-  std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
-  std::filesystem::copy_file(older, target, std::filesystem::copy_options::skip_existing, ec);
-  if (!ec)
-    std::filesystem::permissions(
-        target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
+  const fs::path folder = fs::path(target).parent_path();
+  if (!folder.empty() && fs::create_directories(folder, ec))
+    fs::permissions(folder, fs::perms::owner_all, ec);
+  if (older.empty() || older == target || fs::exists(target, ec) || !fs::is_regular_file(older, ec))
+    return;
+  fs::copy_file(older, target, fs::copy_options::skip_existing, ec);
+  if (!ec) fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, ec);
 }
 
 }  // namespace
@@ -148,7 +151,7 @@ ParsedOptions ParseHostOptions(const std::vector<std::string>& args, const std::
   }
   if (o.help || o.version) return parsed;
   o.ini = ini.value_or(default_ini);
-  if (!ini) AdoptOlderIni(older_ini, o.ini);
+  if (!ini) PrepareOwnIni(older_ini, o.ini);
   const kx::host::IniFile file = kx::host::IniFile::Load(o.ini);
   if (!file.Fault().empty()) {
     parsed.error = "设置文件 " + o.ini + " 不能使用：" + file.Fault();

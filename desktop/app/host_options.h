@@ -44,9 +44,10 @@ struct ParsedOptions {
 };
 
 // `default_ini` is where the ini file is when --ini does not say; `data_home` the folder
-// of the embedded database by default (its kxrepo.sqlite). When `default_ini` does not exist
-// yet and `older_ini` (the file an earlier kxhost kept beside the program) does, that one is
-// copied to `default_ini` first, so a user keeps the settings and layouts made before.
+// of the embedded database by default (its kxrepo.sqlite). Without --ini the folder of
+// `default_ini` is made when missing, and when `default_ini` does not exist yet and `older_ini`
+// (the file an earlier kxhost kept beside the program) does, that one is copied to
+// `default_ini` first, so a user keeps the settings and layouts made before.
 // --help and --version are answered without reading any file.
 ParsedOptions ParseHostOptions(const std::vector<std::string>& args, const std::string& default_ini,
                                const std::string& data_home, const std::string& older_ini = {});

@@ -150,9 +150,18 @@ TEST(HostOptionsTest, TheIniIsTheUsersOwnAndAnOlderOneBesideTheProgramIsCopiedOn
   const std::string own = DefaultIniFile();
   EXPECT_EQ(own, (folder / "config" / "kxhost" / "kxhost.ini").string());
 
+  // Without an older file the folder is made, so the host can write the file later.
+  ParsedOptions parsed = ParseHostOptions({}, own, "/data", (folder / "none.ini").string());
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_TRUE(fs::is_directory(fs::path(own).parent_path()));
+  EXPECT_EQ(fs::status(fs::path(own).parent_path()).permissions() & fs::perms::all,
+            fs::perms::owner_all);
+  EXPECT_FALSE(fs::exists(own));
+  EXPECT_EQ(parsed.options.user, "admin");
+
   const std::string older = (folder / "kxhost.ini").string();
   std::ofstream(older) << "[Host]\nUser=operator\n";
-  ParsedOptions parsed = ParseHostOptions({}, own, "/data", older);
+  parsed = ParseHostOptions({}, own, "/data", older);
   ASSERT_EQ(parsed.error, "");
   EXPECT_EQ(parsed.options.ini, own);
   EXPECT_EQ(parsed.options.user, "operator");

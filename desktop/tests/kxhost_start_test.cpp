@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -197,6 +198,20 @@ TEST(KxhostStartTest, WithoutIniTheHostReadsTheUsersOwnSettings) {
   EXPECT_EQ(outcome.code, 2);
   EXPECT_NE(outcome.error.find("kxhost: 设置文件 " + ini + " 不能使用"), std::string::npos)
       << outcome.error;
+
+  // A user's first start: the folder is made and the lists' layouts are kept there at the end.
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const Outcome first =
+      RunKxhost(Start{{"--db", (folder / "demo.sqlite").string()},
+                      {"XDG_CONFIG_HOME=" + folder.string(), "QT_QPA_PLATFORM=offscreen"},
+                      SIGTERM,
+                      std::chrono::milliseconds(4000)});
+  ASSERT_TRUE(first.exited) << first.error;
+  EXPECT_EQ(first.code, 128 + SIGTERM) << first.error;
+  std::ifstream kept(ini);
+  const std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("[ColumnLayout:admin:TFramTrade_ZQZYHGJY_Hgxx]"), std::string::npos) << text;
   fs::remove_all(folder);
 }
 
