@@ -11,6 +11,8 @@
 //     does it. refresh_peak_MiB is what the process holds at the refresh's peak above what it
 //     held with the list shown before it (the kernel's peak, reset before each refresh);
 //     peak_per_answer divides it by the answer's size.
+//   - ListFirstFill: a new contract list frame shown and filled for the first time, when it also
+//     widens the columns whose values would be cut (every cell's text measured once).
 // Run with --benchmark_repetitions=3 for medians, one benchmark at a time (--benchmark_filter)
 // for a peak that is its own.
 #include <benchmark/benchmark.h>
@@ -166,6 +168,26 @@ void BM_ListRefresh(benchmark::State& state, const std::string& backend) {
   state.SetItemsProcessed(state.iterations() * kContracts);
 }
 
+void BM_ListFirstFill(benchmark::State& state, const std::string& backend) {
+  Books* b = TheBooks(backend);
+  if (!b) return state.SkipWithError("back end not available");
+  kx::host::SetServerConnection(
+      std::make_shared<kx::host::InProcessServerConnection>(b->server, "admin"));
+  for (auto _ : state) {
+    tk::TForm form(nullptr);
+    form.SetBounds(0, 0, 1000, 600);
+    auto* list =
+        new kx::plugin::TFramTrade_ZQZYHGJY_Hgxx(&form, kx::plugin::QueryParams(&ListParams, 0));
+    list->SetParent(&form);
+    list->SetAlign(tk::alClient);
+    form.Show();
+    list->RefreshList();
+    if (list->DBGridEh1->RowCount() < kContracts) return state.SkipWithError("rows are missing");
+  }
+  kx::host::SetServerConnection(nullptr);
+  state.SetItemsProcessed(state.iterations() * kContracts);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -177,7 +199,8 @@ int main(int argc, char** argv) {
              {"StoredColumns", BM_StoredColumns},
              {"BareParse", BM_BareParse},
              {"ListRoad", BM_ListRoad},
-             {"ListRefresh", BM_ListRefresh}}) {
+             {"ListRefresh", BM_ListRefresh},
+             {"ListFirstFill", BM_ListFirstFill}}) {
       benchmark::RegisterBenchmark((std::string(name) + "/" + backend).c_str(), fn, backend)
           ->Unit(benchmark::kMillisecond);
     }

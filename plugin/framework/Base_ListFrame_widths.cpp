@@ -1,5 +1,7 @@
 // Widths of the list frame's columns: widened on the first fill so that no value is cut.
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 
 #include "plugin/framework/Base_ListFrame.h"
 #include "toolkit/application.h"
@@ -15,6 +17,34 @@ std::string WidthKey(const tk::TColumnEh& column) {
   return kx::data::ToUpperAscii(column.FieldName());
 }
 
+// Widths of the texts of one fill. Where the font draws every digit equally wide (as list fonts
+// do), a text is as wide as its shape with each digit made a 0, so the amounts, dates and
+// numbers of a long list take a few measurements instead of one each.
+class TextWidths {
+ public:
+  TextWidths(const tk::Platform& platform, const tk::TFont& font)
+      : platform_(platform), font_(font) {
+    const int zero = platform_.TextWidth(font_, "0");
+    even_digits_ = true;
+    for (char d = '1'; d <= '9'; ++d)
+      even_digits_ = even_digits_ && platform_.TextWidth(font_, std::string(1, d)) == zero;
+  }
+  int Of(std::string text) {
+    if (even_digits_)
+      for (char& c : text)
+        if (c >= '1' && c <= '9') c = '0';
+    const auto [at, added] = known_.try_emplace(std::move(text), 0);
+    if (added) at->second = platform_.TextWidth(font_, at->first);
+    return at->second;
+  }
+
+ private:
+  const tk::Platform& platform_;
+  const tk::TFont& font_;
+  bool even_digits_ = false;
+  std::unordered_map<std::string, int> known_;
+};
+
 }  // namespace
 
 void TBaseListFrame::KeepColumnWidth(const tk::TColumnEh& column) {
@@ -29,8 +59,8 @@ int TBaseListFrame::LayoutWidth(const tk::TColumnEh& column) const {
 }
 
 void TBaseListFrame::FitColumnWidths() {
-  const tk::Platform& platform = tk::Application().GetPlatform();
   tk::TDBGridEh& grid = *DBGridEh1;
+  TextWidths widths(tk::Application().GetPlatform(), grid.Font());
   const int rows = grid.RowCount();
   tk::TColumnsEh& columns = grid.Columns();
   for (int i = 0; i < columns.Count(); ++i) {
@@ -39,11 +69,10 @@ void TBaseListFrame::FitColumnWidths() {
     // The frame's own columns have fixed widths; tick boxes have no text.
     if (key.empty() || key.front() == '_' || column->Checkboxes() || kept_widths_.count(key))
       continue;
-    int needed = platform.TextWidth(grid.Font(), column->Title().Caption()) + kCellRoom;
+    int needed = widths.Of(column->Title().Caption()) + kCellRoom;
     for (int row = 1; row <= rows; ++row) {
-      const std::string text = grid.CellParams(row, i).Text;
-      if (!text.empty())
-        needed = std::max(needed, platform.TextWidth(grid.Font(), text) + kCellRoom);
+      std::string text = grid.CellParams(row, i).Text;
+      if (!text.empty()) needed = std::max(needed, widths.Of(std::move(text)) + kCellRoom);
     }
     if (needed <= column->Width()) continue;
     const auto earlier = widened_.find(key);
