@@ -105,7 +105,7 @@ int Run(const kx::desktop::ParsedOptions& parsed) {
         // script) has said it on the standard error and ends.
         if (!options.screenshots && kx::desktop::QtReportBackend::HasDisplay())
           QMessageBox::critical(nullptr, QStringLiteral("kxhost"), QString::fromStdString(error));
-        code = 1;
+        code = Stopping() ? StoppedCode() : 1;
       }
     } else if (Stopping()) {
       code = StoppedCode();
