@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -228,6 +229,66 @@ TEST(KxhostStartTest, AFaultAtStartEndsTheHostWithExitOne) {
       RunKxhost(Start{{"--ini", ini, "--db", foreign}, {"QT_QPA_PLATFORM=offscreen"}});
   ASSERT_TRUE(outcome.exited) << outcome.error;
   EXPECT_EQ(outcome.code, 1);
+  EXPECT_NE(outcome.error.find("kxhost: 无法打开数据库 " + foreign), std::string::npos)
+      << outcome.error;
+  fs::remove_all(folder);
+}
+
+// An X server of the test's own, when Xvfb is installed; gone with the object.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    if (access("/usr/bin/Xvfb", X_OK) != 0) return;
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const int null_fd = open("/dev/null", O_WRONLY);
+      dup2(null_fd, STDERR_FILENO);
+      const std::string fd = std::to_string(fds[1]);
+      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", nullptr);
+      _exit(127);
+    }
+    close(fds[1]);
+    // Xvfb writes its display number once it accepts clients.
+    char buffer[16] = {};
+    pollfd p{fds[0], POLLIN, 0};
+    if (poll(&p, 1, 10000) > 0 && read(fds[0], buffer, sizeof buffer - 1) > 0)
+      name_ = ":" + std::string(buffer, strcspn(buffer, "\n"));
+    close(fds[0]);
+  }
+  ~VirtualDisplay() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  // ":<n>", or empty when there is none.
+  const std::string& Name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+// On a display a fault at start is also shown in a message box; a stop signal ends the host
+// while the box waits.
+TEST(KxhostStartTest, AStopSignalEndsTheHostWhileTheStartFaultsBoxIsShown) {
+  VirtualDisplay display;
+  if (display.Name().empty()) GTEST_SKIP() << "Xvfb is not installed";
+  const fs::path folder = fs::temp_directory_path() / ("kxhost-box-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  const std::string foreign = (folder / "foreign.sqlite").string();
+  std::ofstream(foreign, std::ios::binary) << std::string(4096, 'x');
+  const std::string ini = (folder / "kxhost.ini").string();
+  std::ofstream(ini) << "";
+  const Outcome outcome = RunKxhost(Start{{"--ini", ini, "--db", foreign},
+                                          {"DISPLAY=" + display.Name(), "QT_QPA_PLATFORM=xcb"},
+                                          SIGTERM,
+                                          std::chrono::milliseconds(2500)});
+  ASSERT_TRUE(outcome.exited) << outcome.error;
+  EXPECT_EQ(outcome.code, 128 + SIGTERM) << outcome.error;
   EXPECT_NE(outcome.error.find("kxhost: 无法打开数据库 " + foreign), std::string::npos)
       << outcome.error;
   fs::remove_all(folder);
