@@ -29,8 +29,22 @@ namespace kx::desktop {
 
 HostApplication::HostApplication(HostOptions options) : options_(std::move(options)) {}
 
+namespace {
+
+// Where the last file dialog was left, kept for the next start.
+constexpr char kFileFolderKey[] = "FileFolder";
+
+}  // namespace
+
 HostApplication::~HostApplication() {
   FreeWindows();
+  if (platform_ && !platform_->LastFileFolder().isEmpty() &&
+      platform_->LastFileFolder().toStdString() != remembered_folder_) {
+    // Loaded again: the windows just wrote the lists' layouts to the same file.
+    kx::host::IniFile ini = kx::host::IniFile::Load(options_.ini);
+    if (ini.Set("Host", kFileFolderKey, platform_->LastFileFolder().toStdString()))
+      ini.Save(options_.ini);
+  }
   if (platform_) {
     // Widgets of freed controls go now, while the platform still exists.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -110,6 +124,10 @@ bool HostApplication::OpenEmbedded(std::string& error) {
 bool HostApplication::Start(std::string& error, const std::string& plugin_path) {
   platform_ = std::make_unique<QtPlatform>();
   tk::Application().SetPlatform(platform_.get());
+  remembered_folder_ =
+      kx::host::IniFile::Load(options_.ini).Get("Host", kFileFolderKey).value_or("");
+  if (!remembered_folder_.empty() && QDir(QString::fromStdString(remembered_folder_)).exists())
+    platform_->SetLastFileFolder(QString::fromStdString(remembered_folder_));
   tk::Application().SetTitle("债券质押式回购");
   kx::host::SetIniFilename(options_.ini);
   kx::host::SetReportBackend(

@@ -76,6 +76,8 @@ class HostApplication {
   // The first account set the session user has; the lists start with it unless the settings
   // name another.
   long long first_account_set_ = 0;
+  // The folder file dialogs start in, as the settings remembered it at start.
+  std::string remembered_folder_;
 };
 
 // A window as a person sees it: its client area under a title bar with its caption.

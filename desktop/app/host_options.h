@@ -12,6 +12,8 @@
 // A team server asks for a password at start; its address, certificate and the user name
 // are remembered in the ini file once a login succeeds (the password never is).
 //   AccountSet=<number>      the account set the lists start with (the user's first when 0)
+//   FileFolder=<folder>      where the last file dialog was left; the next start's dialogs
+//                            begin there (the documents folder before any)
 // and section [Colors] with Row, EvenRow, SelectedRow, UnverifiedText as 0xBBGGRR numbers.
 #include <optional>
 #include <string>

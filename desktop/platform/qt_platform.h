@@ -64,6 +64,8 @@ class QtPlatform : public tk::Platform {
   // The folder of the file last chosen in a file dialog of this session; empty before.
   // The next dialog without a folder of its own starts there.
   const QString& LastFileFolder() const { return last_file_folder_; }
+  // The folder remembered from an earlier session.
+  void SetLastFileFolder(QString folder) { last_file_folder_ = std::move(folder); }
 
  private:
   class InputRouter;

@@ -24,6 +24,7 @@
 
 #include "desktop/app/accrual_dialog.h"
 #include "desktop/app/host_application.h"
+#include "desktop/platform/file_dialogs.h"
 #include "desktop/platform/grid_model.h"
 #include "desktop/platform/widget_peer.h"
 #include "desktop/tests/qt_test_env.h"
@@ -359,6 +360,35 @@ TEST_F(HostTest, TheContractListIsExportedUnderItsTitleAndPrintedToAPdf) {
   EXPECT_EQ(text->rfind("回购信息\n", 0), 0u) << *text;
   for (const std::string& number : numbers)
     EXPECT_NE(text->find(number), std::string::npos) << number;
+}
+
+// File dialogs begin in the documents folder, then where the person last chose a file, also
+// after a restart.
+TEST_F(HostTest, TheFolderOfTheLastFileChosenIsWhereTheNextStartsDialogsBegin) {
+  kx::host::testing::TempFolder folder;
+  const std::string exports = folder.File("exports");
+  std::filesystem::create_directories(exports);
+  std::vector<std::string> started_in;
+  app->Platform().SetWindowHook([&](QWidget& window) {
+    auto* dialog = qobject_cast<QFileDialog*>(&window);
+    ASSERT_NE(dialog, nullptr);
+    started_in.push_back(dialog->directory().absolutePath().toStdString());
+    dialog->selectFile(QString::fromStdString(exports + "/list.xlsx"));
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  ASSERT_TRUE(Click("btnExcel"));
+  app.reset();
+  Settle();
+  Start();
+  app->Platform().SetWindowHook([&](QWidget& window) {
+    auto* dialog = qobject_cast<QFileDialog*>(&window);
+    ASSERT_NE(dialog, nullptr);
+    started_in.push_back(dialog->directory().absolutePath().toStdString());
+    dialog->reject();
+  });
+  ASSERT_TRUE(Click("btnExcel"));
+  app->Platform().SetWindowHook(nullptr);
+  EXPECT_EQ(started_in, (std::vector<std::string>{DocumentsFolder().toStdString(), exports}));
 }
 
 TEST_F(HostTest, APersonCreatesEditsViewsAndDeletesAContract) {
