@@ -132,6 +132,17 @@ bool ListParams(intptr_t, kxTextSink write, void* sink) {
   return true;
 }
 
+// The contract list on a shown form, as the navigation window shows it; not yet filled.
+kx::plugin::TFramTrade_ZQZYHGJY_Hgxx* ShowList(tk::TForm& form) {
+  form.SetBounds(0, 0, 1000, 600);
+  auto* list =
+      new kx::plugin::TFramTrade_ZQZYHGJY_Hgxx(&form, kx::plugin::QueryParams(&ListParams, 0));
+  list->SetParent(&form);
+  list->SetAlign(tk::alClient);
+  form.Show();
+  return list;
+}
+
 void BM_ListRefresh(benchmark::State& state, const std::string& backend) {
   Books* b = TheBooks(backend);
   if (!b) return state.SkipWithError("back end not available");
@@ -141,12 +152,7 @@ void BM_ListRefresh(benchmark::State& state, const std::string& backend) {
       std::make_shared<kx::host::InProcessServerConnection>(b->server, "admin"));
   {
     tk::TForm form(nullptr);
-    form.SetBounds(0, 0, 1000, 600);
-    auto* list =
-        new kx::plugin::TFramTrade_ZQZYHGJY_Hgxx(&form, kx::plugin::QueryParams(&ListParams, 0));
-    list->SetParent(&form);
-    list->SetAlign(tk::alClient);
-    form.Show();
+    kx::plugin::TFramTrade_ZQZYHGJY_Hgxx* list = ShowList(form);
     list->RefreshList();  // the list shown: the steady state each refresh starts from
     long peakKiB = 0, steadyKiB = 0;
     for (auto _ : state) {
@@ -175,12 +181,7 @@ void BM_ListFirstFill(benchmark::State& state, const std::string& backend) {
       std::make_shared<kx::host::InProcessServerConnection>(b->server, "admin"));
   for (auto _ : state) {
     tk::TForm form(nullptr);
-    form.SetBounds(0, 0, 1000, 600);
-    auto* list =
-        new kx::plugin::TFramTrade_ZQZYHGJY_Hgxx(&form, kx::plugin::QueryParams(&ListParams, 0));
-    list->SetParent(&form);
-    list->SetAlign(tk::alClient);
-    form.Show();
+    kx::plugin::TFramTrade_ZQZYHGJY_Hgxx* list = ShowList(form);
     list->RefreshList();
     if (list->DBGridEh1->RowCount() < kContracts) return state.SkipWithError("rows are missing");
   }
