@@ -35,10 +35,23 @@ struct Start {
   std::vector<std::string> args;
   // Variables changed for the program: "NAME=value" sets, a bare "NAME" removes.
   std::vector<std::string> env;
-  // When set, this signal is sent once the program has run for `after`.
+  // When set, this signal is sent once the program has run for `after` and handles it.
   int signal = 0;
   std::chrono::milliseconds after{0};
 };
+
+// Whether the process has its own handler for the signal yet: before that (while the loader
+// maps Qt, say) a stop signal can only kill it, which is not what a test of the handler asks.
+bool CatchesSignal(pid_t pid, int signal) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigCgt:", 0) != 0) continue;
+    const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+    return (caught >> (signal - 1)) & 1ULL;
+  }
+  return false;
+}
 
 Outcome RunKxhost(const Start& start) {
   std::error_code ec;
@@ -89,7 +102,7 @@ Outcome RunKxhost(const Start& start) {
       }
     }
     const auto now = std::chrono::steady_clock::now();
-    if (!signalled && now - began >= start.after) {
+    if (!signalled && now - began >= start.after && CatchesSignal(child, start.signal)) {
       kill(child, start.signal);
       signalled = true;
     }
@@ -108,7 +121,7 @@ Outcome RunKxhost(const Start& start) {
 }
 
 Outcome RunKxhost(const std::vector<std::string>& args) {
-  return RunKxhost(Start{args});
+  return RunKxhost(Start{args, {}, 0, {}});
 }
 
 TEST(KxhostStartTest, EveryFailureToStartIsASentenceAndANonZeroExit) {
