@@ -18,6 +18,7 @@
 #include "host/business.h"
 #include "host/xml.h"
 #include "toolkit/application.h"
+#include "toolkit/numberformat.h"
 
 namespace kx::desktop {
 
@@ -38,7 +39,7 @@ std::string Summary(const kx::data::RecordSet& rs) {
   std::string line = "合同 " + Text(rs, "l_contracts") + "，新增 " + Text(rs, "l_inserted") +
                      "，修改 " + Text(rs, "l_updated") + "，未变 " + Text(rs, "l_unchanged") +
                      "，删除 " + Text(rs, "l_deleted") + "，手工保留 " + Text(rs, "l_manual") +
-                     "，利息合计 " + Text(rs, "en_lx");
+                     "，利息合计 " + tk::FormatDecimalText("#,##0.00", Text(rs, "en_lx"));
   if (const std::string notes = Text(rs, "vc_notes"); !notes.empty()) line += "（" + notes + "）";
   return line;
 }

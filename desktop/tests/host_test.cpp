@@ -21,6 +21,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 
 #include "desktop/app/accrual_dialog.h"
 #include "desktop/app/host_application.h"
@@ -742,6 +743,11 @@ TEST_F(HostFileTest, TheDayEndAccrualFromTheMenuBarShowsInTheInterestList) {
   });
   EXPECT_NE(results.find("1001 稳健增利债券基金：合同 "), std::string::npos) << results;
   EXPECT_EQ(results.find("失败"), std::string::npos) << results;
+  // Each set's total is an amount as the lists show one: separators and two decimals.
+  EXPECT_TRUE(std::regex_search(
+      results,
+      std::regex("1001 稳健增利债券基金：[^\n]*利息合计 [1-9][0-9]{0,2}(,[0-9]{3})+\\.[0-9]{2}")))
+      << results;
 
   // The open list was refreshed: the business day's records, each generated.
   const std::vector<std::string> origins = ColumnTexts(List(kInterest), "处理标志");
