@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "server/calendar.h"
 #include "server/db.h"
 #include "server/repo_rules.h"
 #include "server/values.h"
@@ -220,9 +221,7 @@ void LoadReferenceData(Db& db, const std::vector<std::string>& business_days) {
   db.Exec(
       "INSERT INTO form_rights (vc_user, vc_form, l_grant) VALUES "
       "('admin', '*', 3), ('operator', 'TFrmTrade_ZQZYHGJY', 1)");
-  for (const std::string& day : business_days) {
-    db.Exec("INSERT INTO calendar_days (l_jyrlx, d_date) VALUES (1, ?)", {day});
-  }
+  WriteCalendar(db, kExchangeCalendar, kCalendarFirstDay, kCalendarLastDay, business_days);
   for (const auto& f : kFundAccounts) {
     db.Exec("INSERT INTO fund_accounts (l_ztbh, vc_zh, vc_mc) VALUES (?, ?, ?)",
             {f.ztbh, std::string(f.zh), std::string(f.mc)});

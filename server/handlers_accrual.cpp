@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "server/accrual.h"
+#include "server/calendar.h"
 #include "server/handlers_flows.h"
 #include "server/repo_rules.h"
 #include "server/values.h"
@@ -224,12 +225,14 @@ Answer AccrueInterest(Context& ctx) {
 
   const std::vector<long long> days = BusinessDays(ctx.db);
   // The last business day of the range carries the days up to the next one, which the
-  // calendar must know.
-  if (days.empty() || days.back() <= DayNumber(to)) {
-    return Fail("交易日历只维护到" +
-                (days.empty() ? std::string("（无）") : DateOfDayNumber(days.back())) +
-                "，请先维护" + to + "以后的交易日");
+  // calendar must know; and every day of the range must be one the calendar holds, or a
+  // holiday it has not been told of would carry no interest.
+  const auto range = KnownRange(ctx.db, kExchangeCalendar);
+  if (days.empty() || days.back() <= DayNumber(to) || !range || range->last <= to) {
+    return Fail("交易日历只维护到" + (range ? range->last : std::string("（无）")) + "，请先维护" +
+                to + "以后的交易日");
   }
+  if (from < range->first) return Fail(UnknownDayText(from, range));
 
   Totals totals;
   const std::string method = AccountParam(ctx.db, ztbh, kParamInterestMethod, "1");

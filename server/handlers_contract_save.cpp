@@ -2,6 +2,7 @@
 // initial-trade flow (MR), which is booked with the contract and changed with it.
 #include <climits>
 
+#include "server/calendar.h"
 #include "server/handler_util.h"
 #include "server/repo_rules.h"
 
@@ -102,12 +103,14 @@ std::string CheckTerms(Db& db, ContractInput& in, bool locked) {
   }
   if (in.ywlb != 1353) in.sfjrjg.reset();
 
-  if (!IsBusinessDay(db, in.sdate)) return "初始交易日" + in.sdate + "是非交易日，请重新选择";
-  if (in.edate && !IsBusinessDay(db, *in.edate)) {
-    return "购回交易日" + *in.edate + "是非交易日，请重新选择";
-  }
-  if (in.tqghr && !IsBusinessDay(db, *in.tqghr)) {
-    return "提前购回日" + *in.tqghr + "是非交易日，请重新选择";
+  const std::pair<const char*, const std::optional<std::string>*> days[] = {
+      {"初始交易日", nullptr}, {"购回交易日", &in.edate}, {"提前购回日", &in.tqghr}};
+  for (const auto& [label, day] : days) {
+    const std::string date = day ? day->value_or("") : in.sdate;
+    if (date.empty()) continue;
+    const DayStatus status = DayStatusOf(db, date);
+    if (!status.unknown.empty()) return std::string(label) + "：" + status.unknown;
+    if (!status.business_day) return label + date + "是非交易日，请重新选择";
   }
   if (in.edate && *in.edate < in.sdate) return "初始交易日不能大于购回交易日，请重新维护";
   if (in.tqghr && *in.tqghr < in.sdate) return "初始交易日不能大于提前购回日，请重新维护";

@@ -242,7 +242,7 @@ Answer ReplacePledgedBonds(Context& ctx) {
         ctx.db
             .QueryInt(
                 "SELECT COUNT(*) FROM securities WHERE l_zqnm = ? AND l_sclb = ? AND "
-                "vc_zqlb = 'bond'",
+                "vc_zqlb IN (SELECT vc_zqlb FROM security_kinds WHERE l_pledge = 1)",
                 {*zqnm, contract->l_sclb})
             .value_or(0);
     if (usable == 0) {

@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "server/calendar.h"
 #include "server/handlers_flows.h"
 #include "server/repo_rules.h"
 #include "server/values.h"
@@ -96,14 +97,16 @@ std::string NormaliseFlow(Context& ctx, const RepoContract& contract, FlowValues
   if (t != "MR" && t != "ZJ" && t != "JX" && t != "HK") return "业务类别不正确：" + t;
   // Both lookups go to the database together: one round trip on PostgreSQL. What waits ahead
   // of them (a caller's own lookup) goes too.
-  bool business_day = false, known_account = true;
-  IsBusinessDayAhead(ctx.db, flow.d_date, business_day);
+  bool known_account = true;
+  DayStatus day;
+  DayStatusAhead(ctx.db, flow.d_date, day);
   if (!flow.vc_bfzh.empty()) {
     ctx.db.CountAhead("SELECT COUNT(*) FROM fund_accounts WHERE l_ztbh = ? AND vc_zh = ?",
                       {contract.l_ztbh, flow.vc_bfzh}, known_account);
   }
   ctx.db.Flush();
-  if (!business_day) {
+  if (!day.unknown.empty()) return "业务日期" + flow.d_date + "：" + day.unknown;
+  if (!day.business_day) {
     return "业务日期" + flow.d_date + "不是交易日，请重新选择";
   }
   // The initial trade defines the contract's start; everything else follows it.

@@ -1,5 +1,6 @@
 // Lookups of the contract editor: contract numbers, business days, fund accounts, seats,
 // shareholder codes, brokers, subject codes and the bonds that can be pledged.
+#include "server/calendar.h"
 #include "server/handler_util.h"
 #include "server/repo_rules.h"
 
@@ -76,13 +77,17 @@ Answer OtherRecordCount(Context& ctx) {
   return Ok(ValuesRowset({{"CN", OutKind::kInt}}, {{SqlValue(count)}}));
 }
 
-// The status is the answer: 1 for a business day, 0 otherwise.
+// The status is the answer: 1 for a business day, 0 otherwise; a day the calendar does not
+// hold is refused with a text naming the last day known, so the editors warn instead of taking
+// it for a holiday.
 Answer CheckBusinessDay(Context& ctx) {
   Params p(ctx.params);
   const long long kind = p.OptionalInt("jyrlx", "交易日类型").value_or(1);
   const std::string day = p.Date("ywrq", "业务日期");
   if (!p.ok()) return Fail(p.error());
-  return Ok({}, IsBusinessDay(ctx.db, day, kind) ? 1 : 0);
+  const DayStatus status = DayStatusOf(ctx.db, day, kind);
+  if (!status.unknown.empty()) return Fail(status.unknown);
+  return Ok({}, status.business_day ? 1 : 0);
 }
 
 Answer FundAccounts(Context& ctx) {
@@ -144,7 +149,8 @@ Answer PledgeableBonds(Context& ctx) {
   if (!p.ok()) return Fail(p.error());
   return Ok(QueryRowset(ctx.db,
                         "SELECT l_zqnm, vc_isin, vc_zqdm, vc_zqmc, vc_scbm, l_sclb FROM securities "
-                        "WHERE l_sclb = ? AND vc_zqlb = 'bond' ORDER BY vc_zqdm",
+                        "WHERE l_sclb = ? AND vc_zqlb IN (SELECT vc_zqlb FROM security_kinds WHERE "
+                        "l_pledge = 1) ORDER BY vc_zqdm",
                         {sclb},
                         {{"l_zqnm", OutKind::kInt},
                          {"vc_isin", OutKind::kText},

@@ -193,6 +193,25 @@ const std::vector<std::vector<std::string>>& Migrations() {
       {
           kAuditNamingSchema,
       },
+      // 6: reference data kept by the administrator. The range of days each calendar type
+      // holds, so that a day beyond it is unknown rather than a holiday (a database made
+      // earlier holds what its business days span); and the kinds of securities, with which
+      // of them may be pledged.
+      {
+          R"(CREATE TABLE calendar_range (
+               l_jyrlx BIGINT PRIMARY KEY,
+               d_first {DATE} NOT NULL,
+               d_last {DATE} NOT NULL,
+               CHECK (d_last >= d_first)))",
+          "INSERT INTO calendar_range (l_jyrlx, d_first, d_last) SELECT l_jyrlx, MIN(d_date), "
+          "MAX(d_date) FROM calendar_days GROUP BY l_jyrlx",
+          R"(CREATE TABLE security_kinds (
+               vc_zqlb TEXT PRIMARY KEY,
+               vc_name TEXT NOT NULL,
+               l_pledge BIGINT NOT NULL CHECK (l_pledge IN (0, 1))))",
+          "INSERT INTO security_kinds (vc_zqlb, vc_name, l_pledge) VALUES ('bond', '债券', 1), "
+          "('stock', '股票', 0)",
+      },
   };
   return migrations;
 }

@@ -179,6 +179,9 @@ TEST_P(SchemaTest, ADatabaseOfTheVersionBeforeTheAccessCounterGetsIt) {
     }
   }
   db_->Exec("DROP TABLE access_version");
+  // What the later migrations made goes too, so the database is the older version throughout.
+  db_->Exec("DROP TABLE calendar_range");
+  db_->Exec("DROP TABLE security_kinds");
   db_->Exec("DELETE FROM schema_migrations WHERE version >= 4");
 
   EXPECT_EQ(OpenError(), "");
