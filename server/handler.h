@@ -96,6 +96,7 @@ void RegisterFlowHandlers(Registry& registry);          // handlers_flows.cpp
 void RegisterInterestHandlers(Registry& registry);      // handlers_interest.cpp
 void RegisterImportHandlers(Registry& registry);        // handlers_import.cpp
 void RegisterAccrualHandlers(Registry& registry);       // handlers_accrual.cpp
+void RegisterReferenceHandlers(Registry& registry);     // handlers_reference.cpp
 void RegisterAllHandlers(Registry& registry);
 
 }  // namespace kx::server

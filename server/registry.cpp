@@ -39,6 +39,7 @@ void RegisterAllHandlers(Registry& registry) {
   RegisterInterestHandlers(registry);
   RegisterImportHandlers(registry);
   RegisterAccrualHandlers(registry);
+  RegisterReferenceHandlers(registry);
 }
 
 }  // namespace kx::server
