@@ -1,0 +1,293 @@
+// kxadmin: the administrator's tool for reference data and the calendar, over a SQLite file or
+// the database of a kxserverd settings file. Every load and export is a business method of the
+// server, run as the named user, whose administration right the server checks.
+//
+// Exit codes: 0 done, 1 refused or failed (nothing was written), 2 wrong command line.
+#include <xlsxwriter.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/csv.h"
+#include "data/paramdoc.h"
+#include "data/rowset.h"
+#include "host/kxcommon/isolated_reader.h"
+#include "kxserverd/settings.h"
+#include "server/db.h"
+#include "server/reference_sheet.h"
+#include "server/reference_tables.h"
+#include "server/server.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: kxadmin (--settings <file> | --database <SQLite file>) [--user <user>] <command>\n"
+    "commands:\n"
+    "  grant-admin <user>                  give <user> the right to keep reference data\n"
+    "  load <kind> <file.csv|file.xls> [--sheet <name>] [--dry-run] [--remove]\n"
+    "  load-holidays <file> [--year <yyyy>] [--calendar <type>] [--weekend-work] [--dry-run]\n"
+    "  export <kind> <file.csv|file.xlsx>\n"
+    "  calendar <yyyy> [--calendar <type>]\n"
+    "  kinds                               the kinds of reference data, in loading order\n"
+    "options: --help, --version\n";
+
+int Usage() {
+  std::fputs(kUsage, stderr);
+  return 2;
+}
+
+int Fail(const std::string& text) {
+  std::fprintf(stderr, "kxadmin: %s\n", text.c_str());
+  return 1;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  if (text.size() < end.size()) return false;
+  std::string tail = text.substr(text.size() - end.size());
+  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == end;
+}
+
+// A file's first (or named) sheet: CSV in UTF-8 or GB18030, or an Excel 97-2003 workbook read
+// out of process.
+bool ReadSheet(const std::string& path, const std::string& sheet_name, kx::server::Sheet& sheet,
+               std::string& error) {
+  sheet.name = sheet_name.empty() ? std::filesystem::path(path).filename().string() : sheet_name;
+  if (EndsWith(path, ".xls")) {
+    kx::host::workbook::Cells cells;
+    if (!kx::host::workbook::ReadInSeparateProcess("select * from [" + sheet_name + "$]", path,
+                                                   cells, &error)) {
+      return false;
+    }
+    sheet.rows.assign(cells.rows, {});
+    for (unsigned r = 0; r < cells.rows; ++r) {
+      sheet.rows[r].number = r + 1;
+      sheet.rows[r].cells.assign(cells.columns, "");
+    }
+    for (const auto& cell : cells.cells) sheet.rows[cell.row].cells[cell.column] = cell.text;
+    return true;
+  }
+  if (!EndsWith(path, ".csv")) {
+    error = "只能导入.csv或.xls文件：" + path;
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "无法打开文件：" + path;
+    return false;
+  }
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  const kx::data::CsvResult parsed = kx::data::ParseCsv(bytes.str());
+  if (!parsed.ok) {
+    error = path + "：" + parsed.error;
+    return false;
+  }
+  for (std::size_t r = 0; r < parsed.rows.size(); ++r) {
+    sheet.rows.push_back({static_cast<long long>(r + 1), parsed.rows[r]});
+  }
+  return true;
+}
+
+bool WriteSheet(const std::string& path, const std::string& name, const kx::server::Sheet& sheet,
+                std::string& error) {
+  const std::string temp = path + ".part";
+  if (EndsWith(path, ".xlsx")) {
+    lxw_workbook* book = workbook_new(temp.c_str());
+    if (!book) {
+      error = "无法写入文件：" + path;
+      return false;
+    }
+    lxw_worksheet* ws = workbook_add_worksheet(book, name.c_str());
+    for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
+      for (std::size_t c = 0; c < sheet.rows[r].cells.size(); ++c) {
+        // Codes stay texts: "019723" must not become 19723.
+        worksheet_write_string(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
+                               sheet.rows[r].cells[c].c_str(), nullptr);
+      }
+    }
+    if (workbook_close(book) != LXW_NO_ERROR) {
+      std::filesystem::remove(temp);
+      error = "无法写入文件：" + path;
+      return false;
+    }
+  } else if (EndsWith(path, ".csv")) {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    // The byte-order mark lets spreadsheet programs read the file as UTF-8.
+    out << "\xEF\xBB\xBF";
+    for (const auto& row : sheet.rows) out << kx::data::CsvLine(row.cells);
+    out.close();
+    if (!out) {
+      std::filesystem::remove(temp);
+      error = "无法写入文件：" + path;
+      return false;
+    }
+  } else {
+    error = "只能导出为.csv或.xlsx文件：" + path;
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, path, ec);
+  if (ec) {
+    std::filesystem::remove(temp);
+    error = "无法写入文件：" + path + "（" + ec.message() + "）";
+    return false;
+  }
+  return true;
+}
+
+int PrintCounts(const kx::server::Answer& a) {
+  if (a.status < 0) return Fail(a.error);
+  const auto parsed = kx::data::ParseRowset(a.result);
+  if (!parsed.ok || parsed.rs.RowCount() == 0) return Fail("应答格式不正确");
+  auto n = [&](const char* f) { return parsed.rs.Value(0, f).AsText(); };
+  std::printf("%s%s：新增%s 修改%s 未变%s 删除%s\n",
+              n("l_dryrun") == "1" ? "（试导入，未写入）" : "", n("vc_sheet").c_str(),
+              n("l_inserted").c_str(), n("l_updated").c_str(), n("l_unchanged").c_str(),
+              n("l_removed").c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::map<std::string, std::string> opts;
+  std::vector<std::string> args;
+  const std::vector<std::string> flags = {"dry-run", "remove", "weekend-work"};
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (a == "--version") {
+      std::printf("kxadmin %s\n", KX_VERSION);
+      return 0;
+    }
+    if (a.rfind("--", 0) != 0) {
+      args.push_back(a);
+      continue;
+    }
+    const std::string name = a.substr(2);
+    if (std::find(flags.begin(), flags.end(), name) != flags.end()) {
+      opts[name] = "1";
+      continue;
+    }
+    if (name != "settings" && name != "database" && name != "user" && name != "sheet" &&
+        name != "year" && name != "calendar") {
+      return Usage();
+    }
+    if (i + 1 >= argc) return Usage();
+    opts[name] = argv[++i];
+  }
+  if (args.empty() || opts.count("settings") == opts.count("database")) return Usage();
+  const std::string command = args[0];
+  args.erase(args.begin());
+  if (command == "kinds" && args.empty()) {
+    for (const auto& t : kx::server::ReferenceTables()) std::printf("%s %s\n", t.kind, t.sheet);
+    std::printf("calendar 交易日历\n");
+    return 0;
+  }
+  const bool known =
+      (command == "grant-admin" && args.size() == 1) || (command == "load" && args.size() == 2) ||
+      (command == "load-holidays" && args.size() == 1) ||
+      (command == "export" && args.size() == 2) || (command == "calendar" && args.size() == 1);
+  if (!known) return Usage();
+  if (command != "grant-admin" && !opts.count("user")) return Usage();
+
+  std::string target, schema;
+  kx::server::OpenOptions options;
+  if (opts.count("settings")) {
+    const kx::serverd::SettingsResult read = kx::serverd::ReadSettings(opts["settings"]);
+    if (!read.error.empty()) return Fail(opts["settings"] + ": " + read.error);
+    target = read.settings.database;
+    schema = read.settings.database_schema;
+    options = kx::serverd::ServerOptions(read.settings);
+  } else {
+    target = opts["database"];
+    options.demo_data = kx::server::DemoData::kNone;
+  }
+  std::string error;
+  std::unique_ptr<kx::server::Server> server = kx::server::Server::Open(target, options, error);
+  if (!server) return Fail(error);
+  const std::string user = opts["user"];
+
+  if (command == "grant-admin") {
+    // The first administrator cannot be made through a method that needs one: the tool works
+    // on the database directly, as kxserverd-users does.
+    std::unique_ptr<kx::server::Db> db = kx::server::Db::Open(target, schema, error);
+    if (!db) return Fail(error);
+    try {
+      kx::server::DbTransaction tr(*db, true);
+      if (db->QueryInt("SELECT COUNT(*) FROM users WHERE vc_user = ?", {args[0]}).value_or(0) ==
+          0) {
+        return Fail("没有这个用户：" + args[0] + "（请先用 kxserverd-users add 添加）");
+      }
+      db->Exec("DELETE FROM form_rights WHERE vc_user = ? AND vc_form = 'ReferenceData'",
+               {args[0]});
+      db->Exec("INSERT INTO form_rights (vc_user, vc_form, l_grant) VALUES (?, 'ReferenceData', 3)",
+               {args[0]});
+      tr.Commit();
+    } catch (const std::exception& e) {
+      return Fail(e.what());
+    }
+    std::printf("%s 可以维护基础数据\n", args[0].c_str());
+    return 0;
+  }
+  if (command == "load" || command == "load-holidays") {
+    kx::server::Sheet sheet;
+    const std::string& file = command == "load" ? args[1] : args[0];
+    if (!ReadSheet(file, opts["sheet"], sheet, error)) return Fail(error);
+    std::vector<std::pair<std::string, std::string>> extra;
+    if (opts.count("year")) extra.emplace_back("year", opts["year"]);
+    if (opts.count("calendar")) extra.emplace_back("jyrlx", opts["calendar"]);
+    if (opts.count("weekend-work")) extra.emplace_back("weekend_work", "1");
+    const std::string doc =
+        kx::server::SheetDocument(command == "load" ? args[0] : "holidays", sheet,
+                                  opts.count("dry-run") > 0, opts.count("remove") > 0, extra);
+    return PrintCounts(
+        server->Call(user, command == "load" ? "Admin_LoadReference" : "Admin_LoadHolidays", doc));
+  }
+  if (command == "export") {
+    kx::data::ParamDoc doc("Param");
+    doc.Set("kind", args[0]);
+    const kx::server::Answer a = server->Call(user, "Admin_ExportReference", doc.ToXml().xml);
+    if (a.status < 0) return Fail(a.error);
+    kx::server::Sheet sheet;
+    if (!kx::server::SheetOfAnswer(a.result, sheet, error)) return Fail(error);
+    if (!WriteSheet(args[1], args[0], sheet, error)) return Fail(error);
+    std::printf("%s：%zu行\n", args[1].c_str(), sheet.rows.empty() ? 0 : sheet.rows.size() - 1);
+    return 0;
+  }
+  // calendar: a month per line, "." business day, "x" closed, "?" unknown.
+  kx::data::ParamDoc doc("Param");
+  doc.Set("year", args[0]);
+  if (opts.count("calendar")) doc.Set("jyrlx", opts["calendar"]);
+  const kx::server::Answer a = server->Call(user, "Admin_CalendarYear", doc.ToXml().xml);
+  if (a.status < 0) return Fail(a.error);
+  const auto parsed = kx::data::ParseRowset(a.result);
+  if (!parsed.ok) return Fail("应答格式不正确");
+  const auto& rs = parsed.rs;
+  std::string month, line;
+  int business = 0;
+  for (int r = 0; r < rs.RowCount(); ++r) {
+    const std::string day = rs.Value(r, "d_date").AsText().substr(0, 10);
+    if (day.substr(0, 7) != month) {
+      if (!line.empty()) std::printf("%s\n", line.c_str());
+      month = day.substr(0, 7);
+      line = month + " ";
+    }
+    const long long kind = rs.Value(r, "l_jyr").AsInt(-1);
+    business += kind == 1;
+    line += kind == 1 ? "." : kind == 0 ? "x" : "?";
+  }
+  if (!line.empty()) std::printf("%s\n", line.c_str());
+  const std::string last = rs.RowCount() ? rs.Value(0, "d_last").AsText().substr(0, 10) : "";
+  std::printf("交易日%d天；交易日历维护到%s\n", business, last.empty() ? "（无）" : last.c_str());
+  return 0;
+}

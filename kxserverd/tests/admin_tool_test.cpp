@@ -1,0 +1,128 @@
+// kxadmin as an administrator runs it: a real process over a new SQLite file with no demo
+// data, taken to a calendar and reference data from files.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "host/testing/command.h"
+#include "host/testing/temp_folder.h"
+#include "server/db.h"
+#include "server/server.h"
+
+namespace {
+
+struct ToolRun {
+  int code = -1;
+  std::string output;
+};
+
+ToolRun RunAdmin(const std::string& args) {
+  ToolRun run;
+  run.output = kx::host::testing::CommandOutput(std::string(KX_ADMIN_PATH) + " " + args + " 2>&1",
+                                                &run.code);
+  return run;
+}
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class AdminToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    file_ = folder_.File("books.db");
+    std::string error;
+    kx::server::OpenOptions options;
+    options.demo_data = kx::server::DemoData::kNone;
+    ASSERT_NE(kx::server::Server::Open(file_, options, error), nullptr) << error;
+    auto db = kx::server::Db::Open(file_, "", error);
+    ASSERT_NE(db, nullptr) << error;
+    db->Exec("INSERT INTO users (vc_user, vc_name) VALUES ('li', '李')");
+    base_ = "--database " + file_ + " --user li ";
+  }
+
+  kx::host::testing::TempFolder folder_;
+  std::string file_, base_;
+};
+
+TEST_F(AdminToolTest, HelpVersionAndWrongCommandLines) {
+  struct Case {
+    const char* args;
+    int code;
+    const char* starts;
+  };
+  const Case cases[] = {
+      {"--help", 0, "usage: kxadmin"},
+      {"--version", 0, "kxadmin "},
+      {"--database x.db --frobnicate kinds", 2, "usage: kxadmin"},
+      {"--database x.db load brokers", 2, "usage: kxadmin"},
+      {"--database x.db export brokers b.csv", 2, "usage: kxadmin"},  // no --user
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const ToolRun run = RunAdmin(c.args);
+    EXPECT_EQ(run.code, c.code) << run.output;
+    EXPECT_EQ(run.output.rfind(c.starts, 0), 0u) << run.output;
+  }
+}
+
+// The right first, then the calendar from the shipped list and the account sets from a
+// spreadsheet's GB18030 CSV; a refused load leaves the file byte for byte as it was.
+TEST_F(AdminToolTest, GoesLiveFromFilesAndARefusedLoadLeavesTheFileAlone) {
+  ToolRun run =
+      RunAdmin(base_ + "load-holidays " + KX_SHARE_DIR + "/calendar/sse_szse_holidays.csv");
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.output.find("用户li没有维护基础数据的权限"), std::string::npos) << run.output;
+  run = RunAdmin("--database " + file_ + " grant-admin li");
+  ASSERT_EQ(run.code, 0) << run.output;
+
+  run = RunAdmin(base_ + "load-holidays " + KX_SHARE_DIR + "/calendar/sse_szse_holidays.csv");
+  ASSERT_EQ(run.code, 0) << run.output;
+  EXPECT_NE(run.output.find("新增1096 修改0 未变0 删除0"), std::string::npos) << run.output;
+  run = RunAdmin(base_ + "calendar 2026");
+  ASSERT_EQ(run.code, 0) << run.output;
+  EXPECT_NE(run.output.find("2026-02 x.....xx.....xxxxxxxxxx....x"), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("交易日242天；交易日历维护到2026-12-31"), std::string::npos)
+      << run.output;
+
+  // "账套编号,账套名称,账套类型" / "1001,稳健,基金账套" as a spreadsheet saves it in GB18030.
+  const std::string gb =
+      "\xD5\xCB\xCC\xD7\xB1\xE0\xBA\xC5,\xD5\xCB\xCC\xD7\xC3\xFB\xB3\xC6,\xD5\xCB\xCC\xD7\xC0"
+      "\xE0\xD0\xCD\r\n1001,\xCE\xC8\xBD\xA1,\xBB\xF9\xBD\xF0\xD5\xCB\xCC\xD7\r\n";
+  const std::string sets = folder_.Write("sets.csv", gb);
+  run = RunAdmin(base_ + "load account_sets " + sets + " --dry-run");
+  ASSERT_EQ(run.code, 0) << run.output;
+  EXPECT_NE(run.output.find("（试导入，未写入）sets.csv：新增1"), std::string::npos) << run.output;
+  run = RunAdmin(base_ + "load account_sets " + sets);
+  ASSERT_EQ(run.code, 0) << run.output;
+  const std::string out = folder_.File("sets-out.csv");
+  run = RunAdmin(base_ + "export account_sets " + out);
+  ASSERT_EQ(run.code, 0) << run.output;
+  EXPECT_EQ(Bytes(out), "\xEF\xBB\xBF账套编号,账套名称,账套类型\r\n1001,稳健,基金账套\r\n");
+  run = RunAdmin(base_ + "export account_sets " + folder_.File("sets.xlsx"));
+  EXPECT_EQ(run.code, 0) << run.output;
+  EXPECT_EQ(Bytes(folder_.File("sets.xlsx")).substr(0, 2), "PK");
+
+  // Every open stamps the file's 100-byte header (its change counter); the pages after it
+  // are the books.
+  const std::string before = Bytes(file_).substr(100);
+  const std::string bad =
+      folder_.Write("bad.csv", "账套编号,账套名称,账套类型\n1002,新,基金账套\n10x3,,\n");
+  run = RunAdmin(base_ + "load account_sets " + bad);
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.output.find("工作表『bad.csv』第3行第1列『账套编号』：不是整数：10x3"),
+            std::string::npos)
+      << run.output;
+  const std::string damaged = folder_.Write("damaged.xls", "\xD0\xCF\x11\xE0 not a workbook");
+  run = RunAdmin(base_ + "load account_sets " + damaged);
+  EXPECT_EQ(run.code, 1) << run.output;
+  EXPECT_TRUE(Bytes(file_).substr(100) == before);
+}
+
+}  // namespace
