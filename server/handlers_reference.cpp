@@ -104,7 +104,8 @@ class Problems {
  private:
   std::string Place(long long row, int column, const std::string& heading) const {
     std::string p = "工作表『" + sheet_ + "』第" + std::to_string(row) + "行";
-    if (column > 0) p += "第" + std::to_string(column) + "列『" + heading + "』";
+    if (column > 0) p += "第" + std::to_string(column) + "列";
+    if (column > 0 && !heading.empty()) p += "『" + heading + "』";
     return p + "：";
   }
   std::string sheet_;
@@ -123,6 +124,15 @@ void CheckHeadings(const std::vector<const char*>& headings, const Grid& grid, P
     problems.Add(grid.numbers.front(), static_cast<int>(c + 1), want.empty() ? have : want,
                  want.empty() ? "多余的列，应只有" + std::to_string(headings.size()) + "列"
                               : "标题应为『" + want + "』，文件中为『" + have + "』");
+  }
+  // A value beyond the last heading (an unquoted comma in a CSV cell) would otherwise be lost.
+  for (std::size_t r = 1; r < grid.cells.size(); ++r) {
+    for (std::size_t c = headings.size(); c < grid.cells[r].size(); ++c) {
+      if (grid.cells[r][c].empty()) continue;
+      problems.Add(grid.numbers[r], static_cast<int>(c + 1), "",
+                   "多余的列，该列没有标题：" + grid.cells[r][c]);
+      break;
+    }
   }
 }
 

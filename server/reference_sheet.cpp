@@ -39,6 +39,39 @@ std::string SheetDocument(const std::string& kind, const Sheet& sheet, bool dry_
   return xml;
 }
 
+std::string WorkbookDocument(const std::string& kind, const std::vector<Sheet>& sheets,
+                             bool dry_run) {
+  std::size_t width = 0;
+  for (const Sheet& sheet : sheets) {
+    for (const SheetRow& row : sheet.rows) width = std::max(width, row.cells.size());
+  }
+  kx::data::RecordSet rs;
+  rs.AddField({"vc_sheet", kx::data::FieldType::Text});
+  rs.AddField({"l_row", kx::data::FieldType::Integer});
+  for (std::size_t c = 1; c <= width; ++c) {
+    rs.AddField({"c" + std::to_string(c), kx::data::FieldType::Text});
+  }
+  for (const Sheet& sheet : sheets) {
+    for (const SheetRow& row : sheet.rows) {
+      std::vector<kx::data::Variant> values;
+      values.emplace_back(sheet.name);
+      values.emplace_back(static_cast<std::int64_t>(row.number));
+      for (std::size_t c = 0; c < width; ++c) {
+        values.emplace_back(c < row.cells.size() ? kx::data::Variant(row.cells[c])
+                                                 : kx::data::Variant(std::string()));
+      }
+      rs.AddRow(std::move(values));
+    }
+  }
+  std::string xml = kx::data::WriteRowset(rs);
+  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+           {"kind", kind}, {"dryrun", dry_run ? "1" : "0"}}) {
+    kx::data::XmlTextResult set = kx::data::SetRootAttribute(xml, name, value);
+    if (set.ok) xml = std::move(set.xml);
+  }
+  return xml;
+}
+
 bool SheetOfAnswer(const std::string& rowset_xml, Sheet& out, std::string& error) {
   const kx::data::RowsetResult parsed = kx::data::ParseRowset(rowset_xml);
   if (!parsed.ok) {

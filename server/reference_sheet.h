@@ -25,6 +25,11 @@ struct Sheet {
 std::string SheetDocument(const std::string& kind, const Sheet& sheet, bool dry_run, bool remove,
                           const std::vector<std::pair<std::string, std::string>>& extra = {});
 
+// Several sheets in one document (the opening-positions workbook): the rowset has `vc_sheet`
+// (the sheet's name) before `l_row` and the cells; root attributes kind, dryrun.
+std::string WorkbookDocument(const std::string& kind, const std::vector<Sheet>& sheets,
+                             bool dry_run);
+
 // The rows of an export answer (headings first), or false with the reason.
 bool SheetOfAnswer(const std::string& rowset_xml, Sheet& out, std::string& error);
 

@@ -40,6 +40,7 @@ void RegisterAllHandlers(Registry& registry) {
   RegisterImportHandlers(registry);
   RegisterAccrualHandlers(registry);
   RegisterReferenceHandlers(registry);
+  RegisterOpeningHandlers(registry);
 }
 
 }  // namespace kx::server

@@ -285,6 +285,8 @@ TEST_P(ReferenceTest, BadFilesAreRefusedWithTheirPlaceAndChangeNothing) {
        "账套编号,交易市场,类别,代码\n1001,上海,席位,23809\n9999,北京,席位,1\n",
        "工作表『表1』第3行第1列『账套编号』：没有这个账套：9999\n"
        "工作表『表1』第3行第2列『交易市场』：应为上海或深圳：北京"},
+      {"a comma left unquoted", "brokers", "券商编号,券商名称\nQS009,东岳证券, 上海\n",
+       "工作表『表1』第2行第3列：多余的列，该列没有标题：上海"},
       {"duplicate key", "brokers", "券商编号,券商名称\nQS009,甲\nQS009,乙\n",
        "工作表『表1』第3行：与第2行重复"},
       {"bad number and blank name", "account_sets", "账套编号,账套名称,账套类型\n10a1,,基金账套\n",
