@@ -31,6 +31,8 @@ constexpr const char* kUsage =
     "  grant-admin <user>                  give <user> the right to keep reference data\n"
     "  load <kind> <file.csv|file.xls> [--sheet <name>] [--dry-run] [--remove]\n"
     "  load-holidays <file> [--year <yyyy>] [--calendar <type>] [--weekend-work] [--dry-run]\n"
+    "  load-opening <file.xls> | <合同.csv> [<流水.csv> ...] [--dry-run]\n"
+    "                                      open contracts with their history\n"
     "  export <kind> <file.csv|file.xlsx>\n"
     "  calendar <yyyy> [--calendar <type>]\n"
     "  kinds                               the kinds of reference data, in loading order\n"
@@ -196,7 +198,8 @@ int main(int argc, char** argv) {
   const bool known =
       (command == "grant-admin" && args.size() == 1) || (command == "load" && args.size() == 2) ||
       (command == "load-holidays" && args.size() == 1) ||
-      (command == "export" && args.size() == 2) || (command == "calendar" && args.size() == 1);
+      (command == "load-opening" && !args.empty()) || (command == "export" && args.size() == 2) ||
+      (command == "calendar" && args.size() == 1);
   if (!known) return Usage();
   if (command != "grant-admin" && !opts.count("user")) return Usage();
 
@@ -252,6 +255,39 @@ int main(int argc, char** argv) {
                                   opts.count("dry-run") > 0, opts.count("remove") > 0, extra);
     return PrintCounts(
         server->Call(user, command == "load" ? "Admin_LoadReference" : "Admin_LoadHolidays", doc));
+  }
+  if (command == "load-opening") {
+    // A workbook holds the sheets by name; CSV files are one sheet each, named by the file.
+    std::vector<kx::server::Sheet> sheets;
+    if (args.size() == 1 && EndsWith(args[0], ".xls")) {
+      for (const char* name : {"合同", "利率", "分段", "质押券", "流水", "利息"}) {
+        kx::server::Sheet sheet;
+        if (!ReadSheet(args[0], name, sheet, error)) {
+          if (error == std::string("工作簿中没有名为“") + name + "”的工作表") continue;
+          return Fail(args[0] + "：" + error);
+        }
+        sheets.push_back(std::move(sheet));
+      }
+    } else {
+      for (const std::string& file : args) {
+        kx::server::Sheet sheet;
+        if (!ReadSheet(file, "", sheet, error)) return Fail(error);
+        sheet.name = std::filesystem::path(file).stem().string();
+        sheets.push_back(std::move(sheet));
+      }
+    }
+    const kx::server::Answer a =
+        server->Call(user, "Admin_LoadOpening",
+                     kx::server::WorkbookDocument("opening", sheets, opts.count("dry-run") > 0));
+    if (a.status < 0) return Fail(a.error);
+    const auto parsed = kx::data::ParseRowset(a.result);
+    if (!parsed.ok || parsed.rs.RowCount() == 0) return Fail("应答格式不正确");
+    auto n = [&](const char* f) { return parsed.rs.Value(0, f).AsText(); };
+    std::printf("%s合同%s（已有%s） 流水%s 利率%s 分段%s 质押券%s 利息%s\n",
+                n("l_dryrun") == "1" ? "（试导入，未写入）" : "", n("l_contracts").c_str(),
+                n("l_existing").c_str(), n("l_flows").c_str(), n("l_rates").c_str(),
+                n("l_segments").c_str(), n("l_bonds").c_str(), n("l_interest").c_str());
+    return 0;
   }
   if (command == "export") {
     kx::data::ParamDoc doc("Param");

@@ -8,6 +8,7 @@
 
 #include "host/testing/command.h"
 #include "host/testing/temp_folder.h"
+#include "host/xls_writer.h"
 #include "server/db.h"
 #include "server/server.h"
 
@@ -123,6 +124,51 @@ TEST_F(AdminToolTest, GoesLiveFromFilesAndARefusedLoadLeavesTheFileAlone) {
   run = RunAdmin(base_ + "load account_sets " + damaged);
   EXPECT_EQ(run.code, 1) << run.output;
   EXPECT_TRUE(Bytes(file_).substr(100) == before);
+}
+
+// Open contracts from a workbook of named sheets, as a house moving its books would fill it.
+TEST_F(AdminToolTest, LoadsOpeningPositionsFromAWorkbook) {
+  const std::string books = folder_.File("demo.db");
+  std::string error;
+  kx::server::OpenOptions options;
+  options.demo_data = kx::server::DemoData::kReference;
+  ASSERT_NE(kx::server::Server::Open(books, options, error), nullptr) << error;
+  kx::host::XlsBook book;
+  const std::vector<std::vector<std::string>> contracts = {
+      {"账套编号", "交易市场", "回购方向", "合同编号", "成交编号", "初始交易日", "购回交易日",
+       "提前购回日", "科目代码", "席位代码", "券商编号", "股东代码", "资金账号", "初始交易金额",
+       "手续费", "佣金", "总利息", "总利息摊销方式", "是否为金融机构"},
+      {"1001", "上海", "融资回购", "MIG-7", "CJ7", "2026-03-02", "2026-03-09", "", "2202.01.01",
+       "23801", "QS001", "B882001001", "", "1000", "0", "0", "0", "", ""}};
+  const std::vector<std::vector<std::string>> flows = {
+      {"账套编号", "合同编号", "业务类别", "业务日期", "本金", "利息", "手续费", "佣金", "资金账号",
+       "结息截止日期"},
+      {"1001", "MIG-7", "购回", "2026-03-09", "1000", "0", "0", "0", "", ""}};
+  for (const auto& [name, rows] :
+       {std::make_pair("合同", contracts), std::make_pair("流水", flows)}) {
+    auto& sheet = book.AddSheet(name);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      for (std::size_t c = 0; c < rows[r].size(); ++c) {
+        if (!rows[r][c].empty()) sheet.Set(r, c, kx::host::XlsText{rows[r][c]});
+      }
+    }
+  }
+  const std::string xls = folder_.File("opening.xls");
+  ASSERT_TRUE(kx::host::WriteXls(book, xls, &error)) << error;
+  const std::string base = "--database " + books + " --user admin load-opening " + xls;
+  ToolRun run = RunAdmin(base + " --dry-run");
+  ASSERT_EQ(run.code, 0) << run.output;
+  EXPECT_EQ(run.output, "（试导入，未写入）合同1（已有0） 流水1 利率0 分段0 质押券0 利息0\n");
+  run = RunAdmin(base);
+  ASSERT_EQ(run.code, 0) << run.output;
+  run = RunAdmin(base);
+  ASSERT_EQ(run.code, 0) << run.output;
+  EXPECT_EQ(run.output, "合同0（已有1） 流水0 利率0 分段0 质押券0 利息0\n");
+  auto db = kx::server::Db::Open(books, "", error);
+  ASSERT_NE(db, nullptr) << error;
+  EXPECT_EQ(db->QueryText("SELECT vc_type FROM repo_flows f JOIN repo_contracts c ON c.l_bh = "
+                          "f.l_bh WHERE c.vc_xmbh = 'MIG-7' AND f.vc_type = 'HK'"),
+            "HK");
 }
 
 }  // namespace
