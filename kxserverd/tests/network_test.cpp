@@ -8,6 +8,7 @@
 #include "kxserverd/protocol.h"
 #include "kxserverd/testing/daemon_process.h"
 #include "kxserverd/users.h"
+#include "server/reference_sheet.h"
 
 namespace kx::serverd::testing {
 namespace {
@@ -77,6 +78,27 @@ TEST_P(NetworkTest, ADesktopLogsInAndCallsAsItsUser) {
   EXPECT_EQ(refused.status, -1);
   EXPECT_EQ(refused.error, "未知的业务方法：No_Such_Method");
   EXPECT_EQ(reasons_, std::vector<std::string>{""});
+}
+
+// Reference data over the network: an administrator loads and exports, the server refuses
+// anybody else.
+TEST_P(NetworkTest, AnAdministratorLoadsReferenceDataOverTheNetwork) {
+  const kx::server::Sheet sheet{"券商",
+                                {{1, {"券商编号", "券商名称"}}, {2, {"QS101", "新港证券"}}}};
+  const std::string doc = kx::server::SheetDocument("brokers", sheet, false, false);
+  auto refused = Connect({{"operator", daemon_->Password("operator")}});
+  ASSERT_NE(refused, nullptr);
+  EXPECT_EQ(refused->Call("Admin_LoadReference", doc).error, "用户operator没有维护基础数据的权限");
+  auto admin = Connect({{"admin", daemon_->Password("admin")}});
+  ASSERT_NE(admin, nullptr);
+  const kx::host::CallAnswer loaded = admin->Call("Admin_LoadReference", doc);
+  ASSERT_EQ(loaded.status, 0) << loaded.error;
+  EXPECT_NE(loaded.result.find("l_inserted=\"1\""), std::string::npos) << loaded.result;
+  const kx::host::CallAnswer exported =
+      admin->Call("Admin_ExportReference", "<Param kind=\"brokers\"/>");
+  ASSERT_EQ(exported.status, 0) << exported.error;
+  EXPECT_NE(exported.result.find("新港证券"), std::string::npos);
+  EXPECT_EQ(db_->QueryText("SELECT vc_mc FROM brokers WHERE vc_qsbh = 'QS101'"), "新港证券");
 }
 
 TEST_P(NetworkTest, AWrongPasswordIsAskedAgainAndACancelEndsTheLogin) {
