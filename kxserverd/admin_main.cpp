@@ -29,9 +29,9 @@ constexpr const char* kUsage =
     "usage: kxadmin (--settings <file> | --database <SQLite file>) [--user <user>] <command>\n"
     "commands:\n"
     "  grant-admin <user>                  give <user> the right to keep reference data\n"
-    "  load <kind> <file.csv|file.xls> [--sheet <name>] [--dry-run] [--remove]\n"
+    "  load <kind> <file.csv|.xls|.xlsx> [--sheet <name>] [--dry-run] [--remove]\n"
     "  load-holidays <file> [--year <yyyy>] [--calendar <type>] [--weekend-work] [--dry-run]\n"
-    "  load-opening <file.xls> | <合同.csv> [<流水.csv> ...] [--dry-run]\n"
+    "  load-opening <file.xls|.xlsx> | <合同.csv> [<流水.csv> ...] [--dry-run]\n"
     "                                      open contracts with their history\n"
     "  export <kind> <file.csv|file.xlsx>\n"
     "  calendar <yyyy> [--calendar <type>]\n"
@@ -55,12 +55,12 @@ bool EndsWith(const std::string& text, const std::string& end) {
   return tail == end;
 }
 
-// A file's first (or named) sheet: CSV in UTF-8 or GB18030, or an Excel 97-2003 workbook read
+// A file's first (or named) sheet: CSV in UTF-8 or GB18030, or a workbook (.xls or .xlsx) read
 // out of process.
 bool ReadSheet(const std::string& path, const std::string& sheet_name, kx::server::Sheet& sheet,
                std::string& error) {
   sheet.name = sheet_name.empty() ? std::filesystem::path(path).filename().string() : sheet_name;
-  if (EndsWith(path, ".xls")) {
+  if (EndsWith(path, ".xls") || EndsWith(path, ".xlsx")) {
     kx::host::workbook::Cells cells;
     if (!kx::host::workbook::ReadInSeparateProcess("select * from [" + sheet_name + "$]", path,
                                                    cells, &error)) {
@@ -75,7 +75,7 @@ bool ReadSheet(const std::string& path, const std::string& sheet_name, kx::serve
     return true;
   }
   if (!EndsWith(path, ".csv")) {
-    error = "只能导入.csv或.xls文件：" + path;
+    error = "只能导入.csv、.xls或.xlsx文件：" + path;
     return false;
   }
   std::ifstream in(path, std::ios::binary);
@@ -259,7 +259,7 @@ int main(int argc, char** argv) {
   if (command == "load-opening") {
     // A workbook holds the sheets by name; CSV files are one sheet each, named by the file.
     std::vector<kx::server::Sheet> sheets;
-    if (args.size() == 1 && EndsWith(args[0], ".xls")) {
+    if (args.size() == 1 && (EndsWith(args[0], ".xls") || EndsWith(args[0], ".xlsx"))) {
       for (const char* name : {"合同", "利率", "分段", "质押券", "流水", "利息"}) {
         kx::server::Sheet sheet;
         if (!ReadSheet(args[0], name, sheet, error)) {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "host/kxcommon/xlsx_reader.h"
+
 namespace kx::host::workbook {
 namespace {
 
@@ -137,6 +139,8 @@ std::string AreaTooLarge(std::size_t rows, std::size_t columns) {
 }
 
 bool Read(const std::string& path, const Query& query, Cells& out, std::string* why) {
+  // A .xlsx is a zip archive; everything else goes to FreeXL.
+  if (IsZipFile(path)) return ReadXlsx(path, query, out, why);
   out = Cells();
   auto fail = [&](std::string reason) {
     if (why) *why = std::move(reason);

@@ -1,6 +1,7 @@
 #pragma once
-// Reads the cells of an Excel 97-2003 workbook (.xls) through FreeXL, as the text each cell
-// shows. Part of libkxCommon; the exported ReadExcelFile wraps it in a record set.
+// Reads the cells of an Excel 97-2003 workbook (.xls) through FreeXL, or of a .xlsx workbook
+// (xlsx_reader.h), as the text each cell shows. Part of libkxCommon; the exported
+// ReadExcelFile wraps it in a record set.
 #include <cstddef>
 #include <optional>
 #include <string>

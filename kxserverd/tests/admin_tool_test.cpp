@@ -109,6 +109,10 @@ TEST_F(AdminToolTest, GoesLiveFromFilesAndARefusedLoadLeavesTheFileAlone) {
   run = RunAdmin(base_ + "export account_sets " + folder_.File("sets.xlsx"));
   EXPECT_EQ(run.code, 0) << run.output;
   EXPECT_EQ(Bytes(folder_.File("sets.xlsx")).substr(0, 2), "PK");
+  // The workbook an export wrote loads back as it stands.
+  run = RunAdmin(base_ + "load account_sets " + folder_.File("sets.xlsx"));
+  ASSERT_EQ(run.code, 0) << run.output;
+  EXPECT_NE(run.output.find("新增0 修改0 未变1 删除0"), std::string::npos) << run.output;
 
   // Every open stamps the file's 100-byte header (its change counter); the pages after it
   // are the books.
