@@ -261,6 +261,28 @@ TEST_P(ContractEndToEndTest, ContractsLiveThroughTheScreensFromEntryToDeletion) 
   EXPECT_LT(gone.status, 0);
 }
 
+// A buy-back past the last day the calendar holds is told with that day, then taken for no
+// business day: nothing is saved.
+TEST_P(ContractEndToEndTest, ADayBeyondTheCalendarIsToldWithTheLastDayKnown) {
+  if (IsSkipped()) return;
+  filter.document = Filter("1001");
+  list->RefreshList();
+  platform->ExpectModal("TFrmTrade_ZQZYHGJY_Hgxx_Edit", [&](tk::TForm& form) {
+    auto& ed = As<Editor>(form);
+    EnterTerms(ed, "E2EX");
+    ed.dtpGhjyr->SetDateByUser(DateTime::FromYmd(2031, 1, 6));
+    platform->ExpectMessage(
+        "交易日历只维护到2030-12-31，不能确定2031-01-06是否为交易日，请先维护以后的交易日",
+        "获取交易日期", 0x30);
+    platform->ExpectMessage("选择的日期是非交易日，请重新选择", "购回交易日", 0x30);
+    ed.BBtnOK->Click();
+    platform->Verify();
+    ed.BBtnCancel->Click();
+  });
+  list->acAdd->Execute();
+  EXPECT_EQ(RowOf("E2EX"), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ContractEndToEndTest, testing::kEveryBackend,
                          testing::BackendName);
 
