@@ -97,6 +97,7 @@ void RegisterInterestHandlers(Registry& registry);      // handlers_interest.cpp
 void RegisterImportHandlers(Registry& registry);        // handlers_import.cpp
 void RegisterAccrualHandlers(Registry& registry);       // handlers_accrual.cpp
 void RegisterReferenceHandlers(Registry& registry);     // handlers_reference.cpp
+void RegisterCalendarHandlers(Registry& registry);      // handlers_calendar.cpp
 void RegisterOpeningHandlers(Registry& registry);       // handlers_opening.cpp
 void RegisterAllHandlers(Registry& registry);
 

@@ -10,6 +10,7 @@
 #include "data/paramdoc.h"
 #include "data/rowset.h"
 #include "server/handler_util.h"
+#include "server/reference_load.h"
 #include "server/repo_rules.h"
 
 namespace kx::server {
@@ -57,12 +58,6 @@ struct Contract {
   std::map<std::string, std::vector<Line>> children;  // sheet -> its rows for this contract
 };
 
-std::string Trim(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 // The business methods, called as the screens call them.
 const Registry& Methods() {
   static const Registry registry = [] {
@@ -105,16 +100,7 @@ class Booker {
 };
 
 std::string Code(const char* choices, const std::string& cell) {
-  // "stored=shown|..." as in the reference sheets: the stored value of either.
-  std::string list = choices;
-  for (std::size_t at = 0; at < list.size();) {
-    const std::size_t bar = std::min(list.find('|', at), list.size());
-    const std::string item = list.substr(at, bar - at);
-    const std::size_t eq = item.find('=');
-    if (cell == item.substr(0, eq) || cell == item.substr(eq + 1)) return item.substr(0, eq);
-    at = bar + 1;
-  }
-  return cell;
+  return StoredChoice(choices, cell).value_or(cell);
 }
 
 std::string Market(const std::string& cell) {
@@ -263,13 +249,7 @@ std::string BookContract(Context& ctx, Booker& book, const Contract& c, Totals& 
 Answer LoadOpening(Context& ctx) {
   Params p(ctx.params);
   const bool dry_run = p.Text("dryrun") == "1";
-  const auto grant = ctx.db.QueryInt(
-      "SELECT MAX(l_grant) FROM form_rights WHERE vc_user = ? AND vc_form IN ('ReferenceData', "
-      "'*')",
-      {ctx.user});
-  if (!grant || (*grant & kGrantEdit) == 0) {
-    return Fail("用户" + ctx.user + "没有维护基础数据的权限");
-  }
+  if (std::string refusal = CheckReferenceAdmin(ctx, true); !refusal.empty()) return Fail(refusal);
   const kx::data::RowsetResult parsed = kx::data::ParseRowset(ctx.xml);
   if (!parsed.ok) return Fail("文件内容格式不正确：" + parsed.error);
   const kx::data::RecordSet& rs = parsed.rs;
@@ -282,7 +262,7 @@ Answer LoadOpening(Context& ctx) {
     bool blank = true;
     for (int c = 1; rs.FieldIndex("c" + std::to_string(c)) >= 0; ++c) {
       const auto& v = rs.Value(r, rs.FieldIndex("c" + std::to_string(c)));
-      line.cells.push_back(v.IsNull() ? std::string() : Trim(v.AsText()));
+      line.cells.push_back(v.IsNull() ? std::string() : TrimCell(v.AsText()));
       blank = blank && line.cells.back().empty();
     }
     if (!blank) sheets[rs.Value(r, sheet_col).AsText()].push_back(std::move(line));
@@ -291,7 +271,7 @@ Answer LoadOpening(Context& ctx) {
   std::string problems;
   std::size_t count = 0;
   auto problem = [&](const std::string& text) {
-    if (++count <= 50) problems += (problems.empty() ? "" : "\n") + text;
+    if (++count <= kMaxLoadProblems) problems += (problems.empty() ? "" : "\n") + text;
   };
   for (const auto& [name, lines] : sheets) {
     bool known = false;
@@ -377,7 +357,7 @@ Answer LoadOpening(Context& ctx) {
     ctx.db.Exec("RELEASE SAVEPOINT opening_contract");
   }
   if (count) {
-    if (count > 50) problems += "\n……共" + std::to_string(count) + "处问题";
+    if (count > kMaxLoadProblems) problems += "\n……共" + std::to_string(count) + "处问题";
     return Fail(head + problems);
   }
   if (dry_run) ctx.db.Exec("ROLLBACK TO SAVEPOINT opening_load");

@@ -7,54 +7,26 @@
 
 namespace kx::server {
 
-std::string SheetDocument(const std::string& kind, const Sheet& sheet, bool dry_run, bool remove,
-                          const std::vector<std::pair<std::string, std::string>>& extra) {
-  std::size_t width = 0;
-  for (const SheetRow& row : sheet.rows) width = std::max(width, row.cells.size());
-  kx::data::RecordSet rs;
-  rs.AddField({"l_row", kx::data::FieldType::Integer});
-  for (std::size_t c = 1; c <= width; ++c) {
-    rs.AddField({"c" + std::to_string(c), kx::data::FieldType::Text});
-  }
-  for (const SheetRow& row : sheet.rows) {
-    std::vector<kx::data::Variant> values;
-    values.emplace_back(static_cast<std::int64_t>(row.number));
-    for (std::size_t c = 0; c < width; ++c) {
-      values.emplace_back(c < row.cells.size() ? kx::data::Variant(row.cells[c])
-                                               : kx::data::Variant(std::string()));
-    }
-    rs.AddRow(std::move(values));
-  }
-  std::string xml = kx::data::WriteRowset(rs);
-  const std::vector<std::pair<std::string, std::string>> root = {{"kind", kind},
-                                                                 {"sheet", sheet.name},
-                                                                 {"dryrun", dry_run ? "1" : "0"},
-                                                                 {"remove", remove ? "1" : "0"}};
-  for (const auto& list : {root, extra}) {
-    for (const auto& [name, value] : list) {
-      kx::data::XmlTextResult set = kx::data::SetRootAttribute(xml, name, value);
-      if (set.ok) xml = std::move(set.xml);
-    }
-  }
-  return xml;
-}
+namespace {
 
-std::string WorkbookDocument(const std::string& kind, const std::vector<Sheet>& sheets,
-                             bool dry_run) {
+// One rowset of the sheets' rows, `vc_sheet` first when `named`, the cells as texts c1... as
+// wide as the widest row; the root carries `root`.
+std::string Rowset(const std::vector<const Sheet*>& sheets, bool named,
+                   const std::vector<std::pair<std::string, std::string>>& root) {
   std::size_t width = 0;
-  for (const Sheet& sheet : sheets) {
-    for (const SheetRow& row : sheet.rows) width = std::max(width, row.cells.size());
+  for (const Sheet* sheet : sheets) {
+    for (const SheetRow& row : sheet->rows) width = std::max(width, row.cells.size());
   }
   kx::data::RecordSet rs;
-  rs.AddField({"vc_sheet", kx::data::FieldType::Text});
+  if (named) rs.AddField({"vc_sheet", kx::data::FieldType::Text});
   rs.AddField({"l_row", kx::data::FieldType::Integer});
   for (std::size_t c = 1; c <= width; ++c) {
     rs.AddField({"c" + std::to_string(c), kx::data::FieldType::Text});
   }
-  for (const Sheet& sheet : sheets) {
-    for (const SheetRow& row : sheet.rows) {
+  for (const Sheet* sheet : sheets) {
+    for (const SheetRow& row : sheet->rows) {
       std::vector<kx::data::Variant> values;
-      values.emplace_back(sheet.name);
+      if (named) values.emplace_back(sheet->name);
       values.emplace_back(static_cast<std::int64_t>(row.number));
       for (std::size_t c = 0; c < width; ++c) {
         values.emplace_back(c < row.cells.size() ? kx::data::Variant(row.cells[c])
@@ -64,12 +36,30 @@ std::string WorkbookDocument(const std::string& kind, const std::vector<Sheet>& 
     }
   }
   std::string xml = kx::data::WriteRowset(rs);
-  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
-           {"kind", kind}, {"dryrun", dry_run ? "1" : "0"}}) {
+  for (const auto& [name, value] : root) {
     kx::data::XmlTextResult set = kx::data::SetRootAttribute(xml, name, value);
     if (set.ok) xml = std::move(set.xml);
   }
   return xml;
+}
+
+}  // namespace
+
+std::string SheetDocument(const std::string& kind, const Sheet& sheet, bool dry_run, bool remove,
+                          const std::vector<std::pair<std::string, std::string>>& extra) {
+  std::vector<std::pair<std::string, std::string>> root = {{"kind", kind},
+                                                           {"sheet", sheet.name},
+                                                           {"dryrun", dry_run ? "1" : "0"},
+                                                           {"remove", remove ? "1" : "0"}};
+  root.insert(root.end(), extra.begin(), extra.end());
+  return Rowset({&sheet}, false, root);
+}
+
+std::string WorkbookDocument(const std::string& kind, const std::vector<Sheet>& sheets,
+                             bool dry_run) {
+  std::vector<const Sheet*> all;
+  for (const Sheet& sheet : sheets) all.push_back(&sheet);
+  return Rowset(all, true, {{"kind", kind}, {"dryrun", dry_run ? "1" : "0"}});
 }
 
 bool SheetOfAnswer(const std::string& rowset_xml, Sheet& out, std::string& error) {

@@ -40,6 +40,7 @@ void RegisterAllHandlers(Registry& registry) {
   RegisterImportHandlers(registry);
   RegisterAccrualHandlers(registry);
   RegisterReferenceHandlers(registry);
+  RegisterCalendarHandlers(registry);
   RegisterOpeningHandlers(registry);
 }
 

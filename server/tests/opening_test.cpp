@@ -5,19 +5,10 @@
 #include "data/rowset.h"
 #include "server/reference_sheet.h"
 #include "server/tests/contract_fixture.h"
+#include "server/tests/sheet_fixture.h"
 
 namespace kx::server::testing {
 namespace {
-
-Sheet SheetOf(const std::string& name, const std::string& csv) {
-  const kx::data::CsvResult parsed = kx::data::ParseCsv(csv);
-  EXPECT_TRUE(parsed.ok) << parsed.error;
-  Sheet sheet{name, {}};
-  for (std::size_t r = 0; r < parsed.rows.size(); ++r) {
-    sheet.rows.push_back({static_cast<long long>(r + 1), parsed.rows[r]});
-  }
-  return sheet;
-}
 
 constexpr const char* kContractHead =
     "账套编号,交易市场,回购方向,合同编号,成交编号,初始交易日,购回交易日,提前购回日,科目代码,"

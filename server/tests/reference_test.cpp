@@ -9,19 +9,10 @@
 #include "server/demo_data.h"
 #include "server/reference_sheet.h"
 #include "server/tests/contract_fixture.h"
+#include "server/tests/sheet_fixture.h"
 
 namespace kx::server::testing {
 namespace {
-
-Sheet SheetOf(const std::string& name, const std::string& csv) {
-  const kx::data::CsvResult parsed = kx::data::ParseCsv(csv);
-  EXPECT_TRUE(parsed.ok) << parsed.error;
-  Sheet sheet{name, {}};
-  for (std::size_t r = 0; r < parsed.rows.size(); ++r) {
-    sheet.rows.push_back({static_cast<long long>(r + 1), parsed.rows[r]});
-  }
-  return sheet;
-}
 
 std::string ShippedHolidays() {
   std::ifstream in(std::string(KX_SHARE_DIR) + "/calendar/sse_szse_holidays.csv", std::ios::binary);
