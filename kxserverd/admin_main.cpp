@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "data/command_line.h"
 #include "data/csv.h"
 #include "data/paramdoc.h"
 #include "data/rowset.h"
@@ -25,7 +26,8 @@
 
 namespace {
 
-constexpr const char* kUsage =
+const kx::data::CommandHelp kHelp = {
+    "kxadmin",
     "usage: kxadmin (--settings <file> | --database <SQLite file>) [--user <user>] <command>\n"
     "commands:\n"
     "  grant-admin <user>                  give <user> the right to keep reference data\n"
@@ -35,12 +37,13 @@ constexpr const char* kUsage =
     "                                      open contracts with their history\n"
     "  export <kind> <file.csv|file.xlsx>\n"
     "  calendar <yyyy> [--calendar <type>]\n"
-    "  kinds                               the kinds of reference data, in loading order\n"
-    "options: --help, --version\n";
+    "  kinds                               the kinds of reference data, in loading order\n",
+    "Every command but grant-admin runs as --user, whose right to keep reference data the\n"
+    "server checks. Exit status: 0 done, 1 refused or failed (nothing written), 2 a wrong\n"
+    "command line.\n"};
 
-int Usage() {
-  std::fputs(kUsage, stderr);
-  return 2;
+int Usage(const std::string& why = "") {
+  return kx::data::WrongCommandLine(kHelp, why);
 }
 
 int Fail(const std::string& text) {
@@ -161,16 +164,11 @@ int main(int argc, char** argv) {
   std::map<std::string, std::string> opts;
   std::vector<std::string> args;
   const std::vector<std::string> flags = {"dry-run", "remove", "weekend-work"};
+  if (const auto answered = kx::data::AnswerHelpOrVersion(argc, argv, kHelp)) return *answered;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--help") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (a == "--version") {
-      std::printf("kxadmin %s\n", KX_VERSION);
-      return 0;
-    }
+    // A word with one dash is no file name or kind this tool takes: a mistyped option.
+    if (a.size() > 1 && a[0] == '-' && a[1] != '-') return Usage("不认识的选项：" + a);
     if (a.rfind("--", 0) != 0) {
       args.push_back(a);
       continue;
@@ -182,12 +180,12 @@ int main(int argc, char** argv) {
     }
     if (name != "settings" && name != "database" && name != "user" && name != "sheet" &&
         name != "year" && name != "calendar") {
-      return Usage();
+      return Usage("不认识的选项：" + a);
     }
-    if (i + 1 >= argc) return Usage();
+    if (i + 1 >= argc) return Usage(a + "后须有一个值");
     opts[name] = argv[++i];
   }
-  if (args.empty() || opts.count("settings") == opts.count("database")) return Usage();
+  if (args.empty()) return Usage("缺少命令");
   const std::string command = args[0];
   args.erase(args.begin());
   if (command == "kinds" && args.empty()) {
@@ -195,13 +193,16 @@ int main(int argc, char** argv) {
     std::printf("calendar 交易日历\n");
     return 0;
   }
+  if (opts.count("settings") == opts.count("database")) {
+    return Usage("须给出 --settings 与 --database 之一");
+  }
   const bool known =
       (command == "grant-admin" && args.size() == 1) || (command == "load" && args.size() == 2) ||
       (command == "load-holidays" && args.size() == 1) ||
       (command == "load-opening" && !args.empty()) || (command == "export" && args.size() == 2) ||
       (command == "calendar" && args.size() == 1);
-  if (!known) return Usage();
-  if (command != "grant-admin" && !opts.count("user")) return Usage();
+  if (!known) return Usage("不认识的命令或参数个数不对：" + command);
+  if (command != "grant-admin" && !opts.count("user")) return Usage("须用 --user 给出用户");
 
   std::string target, schema;
   kx::server::OpenOptions options;

@@ -2,6 +2,7 @@
 // data, taken to a calendar and reference data from files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -51,25 +52,31 @@ class AdminToolTest : public ::testing::Test {
   std::string file_, base_;
 };
 
-TEST_F(AdminToolTest, HelpVersionAndWrongCommandLines) {
+// The commands' shared --help, --version and wrong-option answers are in commands_test; here
+// the command lines only kxadmin can get wrong, each refused with its reason and the usage.
+TEST_F(AdminToolTest, WrongCommandLinesAreRefusedWithTheirReason) {
   struct Case {
     const char* args;
-    int code;
-    const char* starts;
+    const char* reason;
   };
   const Case cases[] = {
-      {"--help", 0, "usage: kxadmin"},
-      {"--version", 0, "kxadmin "},
-      {"--database x.db --frobnicate kinds", 2, "usage: kxadmin"},
-      {"--database x.db load brokers", 2, "usage: kxadmin"},
-      {"--database x.db export brokers b.csv", 2, "usage: kxadmin"},  // no --user
+      {"--database x.db load brokers", "kxadmin: 不认识的命令或参数个数不对：load"},
+      {"--database x.db export brokers b.csv", "kxadmin: 须用 --user 给出用户"},
+      {"--user li export brokers b.csv", "kxadmin: 须给出 --settings 与 --database 之一"},
+      {"--database x.db --user li frobnicate", "kxadmin: 不认识的命令或参数个数不对：frobnicate"},
+      {"--database", "kxadmin: --database后须有一个值"},
+      {"--database x.db", "kxadmin: 缺少命令"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
-    const ToolRun run = RunAdmin(c.args);
-    EXPECT_EQ(run.code, c.code) << run.output;
-    EXPECT_EQ(run.output.rfind(c.starts, 0), 0u) << run.output;
+    const kx::host::testing::CommandRun run =
+        kx::host::testing::RunCommand(std::string(KX_ADMIN_PATH) + " " + c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.reason);
+    EXPECT_NE(run.err.find("usage: kxadmin"), std::string::npos) << run.err;
   }
+  EXPECT_FALSE(std::filesystem::exists("x.db"));
 }
 
 // The right first, then the calendar from the shipped list and the account sets from a

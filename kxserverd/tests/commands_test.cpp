@@ -25,6 +25,7 @@ std::vector<Command> Commands() {
       {"kxserverd", KX_SERVERD_BIN},
       {"kxserverd-users", KX_USERS_BIN},
       {"kxaccrual", KX_ACCRUAL_PATH},
+      {"kxadmin", KX_ADMIN_PATH},
       {"kxserverd_load", KX_LOAD_BIN},
       {"kxxlsread", KX_XLSREAD_BIN},
       {"build.sh", scripts + "build.sh"},
