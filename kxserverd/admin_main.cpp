@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -146,11 +148,76 @@ bool WriteSheet(const std::string& path, const std::string& name, const kx::serv
   return true;
 }
 
-int PrintCounts(const kx::server::Answer& a) {
-  if (a.status < 0) return Fail(a.error);
-  const auto parsed = kx::data::ParseRowset(a.result);
-  if (!parsed.ok || parsed.rs.RowCount() == 0) return Fail("应答格式不正确");
-  auto n = [&](const char* f) { return parsed.rs.Value(0, f).AsText(); };
+// The first row of a successful answer, or false with the refusal in `error`.
+bool FirstRow(const kx::server::Answer& a, kx::data::RecordSet& row, std::string& error) {
+  if (a.status < 0) {
+    error = a.error;
+    return false;
+  }
+  auto parsed = kx::data::ParseRowset(a.result);
+  if (!parsed.ok || parsed.rs.RowCount() == 0) {
+    error = "应答格式不正确";
+    return false;
+  }
+  row = std::move(parsed.rs);
+  return true;
+}
+
+// What one run is about: the command line read, and the server opened on its database.
+struct Run {
+  std::map<std::string, std::string> opts;
+  std::vector<std::string> args;  // after the command word
+  std::string target, schema, user;
+  std::unique_ptr<kx::server::Server> server;
+
+  bool Flag(const char* name) const { return opts.count(name) > 0; }
+  std::string Opt(const char* name) const {
+    const auto found = opts.find(name);
+    return found == opts.end() ? std::string() : found->second;
+  }
+};
+
+// The first administrator cannot be made through a method that needs one: the tool works on
+// the database directly, as kxserverd-users does.
+int GrantAdmin(Run& run) {
+  std::string error;
+  std::unique_ptr<kx::server::Db> db = kx::server::Db::Open(run.target, run.schema, error);
+  if (!db) return Fail(error);
+  const std::string& user = run.args[0];
+  try {
+    kx::server::DbTransaction tr(*db, true);
+    if (db->QueryInt("SELECT COUNT(*) FROM users WHERE vc_user = ?", {user}).value_or(0) == 0) {
+      return Fail("没有这个用户：" + user + "（请先用 kxserverd-users add 添加）");
+    }
+    db->Exec("DELETE FROM form_rights WHERE vc_user = ? AND vc_form = 'ReferenceData'", {user});
+    db->Exec("INSERT INTO form_rights (vc_user, vc_form, l_grant) VALUES (?, 'ReferenceData', 3)",
+             {user});
+    tr.Commit();
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
+  std::printf("%s 可以维护基础数据\n", user.c_str());
+  return 0;
+}
+
+// load and load-holidays: one sheet, one method.
+int LoadSheet(Run& run, bool holidays) {
+  kx::server::Sheet sheet;
+  std::string error;
+  if (!ReadSheet(run.args[holidays ? 0 : 1], run.Opt("sheet"), sheet, error)) return Fail(error);
+  std::vector<std::pair<std::string, std::string>> extra;
+  if (run.Flag("year")) extra.emplace_back("year", run.Opt("year"));
+  if (run.Flag("calendar")) extra.emplace_back("jyrlx", run.Opt("calendar"));
+  if (run.Flag("weekend-work")) extra.emplace_back("weekend_work", "1");
+  const std::string doc = kx::server::SheetDocument(holidays ? "holidays" : run.args[0], sheet,
+                                                    run.Flag("dry-run"), run.Flag("remove"), extra);
+  kx::data::RecordSet rs;
+  if (!FirstRow(
+          run.server->Call(run.user, holidays ? "Admin_LoadHolidays" : "Admin_LoadReference", doc),
+          rs, error)) {
+    return Fail(error);
+  }
+  auto n = [&](const char* f) { return rs.Value(0, f).AsText(); };
   std::printf("%s%s：新增%s 修改%s 未变%s 删除%s\n",
               n("l_dryrun") == "1" ? "（试导入，未写入）" : "", n("vc_sheet").c_str(),
               n("l_inserted").c_str(), n("l_updated").c_str(), n("l_unchanged").c_str(),
@@ -158,158 +225,66 @@ int PrintCounts(const kx::server::Answer& a) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::map<std::string, std::string> opts;
-  std::vector<std::string> args;
-  const std::vector<std::string> flags = {"dry-run", "remove", "weekend-work"};
-  if (const auto answered = kx::data::AnswerHelpOrVersion(argc, argv, kHelp)) return *answered;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    // A word with one dash is no file name or kind this tool takes: a mistyped option.
-    if (a.size() > 1 && a[0] == '-' && a[1] != '-') return Usage("不认识的选项：" + a);
-    if (a.rfind("--", 0) != 0) {
-      args.push_back(a);
-      continue;
-    }
-    const std::string name = a.substr(2);
-    if (std::find(flags.begin(), flags.end(), name) != flags.end()) {
-      opts[name] = "1";
-      continue;
-    }
-    if (name != "settings" && name != "database" && name != "user" && name != "sheet" &&
-        name != "year" && name != "calendar") {
-      return Usage("不认识的选项：" + a);
-    }
-    if (i + 1 >= argc) return Usage(a + "后须有一个值");
-    opts[name] = argv[++i];
-  }
-  if (args.empty()) return Usage("缺少命令");
-  const std::string command = args[0];
-  args.erase(args.begin());
-  if (command == "kinds" && args.empty()) {
-    for (const auto& t : kx::server::ReferenceTables()) std::printf("%s %s\n", t.kind, t.sheet);
-    std::printf("calendar 交易日历\n");
-    return 0;
-  }
-  if (opts.count("settings") == opts.count("database")) {
-    return Usage("须给出 --settings 与 --database 之一");
-  }
-  const bool known =
-      (command == "grant-admin" && args.size() == 1) || (command == "load" && args.size() == 2) ||
-      (command == "load-holidays" && args.size() == 1) ||
-      (command == "load-opening" && !args.empty()) || (command == "export" && args.size() == 2) ||
-      (command == "calendar" && args.size() == 1);
-  if (!known) return Usage("不认识的命令或参数个数不对：" + command);
-  if (command != "grant-admin" && !opts.count("user")) return Usage("须用 --user 给出用户");
-
-  std::string target, schema;
-  kx::server::OpenOptions options;
-  if (opts.count("settings")) {
-    const kx::serverd::SettingsResult read = kx::serverd::ReadSettings(opts["settings"]);
-    if (!read.error.empty()) return Fail(opts["settings"] + ": " + read.error);
-    target = read.settings.database;
-    schema = read.settings.database_schema;
-    options = kx::serverd::ServerOptions(read.settings);
-  } else {
-    target = opts["database"];
-    options.demo_data = kx::server::DemoData::kNone;
-  }
+// A workbook holds the sheets by name; CSV files are one sheet each, named by the file.
+int LoadOpening(Run& run) {
+  std::vector<kx::server::Sheet> sheets;
   std::string error;
-  std::unique_ptr<kx::server::Server> server = kx::server::Server::Open(target, options, error);
-  if (!server) return Fail(error);
-  const std::string user = opts["user"];
+  const std::string& first = run.args[0];
+  if (run.args.size() == 1 && (EndsWith(first, ".xls") || EndsWith(first, ".xlsx"))) {
+    for (const char* name : {"合同", "利率", "分段", "质押券", "流水", "利息"}) {
+      kx::server::Sheet sheet;
+      if (!ReadSheet(first, name, sheet, error)) {
+        if (error == std::string("工作簿中没有名为“") + name + "”的工作表") continue;
+        return Fail(first + "：" + error);
+      }
+      sheets.push_back(std::move(sheet));
+    }
+  } else {
+    for (const std::string& file : run.args) {
+      kx::server::Sheet sheet;
+      if (!ReadSheet(file, "", sheet, error)) return Fail(error);
+      sheet.name = std::filesystem::path(file).stem().string();
+      sheets.push_back(std::move(sheet));
+    }
+  }
+  kx::data::RecordSet rs;
+  if (!FirstRow(
+          run.server->Call(run.user, "Admin_LoadOpening",
+                           kx::server::WorkbookDocument("opening", sheets, run.Flag("dry-run"))),
+          rs, error)) {
+    return Fail(error);
+  }
+  auto n = [&](const char* f) { return rs.Value(0, f).AsText(); };
+  std::printf("%s合同%s（已有%s） 流水%s 利率%s 分段%s 质押券%s 利息%s\n",
+              n("l_dryrun") == "1" ? "（试导入，未写入）" : "", n("l_contracts").c_str(),
+              n("l_existing").c_str(), n("l_flows").c_str(), n("l_rates").c_str(),
+              n("l_segments").c_str(), n("l_bonds").c_str(), n("l_interest").c_str());
+  return 0;
+}
 
-  if (command == "grant-admin") {
-    // The first administrator cannot be made through a method that needs one: the tool works
-    // on the database directly, as kxserverd-users does.
-    std::unique_ptr<kx::server::Db> db = kx::server::Db::Open(target, schema, error);
-    if (!db) return Fail(error);
-    try {
-      kx::server::DbTransaction tr(*db, true);
-      if (db->QueryInt("SELECT COUNT(*) FROM users WHERE vc_user = ?", {args[0]}).value_or(0) ==
-          0) {
-        return Fail("没有这个用户：" + args[0] + "（请先用 kxserverd-users add 添加）");
-      }
-      db->Exec("DELETE FROM form_rights WHERE vc_user = ? AND vc_form = 'ReferenceData'",
-               {args[0]});
-      db->Exec("INSERT INTO form_rights (vc_user, vc_form, l_grant) VALUES (?, 'ReferenceData', 3)",
-               {args[0]});
-      tr.Commit();
-    } catch (const std::exception& e) {
-      return Fail(e.what());
-    }
-    std::printf("%s 可以维护基础数据\n", args[0].c_str());
-    return 0;
-  }
-  if (command == "load" || command == "load-holidays") {
-    kx::server::Sheet sheet;
-    const std::string& file = command == "load" ? args[1] : args[0];
-    if (!ReadSheet(file, opts["sheet"], sheet, error)) return Fail(error);
-    std::vector<std::pair<std::string, std::string>> extra;
-    if (opts.count("year")) extra.emplace_back("year", opts["year"]);
-    if (opts.count("calendar")) extra.emplace_back("jyrlx", opts["calendar"]);
-    if (opts.count("weekend-work")) extra.emplace_back("weekend_work", "1");
-    const std::string doc =
-        kx::server::SheetDocument(command == "load" ? args[0] : "holidays", sheet,
-                                  opts.count("dry-run") > 0, opts.count("remove") > 0, extra);
-    return PrintCounts(
-        server->Call(user, command == "load" ? "Admin_LoadReference" : "Admin_LoadHolidays", doc));
-  }
-  if (command == "load-opening") {
-    // A workbook holds the sheets by name; CSV files are one sheet each, named by the file.
-    std::vector<kx::server::Sheet> sheets;
-    if (args.size() == 1 && (EndsWith(args[0], ".xls") || EndsWith(args[0], ".xlsx"))) {
-      for (const char* name : {"合同", "利率", "分段", "质押券", "流水", "利息"}) {
-        kx::server::Sheet sheet;
-        if (!ReadSheet(args[0], name, sheet, error)) {
-          if (error == std::string("工作簿中没有名为“") + name + "”的工作表") continue;
-          return Fail(args[0] + "：" + error);
-        }
-        sheets.push_back(std::move(sheet));
-      }
-    } else {
-      for (const std::string& file : args) {
-        kx::server::Sheet sheet;
-        if (!ReadSheet(file, "", sheet, error)) return Fail(error);
-        sheet.name = std::filesystem::path(file).stem().string();
-        sheets.push_back(std::move(sheet));
-      }
-    }
-    const kx::server::Answer a =
-        server->Call(user, "Admin_LoadOpening",
-                     kx::server::WorkbookDocument("opening", sheets, opts.count("dry-run") > 0));
-    if (a.status < 0) return Fail(a.error);
-    const auto parsed = kx::data::ParseRowset(a.result);
-    if (!parsed.ok || parsed.rs.RowCount() == 0) return Fail("应答格式不正确");
-    auto n = [&](const char* f) { return parsed.rs.Value(0, f).AsText(); };
-    std::printf("%s合同%s（已有%s） 流水%s 利率%s 分段%s 质押券%s 利息%s\n",
-                n("l_dryrun") == "1" ? "（试导入，未写入）" : "", n("l_contracts").c_str(),
-                n("l_existing").c_str(), n("l_flows").c_str(), n("l_rates").c_str(),
-                n("l_segments").c_str(), n("l_bonds").c_str(), n("l_interest").c_str());
-    return 0;
-  }
-  if (command == "export") {
-    kx::data::ParamDoc doc("Param");
-    doc.Set("kind", args[0]);
-    const kx::server::Answer a = server->Call(user, "Admin_ExportReference", doc.ToXml().xml);
-    if (a.status < 0) return Fail(a.error);
-    kx::server::Sheet sheet;
-    if (!kx::server::SheetOfAnswer(a.result, sheet, error)) return Fail(error);
-    if (!WriteSheet(args[1], args[0], sheet, error)) return Fail(error);
-    std::printf("%s：%zu行\n", args[1].c_str(), sheet.rows.empty() ? 0 : sheet.rows.size() - 1);
-    return 0;
-  }
-  // calendar: a month per line, "." business day, "x" closed, "?" unknown.
+int Export(Run& run) {
   kx::data::ParamDoc doc("Param");
-  doc.Set("year", args[0]);
-  if (opts.count("calendar")) doc.Set("jyrlx", opts["calendar"]);
-  const kx::server::Answer a = server->Call(user, "Admin_CalendarYear", doc.ToXml().xml);
+  doc.Set("kind", run.args[0]);
+  const kx::server::Answer a = run.server->Call(run.user, "Admin_ExportReference", doc.ToXml().xml);
   if (a.status < 0) return Fail(a.error);
-  const auto parsed = kx::data::ParseRowset(a.result);
-  if (!parsed.ok) return Fail("应答格式不正确");
-  const auto& rs = parsed.rs;
+  kx::server::Sheet sheet;
+  std::string error;
+  if (!kx::server::SheetOfAnswer(a.result, sheet, error)) return Fail(error);
+  if (!WriteSheet(run.args[1], run.args[0], sheet, error)) return Fail(error);
+  std::printf("%s：%zu行\n", run.args[1].c_str(), sheet.rows.empty() ? 0 : sheet.rows.size() - 1);
+  return 0;
+}
+
+// A month per line: "." business day, "x" closed, "?" beyond what the calendar holds.
+int Calendar(Run& run) {
+  kx::data::ParamDoc doc("Param");
+  doc.Set("year", run.args[0]);
+  if (run.Flag("calendar")) doc.Set("jyrlx", run.Opt("calendar"));
+  kx::data::RecordSet rs;
+  std::string error;
+  if (!FirstRow(run.server->Call(run.user, "Admin_CalendarYear", doc.ToXml().xml), rs, error)) {
+    return Fail(error);
+  }
   std::string month, line;
   int business = 0;
   for (int r = 0; r < rs.RowCount(); ++r) {
@@ -324,7 +299,94 @@ int main(int argc, char** argv) {
     line += kind == 1 ? "." : kind == 0 ? "x" : "?";
   }
   if (!line.empty()) std::printf("%s\n", line.c_str());
-  const std::string last = rs.RowCount() ? rs.Value(0, "d_last").AsText().substr(0, 10) : "";
+  const std::string last = rs.Value(0, "d_last").AsText().substr(0, 10);
   std::printf("交易日%d天；交易日历维护到%s\n", business, last.empty() ? "（无）" : last.c_str());
   return 0;
+}
+
+struct Command {
+  const char* name;
+  std::size_t min_args, max_args;
+  bool needs_user;
+  int (*run)(Run&);
+};
+
+const Command kCommands[] = {
+    {"grant-admin", 1, 1, false, GrantAdmin},
+    {"load", 2, 2, true, [](Run& r) { return LoadSheet(r, false); }},
+    {"load-holidays", 1, 1, true, [](Run& r) { return LoadSheet(r, true); }},
+    {"load-opening", 1, 6, true, LoadOpening},
+    {"export", 2, 2, true, Export},
+    {"calendar", 1, 1, true, Calendar},
+};
+
+// The options and words of the command line, or the exit status of a wrong one.
+std::optional<int> ReadCommandLine(int argc, char** argv, Run& run) {
+  static const std::set<std::string> kFlags = {"dry-run", "remove", "weekend-work"};
+  static const std::set<std::string> kValued = {"settings", "database", "user",
+                                                "sheet",    "year",     "calendar"};
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    // A word with one dash is no file name or kind this tool takes: a mistyped option.
+    if (a.size() > 1 && a[0] == '-' && a[1] != '-') return Usage("不认识的选项：" + a);
+    if (a.rfind("--", 0) != 0) {
+      run.args.push_back(a);
+      continue;
+    }
+    const std::string name = a.substr(2);
+    if (kFlags.count(name)) {
+      run.opts[name] = "1";
+    } else if (!kValued.count(name)) {
+      return Usage("不认识的选项：" + a);
+    } else if (i + 1 >= argc) {
+      return Usage(a + "后须有一个值");
+    } else {
+      run.opts[name] = argv[++i];
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const auto answered = kx::data::AnswerHelpOrVersion(argc, argv, kHelp)) return *answered;
+  Run run;
+  if (const auto wrong = ReadCommandLine(argc, argv, run)) return *wrong;
+  if (run.args.empty()) return Usage("缺少命令");
+  const std::string command = run.args.front();
+  run.args.erase(run.args.begin());
+  if (command == "kinds" && run.args.empty()) {
+    for (const auto& t : kx::server::ReferenceTables()) std::printf("%s %s\n", t.kind, t.sheet);
+    std::printf("calendar 交易日历\n");
+    return 0;
+  }
+  if (run.Flag("settings") == run.Flag("database")) {
+    return Usage("须给出 --settings 与 --database 之一");
+  }
+  const Command* chosen = nullptr;
+  for (const Command& c : kCommands) {
+    if (command == c.name && run.args.size() >= c.min_args && run.args.size() <= c.max_args) {
+      chosen = &c;
+    }
+  }
+  if (!chosen) return Usage("不认识的命令或参数个数不对：" + command);
+  if (chosen->needs_user && !run.Flag("user")) return Usage("须用 --user 给出用户");
+  run.user = run.Opt("user");
+
+  kx::server::OpenOptions options;
+  if (run.Flag("settings")) {
+    const kx::serverd::SettingsResult read = kx::serverd::ReadSettings(run.Opt("settings"));
+    if (!read.error.empty()) return Fail(run.Opt("settings") + ": " + read.error);
+    run.target = read.settings.database;
+    run.schema = read.settings.database_schema;
+    options = kx::serverd::ServerOptions(read.settings);
+  } else {
+    run.target = run.Opt("database");
+    options.demo_data = kx::server::DemoData::kNone;
+  }
+  std::string error;
+  run.server = kx::server::Server::Open(run.target, options, error);
+  if (!run.server) return Fail(error);
+  return chosen->run(run);
 }

@@ -70,6 +70,17 @@ class ContractTest : public ServerTest {
     return a.status >= 0 ? l_bh : 0;
   }
 
+  // Adds a rate of account set 1001's contract `l_bh` as the rate table's entry does.
+  void EnterRate(long long l_bh, const std::string& day, const std::string& percent,
+                 const std::string& days_per_year = "365") {
+    const Answer a = Call("GetZqzyhg_hgllAdd", Doc("Param", {{"l_bh", std::to_string(l_bh)},
+                                                             {"d_date", day},
+                                                             {"l_ztbh", "1001"},
+                                                             {"en_ll", percent},
+                                                             {"en_njxts", days_per_year}}));
+    EXPECT_GE(a.status, 0) << a.error;
+  }
+
   // Everything a contract owns, as text.
   std::string Everything() {
     return Dump(

@@ -92,13 +92,7 @@ TEST_P(OpeningTest, AMigratedContractEqualsOneEnteredByHand) {
   const long long hand = AddContract({{"xmbh", "HAND-1"}, {"L_JXFF", ""}});
   ASSERT_GT(hand, 0);
   const std::string id = std::to_string(hand);
-  ASSERT_GE(Call("GetZqzyhg_hgllAdd", Doc("Param", {{"l_bh", id},
-                                                    {"d_date", "2026-03-02"},
-                                                    {"l_ztbh", "1001"},
-                                                    {"en_ll", "3.65"},
-                                                    {"en_njxts", "365"}}))
-                .status,
-            0);
+  ASSERT_NO_FATAL_FAILURE(EnterRate(hand, "2026-03-02", "3.65"));
   auto flow = [&](const char* type, const char* day, const char* csje, const char* zlx,
                   const char* fy, const char* jxrq) {
     const Answer a = Call("Add_ZQZYHG_HgLS", Doc("param", {{"ItemID", "0"},

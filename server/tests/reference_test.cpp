@@ -138,13 +138,7 @@ TEST_P(ReferenceTest, AnEmptyDatabaseGoesLiveAndBooks) {
                 .status,
             0);
   // 3.65% a year on 1,000,000.50: 100.00005 a calendar day; Friday carries the weekend.
-  ASSERT_GE(Call("GetZqzyhg_hgllAdd", Doc("Param", {{"l_bh", std::to_string(l_bh)},
-                                                    {"d_date", "2026-03-02"},
-                                                    {"l_ztbh", "1001"},
-                                                    {"en_ll", "3.65"},
-                                                    {"en_njxts", "365"}}))
-                .status,
-            0);
+  ASSERT_NO_FATAL_FAILURE(EnterRate(l_bh, "2026-03-02", "3.65"));
   const Answer accrual =
       Call("VIVIVOD_AccrueInterest",
            Doc("Param", {{"ztbh", "1001"}, {"sdate", "2026-03-02"}, {"edate", "2026-03-06"}}));
