@@ -110,7 +110,7 @@ std::string Direction(const std::string& cell) {
   return Code("1351=融资回购|1353=融券回购", cell);
 }
 std::string FlowType(const std::string& cell) {
-  return Code("ZJ=追加本金|JX=回购结息|HK=购回|HK=提前购回", cell);
+  return Code("ZJ=追加本金|JX=回购结息|HK=购回|HK=回购购回|HK=提前购回", cell);
 }
 
 // A pledged-bond rowset as the pledged-bond window sends it.

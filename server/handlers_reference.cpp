@@ -1,7 +1,6 @@
-// Reference data kept by an administrator: loads checked whole before
-// anything is written (every problem named by sheet, row and column), a dry run that only
-// counts, a removal only when asked and never of a row business records use; exports in the
-// layout the loads read.
+// Reference data kept by an administrator: loads checked whole before anything is written
+// (every problem named by sheet, row and column), a dry run that only counts, a removal only
+// when asked and never of a row business records use; exports in the layout the loads read.
 #include <map>
 #include <set>
 
@@ -16,11 +15,7 @@ namespace kx::server {
 
 namespace {
 
-// The window-rights entry that makes a user an administrator of reference data; '*' (every
-// window) counts too. Bit 1 loads, any row reads.
-constexpr const char* kAdminForm = "ReferenceData";
 constexpr std::size_t kNameWidth = 200;
-constexpr std::size_t kMaxLoadProblems = 50;
 
 // A value as the text a sheet shows for it.
 std::string ValueText(const SqlValue& v) {
@@ -67,6 +62,7 @@ std::optional<SqlValue> ReadCell(const RefColumn& column, const std::string& cel
       return SqlValue(n);
     }
     case CellKind::kCode:
+    case CellKind::kUpperCode:
       if (cell.find_first_of(" \t") != std::string::npos) {
         why = "代码中不能有空格：" + cell;
         return std::nullopt;
@@ -74,6 +70,13 @@ std::optional<SqlValue> ReadCell(const RefColumn& column, const std::string& cel
       if (kx::data::Utf8Length(cell) > kCodeWidth) {
         why = "不能超过" + std::to_string(kCodeWidth) + "个字符";
         return std::nullopt;
+      }
+      if (column.kind == CellKind::kUpperCode) {
+        std::string upper = cell;
+        for (char& ch : upper) {
+          if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+        }
+        return SqlValue(upper);
       }
       return SqlValue(cell);
     case CellKind::kText:
@@ -135,7 +138,12 @@ Answer LoadReference(Context& ctx) {
   LoadProblems problems(sheet);
   std::string refusal;
   if (!ReadLoadSheet(ctx, grid, problems, refusal)) return Fail(refusal);
-  if (kind == "calendar") return LoadCalendarDays(ctx, grid, problems, sheet, dry_run);
+  if (kind == "calendar") {
+    // A day leaves the calendar only by being loaded again as closed: a removed day would be
+    // unknown inside the range the calendar holds.
+    if (remove) return Fail("交易日历只能新增和修改日期，不能删除");
+    return LoadCalendarDays(ctx, grid, problems, sheet, dry_run);
+  }
   const RefTable* table = FindReferenceTable(kind);
   if (!table) return Fail("不认识的基础数据种类：" + kind);
 

@@ -37,7 +37,7 @@ const std::vector<RefTable>& ReferenceTables() {
        "系统参数",
        "account_params",
        {AccountSetColumn(),
-        {"参数名称", "vc_param", CellKind::kCode, true},
+        {"参数名称", "vc_param", CellKind::kUpperCode, true},
         {"参数值", "vc_value", CellKind::kText}},
        nullptr,
        nullptr,

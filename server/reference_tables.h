@@ -10,12 +10,13 @@
 namespace kx::server {
 
 enum class CellKind {
-  kInt,     // a whole number
-  kCode,    // a code: no blanks inside, at most kCodeWidth characters
-  kText,    // a name: at most 200 characters
-  kMarket,  // 上海 / 深圳 (or 1 / 2) -> l_sclb
-  kChoice,  // one of `choices` ("stored=shown|...") -> the stored value
-  kYesNo,   // 是 / 否 -> 1 / 0
+  kInt,        // a whole number
+  kCode,       // a code: no blanks inside, at most kCodeWidth characters
+  kUpperCode,  // a code stored in capitals (the names the screens ask parameters by)
+  kText,       // a name: at most 200 characters
+  kMarket,     // 上海 / 深圳 (or 1 / 2) -> l_sclb
+  kChoice,     // one of `choices` ("stored=shown|...") -> the stored value
+  kYesNo,      // 是 / 否 -> 1 / 0
 };
 
 struct RefColumn {

@@ -281,6 +281,8 @@ TEST_P(ReferenceTest, BadFilesAreRefusedWithTheirPlaceAndChangeNothing) {
        "账套编号,参数名称,参数值\n1001,VIVIVODLXJSFS,4\n",
        "工作表『表1』第2行第3列『参数值』：应为1（利率表）、2（总利息）或3（不计息）：4"},
       {"empty sheet", "brokers", "", "工作表『表1』：是空的，没有标题行和数据"},
+      {"a blank inside a code", "fund_accounts", "账套编号,资金账号,账户名称\n1001,3105 01,甲\n",
+       "工作表『表1』第2行第2列『资金账号』：代码中不能有空格：3105 01"},
       {"headings only", "brokers", "券商编号,券商名称\n", "工作表『表1』：只有标题行，没有数据"},
       {"calendar with a gap", "calendar",
        "日历类型,日期,是否交易日\n1,2027-01-01,否\n1,2027-01-03,否\n",
