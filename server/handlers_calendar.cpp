@@ -66,18 +66,21 @@ Answer LoadCalendarDays(Context& ctx, const Grid& grid, LoadProblems& problems,
         {type, first, last}, {ColumnKind::kDate},
         [&](const DbRow& r) { stored.insert(r.Text(0)); });
     std::vector<std::string> business;
+    bool changed = false;
     for (const auto& [day, open] : list) {
       if (open) business.push_back(day);
       const bool known = range && day >= range->first && day <= range->last;
       if (!known) {
         ++n.inserted;
+        changed = true;
       } else if (open != (stored.count(day) > 0)) {
         ++n.updated;
+        changed = true;
       } else {
         ++n.unchanged;
       }
     }
-    if (!dry_run && (n.inserted > 0 || n.updated > 0)) {
+    if (!dry_run && changed) {
       WriteCalendar(ctx.db, type, first, last, business);
     }
   }
