@@ -20,19 +20,6 @@ long long TradeAmount(bool fee_rule, long long ywlb, long long principal, long l
   return 0;
 }
 
-bool IsBusinessDay(Db& db, const std::string& iso_date, long long calendar_kind) {
-  bool answer = false;
-  IsBusinessDayAhead(db, iso_date, answer, calendar_kind);
-  db.Flush();
-  return answer;
-}
-
-void IsBusinessDayAhead(Db& db, const std::string& iso_date, bool& answer,
-                        long long calendar_kind) {
-  db.CountAhead("SELECT COUNT(*) FROM calendar_days WHERE l_jyrlx = ? AND d_date = ?",
-                {calendar_kind, iso_date}, answer);
-}
-
 std::optional<ContractRef> FindContract(Db& db, long long l_bh) {
   auto rows = db.Query(
       "SELECT l_bh, l_ztbh, l_sclb, l_ywlb, d_sdate FROM repo_contracts WHERE l_bh = ?", {l_bh},

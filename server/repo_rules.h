@@ -22,12 +22,8 @@ std::string AccountParam(Db& db, long long ztbh, const std::string& name,
 long long TradeAmount(bool fee_rule, long long ywlb, long long principal, long long fee,
                       long long commission);
 
-// Whether a yyyy-mm-dd date is a business day of the calendar kind (1 = exchange).
-bool IsBusinessDay(Db& db, const std::string& iso_date, long long calendar_kind = 1);
-// The same asked ahead (Db::QueryAhead): `answer` is set once the next statement has run, or
-// after Db::Flush, so that several lookups share one round trip.
-void IsBusinessDayAhead(Db& db, const std::string& iso_date, bool& answer,
-                        long long calendar_kind = 1);
+// Whether a date is a business day: calendar.h (DayStatusOf, DayStatusAhead), which also tells
+// a day beyond the calendar from a holiday.
 
 inline constexpr long long kGrantEdit = 1;
 inline constexpr long long kGrantDelete = 2;
