@@ -251,9 +251,10 @@ Answer LoadReference(Context& ctx) {
   }
 
   if (remove) {
-    // Only the rows of the account sets the file names, so a file of one account set never
-    // empties the others.
-    const bool by_set = std::string(table->columns.front().column) == "l_ztbh";
+    // Rows that belong to an account set go only within the account sets the file names, so
+    // a file of one account set never empties the others.
+    const bool by_set = std::string(table->columns.front().column) == "l_ztbh" &&
+                        table->columns.front().refers != nullptr;
     std::vector<ColumnKind> key_kinds;
     for (const RefColumn* c : keys) {
       key_kinds.push_back(IsNumberColumn(*c) ? ColumnKind::kInt : ColumnKind::kText);

@@ -319,6 +319,24 @@ TEST_P(ReferenceTest, RemovalIsAskedForAndSparesWhatIsInUse) {
   EXPECT_EQ(Counts(Load("securities", only_stock, true, true)), "0/0/1/1");
   EXPECT_EQ(Counts(Load("securities", only_stock, false, true)), "0/0/1/1");
   EXPECT_EQ(Dump("SELECT vc_zqdm FROM securities", 1), "600000;");
+  // An account set nothing uses goes; the other account set's fund accounts stay when a file
+  // of 1001's is loaded with removal.
+  EXPECT_EQ(Counts(Load("account_sets",
+                        "账套编号,账套名称,账套类型\n1001,稳健增利债券基金,基金账套\n"
+                        "2001,远航一号,管理账套\n1002,恒信,基金账套\n")),
+            "2/0/1/0");
+  EXPECT_EQ(Counts(Load("fund_accounts", "账套编号,资金账号,账户名称\n1002,X1,甲\n")), "1/0/0/0");
+  EXPECT_EQ(
+      Counts(Load("fund_accounts", "账套编号,资金账号,账户名称\n1001,310501613600001001,托管户\n",
+                  false, true)),
+      "0/0/1/0");
+  EXPECT_EQ(Dump("SELECT vc_zh FROM fund_accounts ORDER BY vc_zh", 1), "310501613600001001;X1;");
+  EXPECT_EQ(Counts(Load(
+                "account_sets",
+                "账套编号,账套名称,账套类型\n1001,稳健增利债券基金,基金账套\n1002,恒信,基金账套\n",
+                false, true)),
+            "0/0/2/1");
+  EXPECT_EQ(Dump("SELECT CAST(l_ztbh AS TEXT) FROM account_sets ORDER BY l_ztbh", 1), "1001;1002;");
   // The seat a contract uses stays, and so does the whole load.
   const std::string before = Reference();
   EXPECT_EQ(Load("trading_codes", "账套编号,交易市场,类别,代码\n1001,上海,股东代码,B882001001\n",
