@@ -12,6 +12,7 @@
 #include "desktop/app/accrual_dialog.h"
 #include "desktop/app/data_files.h"
 #include "desktop/app/login_dialog.h"
+#include "desktop/app/reference_data.h"
 #include "desktop/platform/peers.h"
 #include "desktop/platform/print_backend.h"
 #include "desktop/platform/qt_platform.h"
@@ -183,6 +184,7 @@ void HostApplication::AddMenuBar() {
   accrue->setObjectName(QStringLiteral("acAccrueInterest"));
   QObject::connect(accrue, &QAction::triggered, bar,
                    [this] { ShowAccrualDialog([this] { RefreshInterestList(); }); });
+  AddReferenceDataMenu(*bar);
   peer->SetMenuBar(bar);
 }
 

@@ -62,7 +62,8 @@ class HostApplication {
   bool ConnectToServer(std::string& error);
   bool OpenEmbedded(std::string& error);
   bool ShowMainWindow(std::string& error);
-  // The host's own menu bar above the navigation window: "清算" with "清算生成利息…".
+  // The host's own menu bar above the navigation window: "清算" with "清算生成利息…", and
+  // "基础数据" for an administrator.
   void AddMenuBar();
   void RefreshInterestList();
   void FreeWindows();
