@@ -219,18 +219,15 @@ void ReferenceLoadDialog::Browse() {
     file_->setText(Q(*chosen));
 }
 
-bool ReferenceLoadDialog::Document(bool dry_run, std::string& xml, std::string& error) const {
-  kx::server::Sheet sheet;
-  if (!kx::host::ReadReferenceFile(file_->text().toStdString(), "", sheet, error)) return false;
+std::string ReferenceLoadDialog::Document(const kx::server::Sheet& sheet, bool dry_run) const {
   std::vector<std::pair<std::string, std::string>> extra;
   if (holidays()) {
     extra.emplace_back("jyrlx", std::to_string(type_->value()));
     if (year_->value() > 0) extra.emplace_back("year", std::to_string(year_->value()));
     extra.emplace_back("weekend_work", weekend_work_->isChecked() ? "1" : "0");
   }
-  xml = kx::server::SheetDocument(holidays() ? "" : kind_, sheet, dry_run,
-                                  !holidays() && remove_->isChecked(), extra);
-  return true;
+  return kx::server::SheetDocument(holidays() ? "" : kind_, sheet, dry_run,
+                                   !holidays() && remove_->isChecked(), extra);
 }
 
 bool ReferenceLoadDialog::Load() {
@@ -242,16 +239,18 @@ bool ReferenceLoadDialog::Load() {
   }
   const char* method = holidays() ? "Admin_LoadHolidays" : "Admin_LoadReference";
   results_->clear();
-  std::string xml, error;
+  // The file is read once: what is loaded is what the dry run counted and the person agreed to.
+  kx::server::Sheet sheet;
+  std::string error;
   Counts planned;
   {
     Busy busy;
-    if (!Document(true, xml, error)) {
+    if (!kx::host::ReadReferenceFile(file_->text().toStdString(), "", sheet, error)) {
       results_->setPlainText(Q(error));
       return false;
     }
     // The whole file is checked by a dry run first; nothing is written by it.
-    const kx::host::CallAnswer dry = kx::host::CallBusinessMethod(method, xml);
+    const kx::host::CallAnswer dry = kx::host::CallBusinessMethod(method, Document(sheet, true));
     if (dry.status < 0 || !CountsOf(dry, planned)) {
       results_->setPlainText(Q(dry.error.empty() ? "服务器没有给出试导入的结果" : dry.error));
       return false;
@@ -270,12 +269,9 @@ bool ReferenceLoadDialog::Load() {
   Counts done;
   {
     Busy busy;
-    // Read again: the load writes what the file holds now, checked whole once more.
-    if (!Document(false, xml, error)) {
-      results_->setPlainText(Q(error));
-      return false;
-    }
-    const kx::host::CallAnswer answer = kx::host::CallBusinessMethod(method, xml);
+    // The server checks the whole file again: the books may have changed since the dry run.
+    const kx::host::CallAnswer answer =
+        kx::host::CallBusinessMethod(method, Document(sheet, false));
     if (answer.status < 0 || !CountsOf(answer, done)) {
       results_->setPlainText(Q(answer.error.empty() ? "服务器没有给出导入的结果" : answer.error));
       return false;

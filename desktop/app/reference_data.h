@@ -11,6 +11,8 @@
 #include <QDialog>
 #include <string>
 
+#include "server/reference_sheet.h"
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -58,8 +60,8 @@ class ReferenceLoadDialog : public QDialog {
 
  private:
   bool holidays() const { return kind_ == "holidays"; }
-  // The document of the load, a dry run or not; false with the reason in `error`.
-  bool Document(bool dry_run, std::string& xml, std::string& error) const;
+  // The document of the load of `sheet`, a dry run or not.
+  std::string Document(const kx::server::Sheet& sheet, bool dry_run) const;
 
   std::string kind_, label_;
   QLineEdit* file_ = nullptr;

@@ -146,6 +146,8 @@ class Person {
   std::deque<std::string> answers;
   std::vector<std::string> boxes, titles, proposed;
   std::function<void(QDialog&)> act;
+  // Called with each message box's text before it is answered.
+  std::function<void(const std::string&)> on_box;
   int dialogs = 0;
 
  private:
@@ -153,6 +155,7 @@ class Person {
     if (auto* box = qobject_cast<QMessageBox*>(&window)) {
       boxes.push_back(box->text().toStdString());
       titles.push_back(box->windowTitle().toStdString());
+      if (on_box) on_box(boxes.back());
       QAbstractButton* press = box->defaultButton();
       if (!answers.empty()) {
         for (QAbstractButton* b : box->buttons())
@@ -279,10 +282,14 @@ TEST_P(ReferenceMenuTest, ALoadFromCsvShowsTheDryRunAsksAndWrites) {
   EXPECT_EQ(results, "试导入（未写入）：新增 1，修改 1，未变 0，删除 0\n已取消，没有导入。");
   EXPECT_EQ(Securities(), before);
 
-  // Agreed: the one changed and the one new security are in the table, the others kept.
+  // Agreed: the one changed and the one new security are in the table, the others kept. What
+  // is loaded is what was counted, even when the file changes while the person decides.
   person.boxes.clear();
   person.answers = {"是"};
+  person.on_box = [&](const std::string&) { folder.Write("证券.csv", "交易市场\r\n北京\r\n"); };
   results = Load(person, "证券", file);
+  person.on_box = nullptr;
+  folder.Write("证券.csv", kSecuritiesCsv);
   EXPECT_EQ(results, "已导入：新增 1，修改 1，未变 0，删除 0");
   EXPECT_EQ(Count("securities"), count + 1);
   const std::string after = Securities();
@@ -514,7 +521,7 @@ TEST_P(ReferenceMenuTest, TheCalendarOf2026IsThePublishedOneAndMarksWhatIsNotKno
            day <= std::chrono::sys_days(std::chrono::year(2026) / 12 / 31);
            day += std::chrono::days(1)) {
         const std::chrono::year_month_day ymd(day);
-        char text[11];
+        char text[32];
         std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
                       static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
         const unsigned weekday = std::chrono::weekday(day).iso_encoding();

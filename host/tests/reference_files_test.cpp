@@ -157,7 +157,8 @@ TEST(ReferenceFiles, WhatCannotBeReadOrWrittenIsRefusedNamingTheFile) {
       {"notes.txt", "a,b\r\n", "", "只能导入 .xlsx、.xls 或 .csv 文件"},
       {"latin1.csv", "caf\xE9\xFF\xFE,x\r\n", "", "无法读取文件"},
       {"cut.xlsx", good.substr(0, good.size() / 2), "", "无法读取文件"},
-      {"garbage.xlsx", std::string("PK\x03\x04", 4) + std::string(200, 'x'), "", "压缩包已损坏"},
+      {"garbage.xlsx", std::string("PK\x03\x04", 4) + std::string(200, 'x'), "",
+       "不是可读的 Excel 工作簿"},
       {"good.xlsx", "", "没有这张表", "工作簿中没有名为“没有这张表”的工作表"},
       {"good.xlsx", "", "a]b", "工作表名不能含有“]”"},
   };
