@@ -17,8 +17,12 @@ constexpr const char* kAdminForm = "ReferenceData";
 }  // namespace
 
 std::string CheckReferenceAdmin(Context& ctx, bool write) {
+  // As for every window (Host_FormGrant): the row for the window itself wins over the row for
+  // every window, so a right narrowed for reference data stays narrowed, and kxhost offers
+  // exactly what the server allows.
   const auto grant = ctx.db.QueryInt(
-      "SELECT MAX(l_grant) FROM form_rights WHERE vc_user = ? AND vc_form IN (?, '*')",
+      "SELECT l_grant FROM form_rights WHERE vc_user = ? AND vc_form IN (?, '*') "
+      "ORDER BY CASE WHEN vc_form = '*' THEN 1 ELSE 0 END LIMIT 1",
       {ctx.user, std::string(kAdminForm)});
   if (!grant || (write && (*grant & kGrantEdit) == 0)) {
     return std::string("用户") + ctx.user + "没有维护基础数据的权限";
