@@ -27,9 +27,17 @@ long long ReferenceDataGrant() {
   return rows && rows->RowCount() > 0 ? rows->Value(0, "l_grant").AsInt(0) : 0;
 }
 
+bool MayLookAtReferenceData() {
+  // A right of 0 still lets a user look; only the server knows whether such a row exists, so
+  // it is asked for something small that it shows only to them.
+  kx::data::ParamDoc doc("Param");
+  doc.Set("year", "2000");
+  return kx::host::CallBusinessMethod("Admin_CalendarYear", doc.ToXml().xml).status >= 0;
+}
+
 void AddReferenceDataMenu(QMenuBar& bar) {
   const long long grant = ReferenceDataGrant();
-  if (grant == 0) return;
+  if ((grant & 1) == 0 && !MayLookAtReferenceData()) return;
   QMenu* menu = bar.addMenu(QString::fromUtf8(kTitle));
   menu->setObjectName(QStringLiteral("mnReferenceData"));
   std::vector<std::pair<std::string, std::string>> kinds;

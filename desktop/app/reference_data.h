@@ -20,6 +20,9 @@ namespace kx::desktop {
 // The session user's grant on the reference-data window; 0 when none.
 long long ReferenceDataGrant();
 
+// Whether the server lets the session user see reference data (exports, the calendar).
+bool MayLookAtReferenceData();
+
 // Adds "基础数据" to the bar when the session user has a reference-data right: the loads when
 // the right allows changes, the exports and the calendar with any right.
 void AddReferenceDataMenu(QMenuBar& bar);

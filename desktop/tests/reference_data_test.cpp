@@ -70,6 +70,7 @@ std::string Dump(kx::server::Db& db, const std::string& sql, int columns) {
 class Backend {
  public:
   void Open(const std::string& kind, const std::string& user = "admin") {
+    Close();
     std::string error;
     if (kind == "kxserverd") {
       kx::serverd::testing::DaemonOptions options;
@@ -91,7 +92,7 @@ class Backend {
     } else {
       kx::server::OpenOptions options;
       options.demo_data = kx::server::DemoData::kReference;
-      target_ = folder_.File("books.sqlite");
+      target_ = folder_.File("books" + std::to_string(opened_++) + ".sqlite");
       if (kind == "postgres") {
         const char* pg = std::getenv("KX_TEST_PG");
         if (pg == nullptr || *pg == '\0') GTEST_SKIP() << "KX_TEST_PG is not set";
@@ -110,7 +111,10 @@ class Backend {
     guard_ = std::make_unique<kx::host::testing::ScopedServerConnection>(connection_);
   }
 
-  ~Backend() {
+  ~Backend() { Close(); }
+
+  // Lets go of the database; another Open may follow.
+  void Close() {
     guard_.reset();
     connection_.reset();
     db_.reset();
@@ -119,6 +123,7 @@ class Backend {
     if (!schema_.empty())
       if (auto db = kx::server::Db::Open(target_, "", error))
         db->Exec("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
+    schema_.clear();
   }
 
   kx::server::Db& Db() { return *db_; }
@@ -126,6 +131,7 @@ class Backend {
  private:
   TempFolder folder_;
   std::string target_, schema_;
+  int opened_ = 0;
   std::unique_ptr<kx::serverd::testing::DaemonProcess> daemon_;
   std::shared_ptr<kx::host::ServerConnection> connection_;
   std::unique_ptr<kx::server::Db> db_;
@@ -184,8 +190,11 @@ class Person {
 // A window with the host's menu bar, whose "基础数据" entries the test chooses.
 class ReferenceMenuTest : public QtTest, public ::testing::WithParamInterface<std::string> {
  protected:
-  void Open(const std::string& user = "admin") {
+  // `rights` (SQL) changes the window rights before the menu is made.
+  void Open(const std::string& user = "admin", const std::string& rights = "") {
     ASSERT_NO_FATAL_FAILURE(backend.Open(GetParam(), user));
+    if (::testing::Test::IsSkipped()) return;
+    if (!rights.empty()) backend.Db().Exec(rights);
     window = std::make_unique<QWidget>();
     auto* bar = new QMenuBar(window.get());
     bar->addMenu(QStringLiteral("清算"));
@@ -429,10 +438,36 @@ TEST_P(ReferenceMenuTest, TheServersRefusalOfTheRightIsShown) {
   EXPECT_FALSE(std::filesystem::exists(folder.File("out.xlsx")));
 }
 
-TEST_P(ReferenceMenuTest, OnlyAnAdministratorSeesTheMenu) {
-  ASSERT_NO_FATAL_FAILURE(Open("operator"));
-  if (::testing::Test::IsSkipped()) return;
-  for (QAction* a : Bar()->actions()) EXPECT_NE(a->text(), QStringLiteral("基础数据"));
+TEST_P(ReferenceMenuTest, TheMenuOffersWhatTheUsersRightAllows) {
+  const struct {
+    const char* name;
+    const char* user;
+    const char* rights;
+    std::vector<std::string> entries;  // empty: no menu
+  } cases[] = {
+      {"administrator", "admin", "", {"导入", "导入节假日安排…", "导出", "", "交易日历…"}},
+      {"no right", "operator", "", {}},
+      {"a right to look",
+       "operator",
+       "INSERT INTO form_rights (vc_user, vc_form, l_grant) VALUES ('operator', 'ReferenceData', "
+       "0)",
+       {"导出", "", "交易日历…"}},
+      {"narrowed to looking",
+       "admin",
+       "INSERT INTO form_rights (vc_user, vc_form, l_grant) VALUES ('admin', 'ReferenceData', 0)",
+       {"导出", "", "交易日历…"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.reset();
+    ASSERT_NO_FATAL_FAILURE(Open(c.user, c.rights));
+    if (::testing::Test::IsSkipped()) return;
+    std::vector<std::string> entries;
+    for (QAction* top : Bar()->actions())
+      if (top->text() == QStringLiteral("基础数据"))
+        for (QAction* a : top->menu()->actions()) entries.push_back(a->text().toStdString());
+    EXPECT_EQ(entries, c.entries);
+  }
 }
 
 // The published holidays of a year as the test reads them from the shipped file: the closed
