@@ -420,6 +420,13 @@ TEST_P(ReferenceMenuTest, ARefusedFileShowsEveryProblemByPlaceAndChangesNothing)
   results = Load(person, "证券", empty);
   EXPECT_NE(results.find("工作表『empty.csv』："), std::string::npos) << results;
   EXPECT_EQ(Securities(), before);
+
+  // 导入 without a file asks for one.
+  person.act = [](QDialog& dialog) {
+    QTest::mouseClick(dynamic_cast<ReferenceLoadDialog&>(dialog).LoadButton(), Qt::LeftButton);
+  };
+  Choose({"导入", "证券…"});
+  EXPECT_EQ(person.boxes, std::vector<std::string>{"请选择要导入的文件"});
 }
 
 TEST_P(ReferenceMenuTest, TheServersRefusalOfTheRightIsShown) {
