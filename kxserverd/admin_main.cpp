@@ -3,23 +3,18 @@
 // server, run as the named user, whose administration right the server checks.
 //
 // Exit codes: 0 done, 1 refused or failed (nothing was written), 2 wrong command line.
-#include <xlsxwriter.h>
-
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "data/command_line.h"
-#include "data/csv.h"
 #include "data/paramdoc.h"
 #include "data/rowset.h"
-#include "host/kxcommon/isolated_reader.h"
+#include "host/reference/reference_files.h"
 #include "kxserverd/settings.h"
 #include "server/db.h"
 #include "server/reference_sheet.h"
@@ -58,94 +53,6 @@ bool EndsWith(const std::string& text, const std::string& end) {
   std::string tail = text.substr(text.size() - end.size());
   for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return tail == end;
-}
-
-// A file's first (or named) sheet: CSV in UTF-8 or GB18030, or a workbook (.xls or .xlsx) read
-// out of process.
-bool ReadSheet(const std::string& path, const std::string& sheet_name, kx::server::Sheet& sheet,
-               std::string& error) {
-  sheet.name = sheet_name.empty() ? std::filesystem::path(path).filename().string() : sheet_name;
-  if (EndsWith(path, ".xls") || EndsWith(path, ".xlsx")) {
-    kx::host::workbook::Cells cells;
-    if (!kx::host::workbook::ReadInSeparateProcess("select * from [" + sheet_name + "$]", path,
-                                                   cells, &error)) {
-      return false;
-    }
-    sheet.rows.assign(cells.rows, {});
-    for (unsigned r = 0; r < cells.rows; ++r) {
-      sheet.rows[r].number = r + 1;
-      sheet.rows[r].cells.assign(cells.columns, "");
-    }
-    for (const auto& cell : cells.cells) sheet.rows[cell.row].cells[cell.column] = cell.text;
-    return true;
-  }
-  if (!EndsWith(path, ".csv")) {
-    error = "只能导入.csv、.xls或.xlsx文件：" + path;
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "无法打开文件：" + path;
-    return false;
-  }
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  const kx::data::CsvResult parsed = kx::data::ParseCsv(bytes.str());
-  if (!parsed.ok) {
-    error = path + "：" + parsed.error;
-    return false;
-  }
-  for (std::size_t r = 0; r < parsed.rows.size(); ++r) {
-    sheet.rows.push_back({static_cast<long long>(r + 1), parsed.rows[r]});
-  }
-  return true;
-}
-
-bool WriteSheet(const std::string& path, const std::string& name, const kx::server::Sheet& sheet,
-                std::string& error) {
-  const std::string temp = path + ".part";
-  if (EndsWith(path, ".xlsx")) {
-    lxw_workbook* book = workbook_new(temp.c_str());
-    if (!book) {
-      error = "无法写入文件：" + path;
-      return false;
-    }
-    lxw_worksheet* ws = workbook_add_worksheet(book, name.c_str());
-    for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
-      for (std::size_t c = 0; c < sheet.rows[r].cells.size(); ++c) {
-        // Codes stay texts: "019723" must not become 19723.
-        worksheet_write_string(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
-                               sheet.rows[r].cells[c].c_str(), nullptr);
-      }
-    }
-    if (workbook_close(book) != LXW_NO_ERROR) {
-      std::filesystem::remove(temp);
-      error = "无法写入文件：" + path;
-      return false;
-    }
-  } else if (EndsWith(path, ".csv")) {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    // The byte-order mark lets spreadsheet programs read the file as UTF-8.
-    out << "\xEF\xBB\xBF";
-    for (const auto& row : sheet.rows) out << kx::data::CsvLine(row.cells);
-    out.close();
-    if (!out) {
-      std::filesystem::remove(temp);
-      error = "无法写入文件：" + path;
-      return false;
-    }
-  } else {
-    error = "只能导出为.csv或.xlsx文件：" + path;
-    return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::filesystem::remove(temp);
-    error = "无法写入文件：" + path + "（" + ec.message() + "）";
-    return false;
-  }
-  return true;
 }
 
 // The first row of a successful answer, or false with the refusal in `error`.
@@ -204,7 +111,8 @@ int GrantAdmin(Run& run) {
 int LoadSheet(Run& run, bool holidays) {
   kx::server::Sheet sheet;
   std::string error;
-  if (!ReadSheet(run.args[holidays ? 0 : 1], run.Opt("sheet"), sheet, error)) return Fail(error);
+  if (!kx::host::ReadReferenceFile(run.args[holidays ? 0 : 1], run.Opt("sheet"), sheet, error))
+    return Fail(error);
   std::vector<std::pair<std::string, std::string>> extra;
   if (run.Flag("year")) extra.emplace_back("year", run.Opt("year"));
   if (run.Flag("calendar")) extra.emplace_back("jyrlx", run.Opt("calendar"));
@@ -233,8 +141,9 @@ int LoadOpening(Run& run) {
   if (run.args.size() == 1 && (EndsWith(first, ".xls") || EndsWith(first, ".xlsx"))) {
     for (const char* name : {"合同", "利率", "分段", "质押券", "流水", "利息"}) {
       kx::server::Sheet sheet;
-      if (!ReadSheet(first, name, sheet, error)) {
-        if (error == std::string("工作簿中没有名为“") + name + "”的工作表") continue;
+      if (!kx::host::ReadReferenceFile(first, name, sheet, error)) {
+        // A workbook may leave out the kinds it has none of.
+        if (error.ends_with(std::string("工作簿中没有名为“") + name + "”的工作表")) continue;
         return Fail(first + "：" + error);
       }
       sheets.push_back(std::move(sheet));
@@ -242,7 +151,7 @@ int LoadOpening(Run& run) {
   } else {
     for (const std::string& file : run.args) {
       kx::server::Sheet sheet;
-      if (!ReadSheet(file, "", sheet, error)) return Fail(error);
+      if (!kx::host::ReadReferenceFile(file, "", sheet, error)) return Fail(error);
       sheet.name = std::filesystem::path(file).stem().string();
       sheets.push_back(std::move(sheet));
     }
@@ -270,7 +179,7 @@ int Export(Run& run) {
   kx::server::Sheet sheet;
   std::string error;
   if (!kx::server::SheetOfAnswer(a.result, sheet, error)) return Fail(error);
-  if (!WriteSheet(run.args[1], run.args[0], sheet, error)) return Fail(error);
+  if (!kx::host::WriteReferenceFile(run.args[1], run.args[0], sheet, error)) return Fail(error);
   std::printf("%s：%zu行\n", run.args[1].c_str(), sheet.rows.empty() ? 0 : sheet.rows.size() - 1);
   return 0;
 }

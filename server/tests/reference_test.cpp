@@ -43,6 +43,7 @@ class ReferenceTest : public ContractTest {
 
   void SetUp() override {
     ContractTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // The first administrator, as kxserverd-users add and kxadmin grant-admin make them.
     db_->Exec("INSERT INTO users (vc_user, vc_name) VALUES ('admin', '管理员'), ('li', '李')");
     db_->Exec("INSERT INTO form_rights (vc_user, vc_form, l_grant) VALUES ('admin', '*', 3)");
