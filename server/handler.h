@@ -99,6 +99,7 @@ void RegisterAccrualHandlers(Registry& registry);       // handlers_accrual.cpp
 void RegisterReferenceHandlers(Registry& registry);     // handlers_reference.cpp
 void RegisterCalendarHandlers(Registry& registry);      // handlers_calendar.cpp
 void RegisterOpeningHandlers(Registry& registry);       // handlers_opening.cpp
+void RegisterPositionHandlers(Registry& registry);      // handlers_positions.cpp
 void RegisterAllHandlers(Registry& registry);
 
 }  // namespace kx::server

@@ -23,43 +23,13 @@ const std::vector<OutColumn>& ListColumns() {
   return columns;
 }
 
-// The principal balance on the business date counts the initial trade and additional
-// principal in and the buy-back out; interest settlements move no principal. The rate is the
-// one of the latest adjustment on or before the day; a contract without one has none.
-constexpr const char* kBalanceCase =
-    "SUM(CASE f.vc_type WHEN 'HK' THEN -f.en_bjbd WHEN 'JX' THEN 0 ELSE f.en_bjbd END)";
-
-// The rate and balance columns and the joins they need. They take the day twice before the
-// list's own filter, on PostgreSQL each day followed by the filter's values again for `chosen`
-// (the keys of the listed contracts). PostgreSQL finds both in one grouped pass over the listed
-// contracts' flows and rates and hashes them in. SQLite would materialise and index those passes
-// first (twice the list's time, measured); seeking each contract's flows and its latest rate in
-// their indexes is its fastest plan.
-struct BalanceAndRate {
-  std::string columns;
-  std::string joins;
-  bool filter_after_day = false;
-};
-
-BalanceAndRate BalanceAndRateSql(Backend backend, const std::string& where) {
-  if (backend == Backend::kPostgres) {
-    const std::string chosen = "SELECT c.l_bh FROM repo_contracts c" + where;
-    return {"rt.en_ll, COALESCE(b.en_ye, 0)",
-            std::string(" LEFT JOIN (SELECT f.l_bh, ") + kBalanceCase +
-                " AS en_ye FROM repo_flows f WHERE f.d_date <= ? AND f.l_bh IN (" + chosen +
-                ") GROUP BY f.l_bh) b ON b.l_bh = c.l_bh"
-                " LEFT JOIN (SELECT r.l_bh, MAX(r.d_date) AS d_date FROM repo_rates r WHERE "
-                "r.d_date <= ? AND r.l_bh IN (" +
-                chosen +
-                ") GROUP BY r.l_bh) lr ON lr.l_bh = c.l_bh LEFT JOIN repo_rates rt ON "
-                "rt.l_bh = lr.l_bh AND rt.d_date = lr.d_date",
-            true};
-  }
-  return {std::string("(SELECT r.en_ll FROM repo_rates r WHERE r.l_bh = c.l_bh AND r.d_date <= ? "
-                      "ORDER BY r.d_date DESC LIMIT 1), (SELECT COALESCE(") +
-              kBalanceCase + ", 0) FROM repo_flows f WHERE f.l_bh = c.l_bh AND f.d_date <= ?)",
-          "", false};
-}
+// The balance and rate in effect on the business date are read from the contract's stored
+// row of that day (positions.h); a contract without one (the day is before its first flow and
+// rate) has balance 0 and no rate. The day is taken twice before the list's own filter.
+constexpr const char* kBalanceAndRateColumns = "p.en_ll, COALESCE(p.en_ye, 0)";
+constexpr const char* kBalanceAndRateJoin =
+    " LEFT JOIN contract_positions p ON p.l_bh = c.l_bh AND p.d_date <= ? AND "
+    "(p.d_until IS NULL OR p.d_until > ?)";
 
 // The filters every list shares: account sets (only those the user may see), market and
 // direction ("0" for all). Appends to the WHERE clause and the parameters.
@@ -119,20 +89,15 @@ Answer ListContracts(Context& ctx, bool advanced) {
   }
   if (nothing_chosen) return Ok(ValuesRowset(ListColumns(), {}));
 
-  const BalanceAndRate extra = BalanceAndRateSql(ctx.db.backend(), where);
-  SqlParams params;
-  for (int i = 0; i < 2; ++i) {
-    params.push_back(day);
-    if (extra.filter_after_day) params.insert(params.end(), filter.begin(), filter.end());
-  }
+  SqlParams params = {day, day};
   params.insert(params.end(), filter.begin(), filter.end());
   const std::string sql =
       "SELECT c.l_bh, c.l_ztbh, c.l_sclb, c.vc_cjbh, c.vc_xmbh, c.l_ywlb, c.d_sdate, c.d_edate, "
       "c.d_tqghr, " +
-      extra.columns +
+      std::string(kBalanceAndRateColumns) +
       ", c.vc_mxkm, c.vc_xwdm, c.vc_gddm, c.vc_qsbh, c.l_sfjrjg, c.vc_hgdm, c.l_clbz, c.vc_llr "
       "FROM repo_contracts c" +
-      extra.joins + where + " ORDER BY c.l_ztbh, c.d_sdate, c.l_bh";
+      kBalanceAndRateJoin + where + " ORDER BY c.l_ztbh, c.d_sdate, c.l_bh";
   return Ok(QueryRowset(ctx.db, sql, params, ListColumns()));
 }
 

@@ -42,6 +42,7 @@ void RegisterAllHandlers(Registry& registry) {
   RegisterReferenceHandlers(registry);
   RegisterCalendarHandlers(registry);
   RegisterOpeningHandlers(registry);
+  RegisterPositionHandlers(registry);
 }
 
 }  // namespace kx::server

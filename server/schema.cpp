@@ -7,6 +7,7 @@
 #include "server/access.h"
 #include "server/audit.h"
 #include "server/db.h"
+#include "server/positions.h"
 
 namespace kx::server {
 
@@ -17,6 +18,7 @@ namespace {
 const char* const kAuditSchema = "{AUDIT}";
 const char* const kAccessSchema = "{ACCESS}";
 const char* const kAuditNamingSchema = "{AUDIT_NAMING}";
+const char* const kPositionsSchema = "{POSITIONS}";
 
 // Amounts (en_*) are BIGINT in hundredths (cents); rates (en_ll) in millionths of a percent;
 // quantities (en_sl) in hundredths. Dates are {DATE}: TEXT yyyy-mm-dd on SQLite, DATE on
@@ -212,6 +214,11 @@ const std::vector<std::vector<std::string>>& Migrations() {
           "INSERT INTO security_kinds (vc_zqlb, vc_name, l_pledge) VALUES ('bond', '债券', 1), "
           "('stock', '股票', 0)",
       },
+      // 7: the balance and rate in effect of every contract, kept beside the books by triggers
+      // and filled from them now, so that the lists read them (positions.h).
+      {
+          kPositionsSchema,
+      },
   };
   return migrations;
 }
@@ -379,6 +386,8 @@ bool ApplyMigrations(Db& db, const std::function<void()>& fill_new) {
         for (const std::string& audit : AuditSchema(db.backend())) db.Exec(db.Ddl(audit));
       } else if (statement == kAccessSchema) {
         for (const std::string& access : AccessSchema(db.backend())) db.Exec(access);
+      } else if (statement == kPositionsSchema) {
+        for (const std::string& positions : PositionsSchema(db.backend())) db.Exec(positions);
       } else if (statement == kAuditNamingSchema) {
         for (const std::string& naming : AuditNamingSchema(db.backend())) db.Exec(naming);
       } else {
