@@ -26,8 +26,7 @@ Answer CheckBalances(Context& ctx) {
     rows.push_back({SqlValue(d.l_bh), SqlValue(d.stored_rows), SqlValue(d.computed_rows)});
   }
   return Ok(ValuesRowset(
-      {{"l_bh", OutKind::kInt}, {"l_stored", OutKind::kInt}, {"l_computed", OutKind::kInt}},
-      rows));
+      {{"l_bh", OutKind::kInt}, {"l_stored", OutKind::kInt}, {"l_computed", OutKind::kInt}}, rows));
 }
 
 Answer RebuildBalances(Context& ctx) {

@@ -45,8 +45,8 @@ std::string SqliteRefresh(const std::string& key) {
 // tables are those of the schema of the table that changed, whatever the session searches.
 std::string PostgresFunction() {
   const std::string in = "%1$I.";
-  std::string insert = std::string("INSERT INTO ") + in + "contract_positions (" + kColumns +
-                       ") " + Computed("f.l_bh = ANY ($1)", "r.l_bh = ANY ($1)", in);
+  std::string insert = std::string("INSERT INTO ") + in + "contract_positions (" + kColumns + ") " +
+                       Computed("f.l_bh = ANY ($1)", "r.l_bh = ANY ($1)", in);
   for (std::size_t at = insert.find('\''); at != std::string::npos;
        at = insert.find('\'', at + 2)) {
     insert.insert(at, 1, '\'');  // quoted again inside format's text
@@ -93,14 +93,15 @@ std::vector<std::string> PositionsSchema(Backend backend) {
     }
   }
   out.push_back("DROP TABLE IF EXISTS contract_positions");
-  out.insert(out.end(), {
-      std::string(R"(CREATE TABLE contract_positions (
+  out.insert(out.end(),
+             {
+                 std::string(R"(CREATE TABLE contract_positions (
                l_bh BIGINT NOT NULL REFERENCES repo_contracts (l_bh) ON DELETE CASCADE,
                d_date )") +
-          (pg ? "DATE" : "TEXT") + " NOT NULL, d_until " + (pg ? "DATE" : "TEXT") +
-          ", en_ye BIGINT NOT NULL, en_ll BIGINT, PRIMARY KEY (l_bh, d_date))" +
-          (pg ? "" : " WITHOUT ROWID"),
-  });
+                     (pg ? "DATE" : "TEXT") + " NOT NULL, d_until " + (pg ? "DATE" : "TEXT") +
+                     ", en_ye BIGINT NOT NULL, en_ll BIGINT, PRIMARY KEY (l_bh, d_date))" +
+                     (pg ? "" : " WITHOUT ROWID"),
+             });
   if (pg) {
     out.push_back(PostgresFunction());
     for (const char* table : {"repo_flows", "repo_rates", "repo_contracts"}) {
