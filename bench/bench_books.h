@@ -122,7 +122,9 @@ inline std::unique_ptr<Books> MakeBooks(const std::string& backend, long long co
   tr.Commit();
   // As autovacuum would have left books of this size: the naming above leaves a dead entry
   // per row in the audit trail's index of unnamed changes.
-  if (pg) db.Exec("VACUUM ANALYZE repo_contracts, repo_flows, repo_rates, audit_log");
+  if (pg) {
+    db.Exec("VACUUM ANALYZE repo_contracts, repo_flows, repo_rates, contract_positions, audit_log");
+  }
   return b;
 }
 

@@ -842,9 +842,7 @@ void AppendNumberAttr(std::string& out, const char* name, int value) {
 }
 
 // Decimal::ToString without its temporary strings: a writer formats millions of these.
-void AppendDecimal(std::string& out, const Decimal& d) {
-  Decimal::Mantissa m = d.mantissa();
-  int scale = d.scale();
+void AppendScaled(std::string& out, Decimal::Mantissa m, int scale) {
   while (scale > 0 && m % 10 == 0) {
     m /= 10;
     --scale;
@@ -863,6 +861,10 @@ void AppendDecimal(std::string& out, const Decimal& d) {
   if (*p == '.') *--p = '0';
   if (negative) *--p = '-';
   out.append(p, end);
+}
+
+void AppendDecimal(std::string& out, const Decimal& d) {
+  AppendScaled(out, d.mantissa(), d.scale());
 }
 
 void AppendTwo(std::string& out, int v) {
@@ -940,6 +942,8 @@ bool IsOfFieldType(const Variant& v, const FieldDef& field) {
 
 RowsetWriter::RowsetWriter(Sink sink, std::vector<FieldDef> fields)
     : sink_(std::move(sink)), fields_(std::move(fields)) {
+  // Sized once: a chunk and the row that passes its end.
+  buffer_.reserve(2 * kChunk);
   // Attribute names: the field name when it can be one, else c1, c2... with the real name
   // in rs:name, as the dialect does for names that are not XML names.
   std::unordered_map<std::string, int> used;
@@ -1037,6 +1041,82 @@ Status RowsetWriter::WriteRow(std::span<const Variant> values) {
                            value.AsText() + "' is not " + TypeWithArticle(fields_[i].type));
     }
     buffer_ += '"';
+  }
+  buffer_ += "/>\n";
+  if (buffer_.size() >= kChunk) Flush();
+  ++rows_;
+  return Status::Ok();
+}
+
+void RowsetWriter::BeginRow() {
+  in_row_ = true;
+  row_refused_ = finished_;
+  next_field_ = 0;
+  row_start_ = buffer_.size();
+  buffer_ += "<z:row";
+}
+
+Status RowsetWriter::OpenCell(std::size_t field, FieldType type) {
+  if (!in_row_ || row_refused_) return Status::Error("no row is open");
+  if (field < next_field_ || field >= fields_.size() || fields_[field].type != type) {
+    row_refused_ = true;
+    return Status::Error(field < fields_.size() ? "field " + fields_[field].name +
+                                                      ": a cell out of order or of "
+                                                      "another type"
+                                                : "no field " + std::to_string(field));
+  }
+  next_field_ = field + 1;
+  buffer_ += ' ';
+  buffer_ += attrNames_[field];
+  buffer_ += "=\"";
+  return Status::Ok();
+}
+
+Status RowsetWriter::IntCell(std::size_t field, std::int64_t value) {
+  Status status = OpenCell(field, FieldType::Integer);
+  if (!status) return status;
+  detail::AppendInt64(buffer_, value);
+  buffer_ += '"';
+  return status;
+}
+
+Status RowsetWriter::ScaledCell(std::size_t field, std::int64_t mantissa, int scale) {
+  if (field < fields_.size() && fields_[field].scale > 0 &&
+      (scale > fields_[field].scale || scale < 0)) {
+    row_refused_ = true;
+    return Status::Error("field " + fields_[field].name + " keeps " +
+                         std::to_string(fields_[field].scale) + " places, not " +
+                         std::to_string(scale));
+  }
+  Status status = OpenCell(field, FieldType::Decimal);
+  if (!status) return status;
+  AppendScaled(buffer_, mantissa, scale);
+  buffer_ += '"';
+  return status;
+}
+
+Status RowsetWriter::TextCell(std::size_t field, std::string_view text) {
+  Status status = OpenCell(field, FieldType::Text);
+  if (!status) return status;
+  AppendEscaped(buffer_, text);
+  buffer_ += '"';
+  return status;
+}
+
+Status RowsetWriter::DateCell(std::size_t field, DateTime value) {
+  Status status = OpenCell(field, FieldType::Date);
+  if (!status) return status;
+  AppendDate(buffer_, value);
+  buffer_ += '"';
+  return status;
+}
+
+Status RowsetWriter::EndRow() {
+  if (!in_row_) return Status::Error("no row is open");
+  in_row_ = false;
+  if (row_refused_) {
+    buffer_.resize(row_start_);
+    return Status::Error(finished_ ? "the rowset is already finished" : "the row was refused");
   }
   buffer_ += "/>\n";
   if (buffer_.size() >= kChunk) Flush();

@@ -71,6 +71,18 @@ class RowsetWriter {
   }
   // Every row of a record set with the same fields (compared by name and type).
   Status WriteRows(const RecordSet& rs);
+
+  // A row cell by cell, for callers that hold plain values (a database row) and need no
+  // Variant per cell: BeginRow, each non-null cell in the order of the fields, EndRow. A cell of
+  // another type than its field (a decimal at more places than the field keeps) or out of field
+  // order is refused: the row is taken back out and EndRow writes nothing of it.
+  void BeginRow();
+  Status IntCell(std::size_t field, std::int64_t value);
+  // mantissa / 10^scale, written with its trailing zeros dropped.
+  Status ScaledCell(std::size_t field, std::int64_t mantissa, int scale);
+  Status TextCell(std::size_t field, std::string_view text);
+  Status DateCell(std::size_t field, DateTime value);
+  Status EndRow();
   void Finish();
   std::size_t RowsWritten() const { return rows_; }
 
@@ -80,9 +92,18 @@ class RowsetWriter {
   Sink sink_;
   std::vector<FieldDef> fields_;
   std::vector<std::string> attrNames_;
+  // The cell writers' common start: field order and type, the attribute name.
+  Status OpenCell(std::size_t field, FieldType type);
+
   std::string buffer_;
   std::size_t rows_ = 0;
   bool finished_ = false;
+  // The row being written cell by cell: where it starts, the next field a cell may take, and
+  // whether a cell was refused.
+  std::size_t row_start_ = 0;
+  std::size_t next_field_ = 0;
+  bool in_row_ = false;
+  bool row_refused_ = false;
 };
 
 // The dialect's type name for a field ("int", "i8", "float", "number", "string", "dateTime",

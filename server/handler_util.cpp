@@ -66,25 +66,38 @@ std::vector<kx::data::FieldDef> FieldsOf(const std::vector<OutColumn>& columns) 
   return fields;
 }
 
-kx::data::Variant ToVariant(const SqlValue& value, OutKind kind) {
-  if (value.IsNull()) return {};
+// One value of a row straight into the answer, without a Variant: lists write millions.
+void WriteCell(kx::data::RowsetWriter& writer, std::size_t i, const SqlValue& value, OutKind kind) {
+  if (value.IsNull()) return;
+  kx::data::Status status;
   if (value.IsInt()) {
-    const long long i = value.Int();
-    if (kind == OutKind::kInt) return kx::data::Variant(static_cast<std::int64_t>(i));
-    if (kind == OutKind::kText) return kx::data::Variant(std::to_string(i));
-    return kx::data::Variant(kx::data::Decimal::FromMantissa(i, ScaleOf(kind)));
-  }
-  const std::string& text = value.Text();
-  if (kind == OutKind::kDate) {
+    const long long n = value.Int();
+    if (kind == OutKind::kInt) {
+      status = writer.IntCell(i, n);
+    } else if (kind == OutKind::kText) {
+      status = writer.TextCell(i, std::to_string(n));
+    } else {
+      status = writer.ScaledCell(i, n, ScaleOf(kind));
+    }
+  } else if (kind == OutKind::kDate) {
     // Dates are stored as yyyy-mm-dd; the database clock answers with a time as well.
-    if (auto d = kx::data::DateTime::ParseIsoDateTime(text)) return kx::data::Variant(*d);
-    throw std::runtime_error("unreadable date in the database: " + text);
+    const std::string& text = value.Text();
+    auto d = kx::data::DateTime::ParseIsoDateTime(text);
+    if (!d) throw std::runtime_error("unreadable date in the database: " + text);
+    status = writer.DateCell(i, *d);
+  } else {
+    status = writer.TextCell(i, value.Text());
   }
-  return kx::data::Variant(text);
+  if (!status) throw std::runtime_error("answer row refused: " + status.error);
 }
 
-void WriteOrThrow(kx::data::RowsetWriter& writer, const std::vector<kx::data::Variant>& row) {
-  kx::data::Status status = writer.WriteRow(row);
+// `value(i)` gives the row's value of column i.
+template <typename ValueOf>
+void WriteRowOrThrow(kx::data::RowsetWriter& writer, const std::vector<OutColumn>& columns,
+                     const ValueOf& value) {
+  writer.BeginRow();
+  for (std::size_t i = 0; i < columns.size(); ++i) WriteCell(writer, i, value(i), columns[i].kind);
+  kx::data::Status status = writer.EndRow();
   if (!status) throw std::runtime_error("answer row refused: " + status.error);
 }
 
@@ -222,11 +235,9 @@ std::string QueryRowset(Db& db, const std::string& sql, const SqlParams& params,
   kx::data::RowsetWriter writer(out, FieldsOf(columns));
   std::vector<ColumnKind> kinds;
   for (const OutColumn& c : columns) kinds.push_back(ReadKind(c.kind));
-  std::vector<kx::data::Variant> values(columns.size());
   db.ForEach(sql, params, kinds, [&](const DbRow& row) {
-    for (std::size_t i = 0; i < columns.size(); ++i)
-      values[i] = ToVariant(row.Value(i), columns[i].kind);
-    WriteOrThrow(writer, values);
+    WriteRowOrThrow(writer, columns,
+                    [&](std::size_t i) -> const SqlValue& { return row.Value(i); });
   });
   writer.Finish();
   return out;
@@ -236,11 +247,9 @@ std::string ValuesRowset(const std::vector<OutColumn>& columns,
                          const std::vector<std::vector<SqlValue>>& rows) {
   std::string out;
   kx::data::RowsetWriter writer(out, FieldsOf(columns));
-  std::vector<kx::data::Variant> values(columns.size());
   for (const auto& row : rows) {
     if (row.size() != columns.size()) throw std::logic_error("answer row of the wrong width");
-    for (std::size_t i = 0; i < columns.size(); ++i) values[i] = ToVariant(row[i], columns[i].kind);
-    WriteOrThrow(writer, values);
+    WriteRowOrThrow(writer, columns, [&](std::size_t i) -> const SqlValue& { return row[i]; });
   }
   writer.Finish();
   return out;

@@ -215,9 +215,12 @@ const std::vector<std::vector<std::string>>& Migrations() {
           "('stock', '股票', 0)",
       },
       // 7: the balance and rate in effect of every contract, kept beside the books by triggers
-      // and filled from them now, so that the lists read them (positions.h).
+      // and filled from them now, so that the lists read them (positions.h); the contract
+      // list's order read from an index instead of sorting the list each time.
       {
           kPositionsSchema,
+          "CREATE INDEX IF NOT EXISTS repo_contracts_list ON repo_contracts (l_ztbh, d_sdate, "
+          "l_bh)",
       },
   };
   return migrations;
