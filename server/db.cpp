@@ -5,6 +5,7 @@
 #include <soci/sqlite3/soci-sqlite3.h>
 
 #include <cctype>
+#include <mutex>
 #include <unordered_map>
 
 #include "server/db_sql.h"
@@ -187,6 +188,18 @@ std::size_t Db::KeptStatements() const {
   return statements_->size() + pg_statements_.size();
 }
 
+namespace {
+
+// Once per process, before the first connection: without memory statistics SQLite's allocations
+// take no process-wide lock, so the sessions of kxserverd's workers do not queue on each other
+// for every row they read. Nothing here reads those statistics.
+void ConfigureSqliteLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] { sqlite_api::sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
+}  // namespace
+
 std::unique_ptr<Db> Db::Open(const std::string& target, const std::string& pg_schema,
                              std::string& error) {
   error.clear();
@@ -206,6 +219,7 @@ std::unique_ptr<Db> Db::Open(const std::string& target, const std::string& pg_sc
       db->PrepareSession();
       return db;
     }
+    ConfigureSqliteLibrary();
     // Quoted, so that a path with blanks stays one value.
     std::unique_ptr<Db> db(new Db(
         Backend::kSqlite, std::make_unique<soci::session>(soci::sqlite3, "db=\"" + target + "\"")));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace kx::data {
@@ -231,6 +232,87 @@ TEST(RowsetTest, StreamingWriterConvertsAndRefusesValues) {
   EXPECT_EQ(t.rs.Value(0, "T").AsText(), "a&b");
   EXPECT_EQ(t.rs.Value(1, "E").AsDecimal().ToString(), "0.5");
   EXPECT_TRUE(t.rs.Value(1, "T").IsNull());
+}
+
+TEST(RowsetTest, CellByCellWritesWhatWholeRowsWrite) {
+  const std::vector<FieldDef> fields = {{"N", FieldType::Integer},
+                                        {"E", FieldType::Decimal, 18, 2},
+                                        {"R", FieldType::Decimal, 18, 6},
+                                        {"T", FieldType::Text},
+                                        {"D", FieldType::Date}};
+  struct Row {
+    std::int64_t n, cents, millionths;
+    const char* text;
+    int year, month, day;
+  } rows[] = {
+      {0, 0, 0, "", 2024, 1, 2},
+      {-9223372036854775807LL - 1, -1, 2500000, "a&b<\"'>\x01", 1899, 12, 30},
+      {42, 1000000050, -123456, "稳健增利", 2030, 12, 31},
+      {1, 10, 1, "x", 2024, 2, 29},  // trailing zeros dropped; the smallest rate
+  };
+  std::string whole, cells;
+  {
+    RowsetWriter a(whole, fields), b(cells, fields);
+    for (const Row& r : rows) {
+      const DateTime day = DateTime::FromYmd(r.year, r.month, r.day);
+      ASSERT_TRUE(a.WriteRow({r.n, Decimal::FromMantissa(r.cents, 2),
+                              Decimal::FromMantissa(r.millionths, 6), std::string(r.text), day})
+                      .ok);
+      b.BeginRow();
+      ASSERT_TRUE(b.IntCell(0, r.n).ok);
+      ASSERT_TRUE(b.ScaledCell(1, r.cents, 2).ok);
+      ASSERT_TRUE(b.ScaledCell(2, r.millionths, 6).ok);
+      ASSERT_TRUE(b.TextCell(3, r.text).ok);
+      ASSERT_TRUE(b.DateCell(4, day).ok);
+      ASSERT_TRUE(b.EndRow().ok);
+    }
+    // Null cells are left out, as WriteRow leaves out null values.
+    ASSERT_TRUE(a.WriteRow({Variant(), Variant(), Variant(), std::string("only"), Variant()}).ok);
+    b.BeginRow();
+    ASSERT_TRUE(b.TextCell(3, "only").ok);
+    ASSERT_TRUE(b.EndRow().ok);
+  }
+  EXPECT_EQ(cells, whole);
+}
+
+TEST(RowsetTest, CellByCellRefusesACellThatIsNotOfItsField) {
+  struct Case {
+    const char* what;
+    std::function<Status(RowsetWriter&)> cell;
+  } cases[] = {
+      {"text into an integer", [](RowsetWriter& w) { return w.TextCell(0, "1"); }},
+      {"integer into a decimal", [](RowsetWriter& w) { return w.IntCell(1, 1); }},
+      {"more places than kept", [](RowsetWriter& w) { return w.ScaledCell(1, 12345, 3); }},
+      {"a field after a later one",
+       [](RowsetWriter& w) {
+         (void)w.TextCell(2, "late");
+         return w.IntCell(0, 1);
+       }},
+      {"no such field", [](RowsetWriter& w) { return w.IntCell(3, 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string out;
+    RowsetWriter writer(
+        out, {{"N", FieldType::Integer}, {"E", FieldType::Decimal, 18, 2}, {"T", FieldType::Text}});
+    writer.BeginRow();
+    ASSERT_TRUE(writer.IntCell(0, 7).ok);
+    EXPECT_FALSE(c.cell(writer).ok);
+    // The refused row is taken back out, also what was written of it before the refusal.
+    EXPECT_FALSE(writer.EndRow().ok);
+    writer.BeginRow();
+    ASSERT_TRUE(writer.TextCell(2, "kept").ok);
+    ASSERT_TRUE(writer.EndRow().ok);
+    writer.Finish();
+    const RowsetResult r = ParseRowset(out);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.rs.RowCount(), 1);
+    EXPECT_EQ(r.rs.Value(0, "T").AsText(), "kept");
+    EXPECT_EQ(writer.RowsWritten(), 1u);
+    writer.BeginRow();
+    EXPECT_FALSE(writer.TextCell(2, "after").ok);
+    EXPECT_EQ(writer.EndRow().error, "the rowset is already finished");
+  }
 }
 
 TEST(RowsetTest, EmptyRecordSetRoundTrips) {
