@@ -103,7 +103,7 @@ std::unique_ptr<DaemonProcess> DaemonProcess::Start(const DaemonOptions& options
              << "address = 127.0.0.1\nport = 0\n"
              << "tls = " << (options.tls ? "on" : "off") << "\n"
              << "certificate = kxserverd.crt\nprivate_key = kxserverd.key\n"
-             << "pool = " << options.pool << "\nthreads = 48\n"
+             << "pool = " << options.pool << "\nthreads = " << options.threads << "\n"
              << "session_minutes = " << options.session_minutes << "\n"
              << "log = kxserverd.log\n";
   }

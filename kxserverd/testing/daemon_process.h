@@ -19,6 +19,7 @@ struct DaemonOptions {
   bool postgres = false;  // needs KX_TEST_PG
   bool tls = true;
   int pool = 4;
+  int threads = 48;  // connections served at once (each keep-alive connection holds one)
   int session_minutes = 480;
   kx::server::DemoData demo = kx::server::DemoData::kFull;
 };
