@@ -13,10 +13,12 @@
 //     peak_per_answer divides it by the answer's size.
 //   - ListFirstFill: a new contract list frame shown and filled for the first time, when it also
 //     widens the columns whose values would be cut (every cell's text measured once).
+// items_per_second is contracts per second: equal figures at two sizes mean a linear road.
 // Run with --benchmark_repetitions=3 for medians, one benchmark at a time (--benchmark_filter)
 // for a peak that is its own.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,7 +38,12 @@ using kx::bench::Books;
 using kx::bench::ResetPeakRss;
 using kx::bench::StatusKiB;
 
-constexpr int kContracts = 100000;
+// KX_BENCH_CONTRACTS chooses another size (10,000 and 1,000,000 show whether the road is
+// linear in the books).
+const long long kContracts = [] {
+  const char* n = std::getenv("KX_BENCH_CONTRACTS");
+  return n && std::atoll(n) > 0 ? std::atoll(n) : 100000LL;
+}();
 
 Books* TheBooks(const std::string& backend) {
   static std::map<std::string, std::unique_ptr<Books>> all;
