@@ -841,8 +841,14 @@ void AppendNumberAttr(std::string& out, const char* name, int value) {
   out += '"';
 }
 
-// Decimal::ToString without its temporary strings: a writer formats millions of these.
-void AppendScaled(std::string& out, Decimal::Mantissa m, int scale) {
+// Decimal::ToString without its temporary strings: a writer formats millions of these. Stored
+// amounts are 64-bit and take the 64-bit arithmetic, which is many times faster than 128-bit.
+template <typename Magnitude, typename Signed>
+void AppendScaledAs(std::string& out, Signed value, int scale) {
+  const bool negative = value < 0;
+  // The magnitude without overflowing on the most negative value.
+  Magnitude m =
+      negative ? Magnitude(0) - static_cast<Magnitude>(value) : static_cast<Magnitude>(value);
   while (scale > 0 && m % 10 == 0) {
     m /= 10;
     --scale;
@@ -850,8 +856,6 @@ void AppendScaled(std::string& out, Decimal::Mantissa m, int scale) {
   char buf[48];
   char* end = buf + sizeof buf;
   char* p = end;
-  const bool negative = m < 0;
-  if (negative) m = -m;
   int written = 0;
   do {
     *--p = static_cast<char>('0' + static_cast<int>(m % 10));
@@ -863,30 +867,47 @@ void AppendScaled(std::string& out, Decimal::Mantissa m, int scale) {
   out.append(p, end);
 }
 
-void AppendDecimal(std::string& out, const Decimal& d) {
-  AppendScaled(out, d.mantissa(), d.scale());
+void AppendScaled(std::string& out, std::int64_t m, int scale) {
+  AppendScaledAs<std::uint64_t>(out, m, scale);
 }
 
-void AppendTwo(std::string& out, int v) {
-  out += static_cast<char>('0' + v / 10 % 10);
-  out += static_cast<char>('0' + v % 10);
+void AppendScaled128(std::string& out, Decimal::Mantissa m, int scale) {
+  AppendScaledAs<unsigned __int128>(out, m, scale);
+}
+
+void AppendDecimal(std::string& out, const Decimal& d) {
+  const Decimal::Mantissa m = d.mantissa();
+  if (m >= INT64_MIN && m <= INT64_MAX) {
+    AppendScaled(out, static_cast<std::int64_t>(m), d.scale());
+  } else {
+    AppendScaled128(out, m, d.scale());
+  }
+}
+
+// yyyy-mm-ddThh:mm:ss, written in one piece.
+void AppendDate(std::string& out, const Ymd& d, const Hms& t) {
+  char text[19];
+  auto two = [&](int at, int v) {
+    text[at] = static_cast<char>('0' + v / 10 % 10);
+    text[at + 1] = static_cast<char>('0' + v % 10);
+  };
+  two(0, d.year / 100);
+  two(2, d.year % 100);
+  text[4] = '-';
+  two(5, d.month);
+  text[7] = '-';
+  two(8, d.day);
+  text[10] = 'T';
+  two(11, t.hour);
+  text[13] = ':';
+  two(14, t.minute);
+  text[16] = ':';
+  two(17, t.second);
+  out.append(text, sizeof text);
 }
 
 void AppendDate(std::string& out, DateTime dt) {
-  const Ymd d = dt.ToYmd();
-  const Hms t = dt.ToHms();
-  AppendTwo(out, d.year / 100);
-  AppendTwo(out, d.year % 100);
-  out += '-';
-  AppendTwo(out, d.month);
-  out += '-';
-  AppendTwo(out, d.day);
-  out += 'T';
-  AppendTwo(out, t.hour);
-  out += ':';
-  AppendTwo(out, t.minute);
-  out += ':';
-  AppendTwo(out, t.second);
+  AppendDate(out, dt.ToYmd(), dt.ToHms());
 }
 
 void AppendCellText(std::string& out, const Variant& v) {
@@ -962,7 +983,9 @@ RowsetWriter::RowsetWriter(Sink sink, std::vector<FieldDef> fields)
     attrNames_.push_back(std::move(alias));
   }
 
-  std::string& out = buffer_;
+  for (const std::string& name : attrNames_) attrOpen_.push_back(" " + name + "=\"");
+
+  std::string& out = *target_;
   out += "<xml xmlns:s=\"";
   out += kUriSchema;
   out += "\" xmlns:dt=\"";
@@ -1003,15 +1026,21 @@ RowsetWriter::RowsetWriter(Sink sink, std::vector<FieldDef> fields)
   out += "<s:extends type=\"rs:rowbase\"/>\n</s:ElementType>\n</s:Schema>\n<rs:data>\n";
 }
 
+// Straight into `out`: no chunk is copied from a buffer into it.
 RowsetWriter::RowsetWriter(std::string& out, std::vector<FieldDef> fields)
-    : RowsetWriter([&out](std::string_view chunk) { out.append(chunk); }, std::move(fields)) {}
+    : RowsetWriter(Sink(), std::move(fields)) {
+  out.append(buffer_);
+  buffer_.clear();
+  buffer_.shrink_to_fit();
+  target_ = &out;
+}
 
 RowsetWriter::~RowsetWriter() {
   Finish();
 }
 
 void RowsetWriter::Flush() {
-  if (buffer_.empty()) return;
+  if (target_ != &buffer_ || buffer_.empty()) return;
   if (sink_) sink_(buffer_);
   buffer_.clear();
 }
@@ -1023,27 +1052,25 @@ Status RowsetWriter::WriteRow(std::span<const Variant> values) {
                          std::to_string(values.size()));
   }
   // Written in place; a value that does not convert takes the row back out.
-  const std::size_t start = buffer_.size();
-  buffer_ += "<z:row";
+  const std::size_t start = target_->size();
+  *target_ += "<z:row";
   for (std::size_t i = 0; i < values.size(); ++i) {
     const Variant& value = values[i];
     if (value.IsNull()) continue;
-    buffer_ += ' ';
-    buffer_ += attrNames_[i];
-    buffer_ += "=\"";
+    *target_ += attrOpen_[i];
     if (IsOfFieldType(value, fields_[i])) {
-      AppendCellText(buffer_, value);
+      AppendCellText(*target_, value);
     } else if (std::optional<Variant> v = ConvertForField(value, fields_[i])) {
-      AppendCellText(buffer_, *v);
+      AppendCellText(*target_, *v);
     } else {
-      buffer_.resize(start);
+      target_->resize(start);
       return Status::Error("field " + fields_[i].name + ": " + KindName(value.Kind()) + " '" +
                            value.AsText() + "' is not " + TypeWithArticle(fields_[i].type));
     }
-    buffer_ += '"';
+    *target_ += '"';
   }
-  buffer_ += "/>\n";
-  if (buffer_.size() >= kChunk) Flush();
+  *target_ += "/>\n";
+  if (target_->size() >= kChunk) Flush();
   ++rows_;
   return Status::Ok();
 }
@@ -1052,8 +1079,8 @@ void RowsetWriter::BeginRow() {
   in_row_ = true;
   row_refused_ = finished_;
   next_field_ = 0;
-  row_start_ = buffer_.size();
-  buffer_ += "<z:row";
+  row_start_ = target_->size();
+  *target_ += "<z:row";
 }
 
 Status RowsetWriter::OpenCell(std::size_t field, FieldType type) {
@@ -1066,17 +1093,15 @@ Status RowsetWriter::OpenCell(std::size_t field, FieldType type) {
                                                 : "no field " + std::to_string(field));
   }
   next_field_ = field + 1;
-  buffer_ += ' ';
-  buffer_ += attrNames_[field];
-  buffer_ += "=\"";
+  *target_ += attrOpen_[field];
   return Status::Ok();
 }
 
 Status RowsetWriter::IntCell(std::size_t field, std::int64_t value) {
   Status status = OpenCell(field, FieldType::Integer);
   if (!status) return status;
-  detail::AppendInt64(buffer_, value);
-  buffer_ += '"';
+  detail::AppendInt64(*target_, value);
+  *target_ += '"';
   return status;
 }
 
@@ -1090,24 +1115,37 @@ Status RowsetWriter::ScaledCell(std::size_t field, std::int64_t mantissa, int sc
   }
   Status status = OpenCell(field, FieldType::Decimal);
   if (!status) return status;
-  AppendScaled(buffer_, mantissa, scale);
-  buffer_ += '"';
+  AppendScaled(*target_, mantissa, scale);
+  *target_ += '"';
   return status;
 }
 
 Status RowsetWriter::TextCell(std::size_t field, std::string_view text) {
   Status status = OpenCell(field, FieldType::Text);
   if (!status) return status;
-  AppendEscaped(buffer_, text);
-  buffer_ += '"';
+  AppendEscaped(*target_, text);
+  *target_ += '"';
   return status;
 }
 
 Status RowsetWriter::DateCell(std::size_t field, DateTime value) {
   Status status = OpenCell(field, FieldType::Date);
   if (!status) return status;
-  AppendDate(buffer_, value);
-  buffer_ += '"';
+  AppendDate(*target_, value);
+  *target_ += '"';
+  return status;
+}
+
+Status RowsetWriter::DayCell(std::size_t field, const Ymd& day) {
+  if (!DateTime::IsValidYmd(day.year, day.month, day.day)) {
+    row_refused_ = true;
+    return Status::Error("not a calendar day: " + std::to_string(day.year) + "-" +
+                         std::to_string(day.month) + "-" + std::to_string(day.day));
+  }
+  Status status = OpenCell(field, FieldType::Date);
+  if (!status) return status;
+  AppendDate(*target_, day, Hms{});
+  *target_ += '"';
   return status;
 }
 
@@ -1115,11 +1153,11 @@ Status RowsetWriter::EndRow() {
   if (!in_row_) return Status::Error("no row is open");
   in_row_ = false;
   if (row_refused_) {
-    buffer_.resize(row_start_);
+    target_->resize(row_start_);
     return Status::Error(finished_ ? "the rowset is already finished" : "the row was refused");
   }
-  buffer_ += "/>\n";
-  if (buffer_.size() >= kChunk) Flush();
+  *target_ += "/>\n";
+  if (target_->size() >= kChunk) Flush();
   ++rows_;
   return Status::Ok();
 }
@@ -1134,20 +1172,18 @@ Status RowsetWriter::WriteRows(const RecordSet& rs) {
   if (!same) return Status::Error("the record set's fields differ from the rowset's");
   for (int r = 0; r < rs.RowCount(); ++r) {
     // The record set already holds values of the field types: no conversion needed.
-    buffer_ += "<z:row";
+    *target_ += "<z:row";
     std::size_t i = 0;
     for (const Variant& v : rs.Row(r)) {
       if (!v.IsNull()) {
-        buffer_ += ' ';
-        buffer_ += attrNames_[i];
-        buffer_ += "=\"";
-        AppendCellText(buffer_, v);
-        buffer_ += '"';
+        *target_ += attrOpen_[i];
+        AppendCellText(*target_, v);
+        *target_ += '"';
       }
       ++i;
     }
-    buffer_ += "/>\n";
-    if (buffer_.size() >= kChunk) Flush();
+    *target_ += "/>\n";
+    if (target_->size() >= kChunk) Flush();
     ++rows_;
   }
   return Status::Ok();
@@ -1156,7 +1192,7 @@ Status RowsetWriter::WriteRows(const RecordSet& rs) {
 void RowsetWriter::Finish() {
   if (finished_) return;
   finished_ = true;
-  buffer_ += "</rs:data>\n</xml>\n";
+  *target_ += "</rs:data>\n</xml>\n";
   Flush();
 }
 

@@ -82,6 +82,8 @@ class RowsetWriter {
   Status ScaledCell(std::size_t field, std::int64_t mantissa, int scale);
   Status TextCell(std::size_t field, std::string_view text);
   Status DateCell(std::size_t field, DateTime value);
+  // A calendar day at midnight; a day that is not one (30 February) is refused.
+  Status DayCell(std::size_t field, const Ymd& day);
   Status EndRow();
   void Finish();
   std::size_t RowsWritten() const { return rows_; }
@@ -92,10 +94,13 @@ class RowsetWriter {
   Sink sink_;
   std::vector<FieldDef> fields_;
   std::vector<std::string> attrNames_;
+  // ' name="' of each field, written before each of its values.
+  std::vector<std::string> attrOpen_;
   // The cell writers' common start: field order and type, the attribute name.
   Status OpenCell(std::size_t field, FieldType type);
 
   std::string buffer_;
+  std::string* target_ = &buffer_;  // where rows go: the buffer, or the caller's text
   std::size_t rows_ = 0;
   bool finished_ = false;
   // The row being written cell by cell: where it starts, the next field a cell may take, and

@@ -66,6 +66,22 @@ std::vector<kx::data::FieldDef> FieldsOf(const std::vector<OutColumn>& columns) 
   return fields;
 }
 
+// A stored date as it is kept, yyyy-mm-dd, read without building a DateTime; whether it is a
+// calendar day is the writer's check.
+bool StoredDay(const std::string& text, kx::data::Ymd& day) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  int parts[3] = {0, 0, 0};
+  const int starts[3] = {0, 5, 8}, ends[3] = {4, 7, 10};
+  for (int k = 0; k < 3; ++k) {
+    for (int j = starts[k]; j < ends[k]; ++j) {
+      if (text[j] < '0' || text[j] > '9') return false;
+      parts[k] = parts[k] * 10 + (text[j] - '0');
+    }
+  }
+  day = {parts[0], parts[1], parts[2]};
+  return true;
+}
+
 // One value of a row straight into the answer, without a Variant: lists write millions.
 void WriteCell(kx::data::RowsetWriter& writer, std::size_t i, const SqlValue& value, OutKind kind) {
   if (value.IsNull()) return;
@@ -82,6 +98,11 @@ void WriteCell(kx::data::RowsetWriter& writer, std::size_t i, const SqlValue& va
   } else if (kind == OutKind::kDate) {
     // Dates are stored as yyyy-mm-dd; the database clock answers with a time as well.
     const std::string& text = value.Text();
+    if (kx::data::Ymd day; StoredDay(text, day)) {
+      status = writer.DayCell(i, day);
+      if (!status) throw std::runtime_error("unreadable date in the database: " + text);
+      return;
+    }
     auto d = kx::data::DateTime::ParseIsoDateTime(text);
     if (!d) throw std::runtime_error("unreadable date in the database: " + text);
     status = writer.DateCell(i, *d);

@@ -249,6 +249,7 @@ TEST(RowsetTest, CellByCellWritesWhatWholeRowsWrite) {
       {-9223372036854775807LL - 1, -1, 2500000, "a&b<\"'>\x01", 1899, 12, 30},
       {42, 1000000050, -123456, "稳健增利", 2030, 12, 31},
       {1, 10, 1, "x", 2024, 2, 29},  // trailing zeros dropped; the smallest rate
+      {2, -9223372036854775807LL - 1, 9223372036854775807LL, "y", 2024, 3, 1},
   };
   std::string whole, cells;
   {
@@ -263,7 +264,8 @@ TEST(RowsetTest, CellByCellWritesWhatWholeRowsWrite) {
       ASSERT_TRUE(b.ScaledCell(1, r.cents, 2).ok);
       ASSERT_TRUE(b.ScaledCell(2, r.millionths, 6).ok);
       ASSERT_TRUE(b.TextCell(3, r.text).ok);
-      ASSERT_TRUE(b.DateCell(4, day).ok);
+      // A day at midnight reads the same given as a DateTime or as its calendar parts.
+      ASSERT_TRUE((r.n % 2 ? b.DayCell(4, {r.year, r.month, r.day}) : b.DateCell(4, day)).ok);
       ASSERT_TRUE(b.EndRow().ok);
     }
     // Null cells are left out, as WriteRow leaves out null values.
@@ -273,6 +275,19 @@ TEST(RowsetTest, CellByCellWritesWhatWholeRowsWrite) {
     ASSERT_TRUE(b.EndRow().ok);
   }
   EXPECT_EQ(cells, whole);
+  // The texts themselves, against the digits written out here; beyond 64 bits too.
+  for (const char* text :
+       {"E=\"0\"", "E=\"-0.01\"", "R=\"2.5\"", "E=\"10000000.5\"", "R=\"-0.123456\"", "E=\"0.1\"",
+        "R=\"0.000001\"", "E=\"-92233720368547758.08\"", "R=\"9223372036854.775807\"",
+        "D=\"1899-12-30T00:00:00\""}) {
+    EXPECT_NE(cells.find(text), std::string::npos) << text;
+  }
+  std::string wide;
+  {
+    RowsetWriter w(wide, {{"E", FieldType::Decimal, 38, 2}});
+    ASSERT_TRUE(w.WriteRow({Decimal::FromMantissa(-(static_cast<__int128>(1) << 100), 2)}).ok);
+  }
+  EXPECT_NE(wide.find("E=\"-12676506002282294014967032053.76\""), std::string::npos);
 }
 
 TEST(RowsetTest, CellByCellRefusesACellThatIsNotOfItsField) {
@@ -288,13 +303,19 @@ TEST(RowsetTest, CellByCellRefusesACellThatIsNotOfItsField) {
          (void)w.TextCell(2, "late");
          return w.IntCell(0, 1);
        }},
-      {"no such field", [](RowsetWriter& w) { return w.IntCell(3, 1); }},
+      {"no such field", [](RowsetWriter& w) { return w.IntCell(4, 1); }},
+      {"not a calendar day",
+       [](RowsetWriter& w) {
+         return w.DayCell(3, {2025, 2, 29});
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string out;
-    RowsetWriter writer(
-        out, {{"N", FieldType::Integer}, {"E", FieldType::Decimal, 18, 2}, {"T", FieldType::Text}});
+    RowsetWriter writer(out, {{"N", FieldType::Integer},
+                              {"E", FieldType::Decimal, 18, 2},
+                              {"T", FieldType::Text},
+                              {"D", FieldType::Date}});
     writer.BeginRow();
     ASSERT_TRUE(writer.IntCell(0, 7).ok);
     EXPECT_FALSE(c.cell(writer).ok);
