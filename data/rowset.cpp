@@ -965,6 +965,17 @@ RowsetWriter::RowsetWriter(Sink sink, std::vector<FieldDef> fields)
     : sink_(std::move(sink)), fields_(std::move(fields)) {
   // Sized once: a chunk and the row that passes its end.
   buffer_.reserve(2 * kChunk);
+  Begin();
+}
+
+// Straight into `out`: no chunk is copied from a buffer into it, and a small answer takes no
+// chunk-sized buffer.
+RowsetWriter::RowsetWriter(std::string& out, std::vector<FieldDef> fields)
+    : fields_(std::move(fields)), target_(&out) {
+  Begin();
+}
+
+void RowsetWriter::Begin() {
   // Attribute names: the field name when it can be one, else c1, c2... with the real name
   // in rs:name, as the dialect does for names that are not XML names.
   std::unordered_map<std::string, int> used;
@@ -1024,15 +1035,6 @@ RowsetWriter::RowsetWriter(Sink sink, std::vector<FieldDef> fields)
     out += "/>\n</s:AttributeType>\n";
   }
   out += "<s:extends type=\"rs:rowbase\"/>\n</s:ElementType>\n</s:Schema>\n<rs:data>\n";
-}
-
-// Straight into `out`: no chunk is copied from a buffer into it.
-RowsetWriter::RowsetWriter(std::string& out, std::vector<FieldDef> fields)
-    : RowsetWriter(Sink(), std::move(fields)) {
-  out.append(buffer_);
-  buffer_.clear();
-  buffer_.shrink_to_fit();
-  target_ = &out;
 }
 
 RowsetWriter::~RowsetWriter() {

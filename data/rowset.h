@@ -90,6 +90,8 @@ class RowsetWriter {
 
  private:
   void Flush();
+  // Attribute names and the schema, at construction.
+  void Begin();
 
   Sink sink_;
   std::vector<FieldDef> fields_;
