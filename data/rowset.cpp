@@ -1082,7 +1082,7 @@ void RowsetWriter::BeginRow() {
   row_refused_ = finished_;
   next_field_ = 0;
   row_start_ = target_->size();
-  *target_ += "<z:row";
+  if (!finished_) *target_ += "<z:row";
 }
 
 Status RowsetWriter::OpenCell(std::size_t field, FieldType type) {
@@ -1194,6 +1194,9 @@ Status RowsetWriter::WriteRows(const RecordSet& rs) {
 void RowsetWriter::Finish() {
   if (finished_) return;
   finished_ = true;
+  // A row begun and never ended is not part of the document.
+  if (in_row_) target_->resize(row_start_);
+  in_row_ = false;
   *target_ += "</rs:data>\n</xml>\n";
   Flush();
 }

@@ -92,15 +92,14 @@ class RowsetWriter {
   void Flush();
   // Attribute names and the schema, at construction.
   void Begin();
+  // The cell writers' common start: field order and type, the attribute name.
+  Status OpenCell(std::size_t field, FieldType type);
 
   Sink sink_;
   std::vector<FieldDef> fields_;
   std::vector<std::string> attrNames_;
   // ' name="' of each field, written before each of its values.
   std::vector<std::string> attrOpen_;
-  // The cell writers' common start: field order and type, the attribute name.
-  Status OpenCell(std::size_t field, FieldType type);
-
   std::string buffer_;
   std::string* target_ = &buffer_;  // where rows go: the buffer, or the caller's text
   std::size_t rows_ = 0;

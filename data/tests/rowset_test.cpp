@@ -324,6 +324,9 @@ TEST(RowsetTest, CellByCellRefusesACellThatIsNotOfItsField) {
     writer.BeginRow();
     ASSERT_TRUE(writer.TextCell(2, "kept").ok);
     ASSERT_TRUE(writer.EndRow().ok);
+    // A row begun and not ended when the document closes is left out.
+    writer.BeginRow();
+    ASSERT_TRUE(writer.TextCell(2, "open").ok);
     writer.Finish();
     const RowsetResult r = ParseRowset(out);
     ASSERT_TRUE(r.ok) << r.error;
