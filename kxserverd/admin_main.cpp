@@ -34,6 +34,9 @@ const kx::data::CommandHelp kHelp = {
     "                                      open contracts with their history\n"
     "  export <kind> <file.csv|file.xlsx>\n"
     "  calendar <yyyy> [--calendar <type>]\n"
+    "  check-balances [--rebuild]          recompute every contract's balance and rate in effect\n"
+    "                                      from its flows and rates; --rebuild mends those that "
+    "differ\n"
     "  kinds                               the kinds of reference data, in loading order\n",
     "Every command but grant-admin runs as --user, whose right to keep reference data the\n"
     "server checks. Exit status: 0 done, 1 refused or failed (nothing written), 2 a wrong\n"
@@ -213,6 +216,36 @@ int Calendar(Run& run) {
   return 0;
 }
 
+// The stored balances and rates in effect against a recomputation from the flows and rates:
+// exit 1 while any contract differs, so a scheduler can raise the alarm.
+int CheckBalances(Run& run) {
+  const kx::server::Answer a = run.server->Call(run.user, "Admin_CheckBalances", "");
+  if (a.status < 0) return Fail(a.error);
+  const kx::data::RowsetResult parsed = kx::data::ParseRowset(a.result);
+  if (!parsed.ok) return Fail("应答格式不正确");
+  const kx::data::RecordSet& rs = parsed.rs;
+  if (rs.RowCount() == 0) {
+    std::printf("回购余额和利率与流水、利率一致\n");
+    return 0;
+  }
+  for (int r = 0; r < rs.RowCount(); ++r) {
+    std::printf("合同%s：存有%s段，应有%s段\n", rs.Value(r, "l_bh").AsText().c_str(),
+                rs.Value(r, "l_stored").AsText().c_str(),
+                rs.Value(r, "l_computed").AsText().c_str());
+  }
+  if (!run.Flag("rebuild")) {
+    std::printf("%d个合同的余额或利率与流水、利率不一致\n", rs.RowCount());
+    return 1;
+  }
+  kx::data::RecordSet rebuilt;
+  std::string error;
+  if (!FirstRow(run.server->Call(run.user, "Admin_RebuildBalances", ""), rebuilt, error)) {
+    return Fail(error);
+  }
+  std::printf("已重算%s个合同\n", rebuilt.Value(0, "l_rebuilt").AsText().c_str());
+  return 0;
+}
+
 struct Command {
   const char* name;
   std::size_t min_args, max_args;
@@ -227,11 +260,12 @@ const Command kCommands[] = {
     {"load-opening", 1, 6, true, LoadOpening},
     {"export", 2, 2, true, Export},
     {"calendar", 1, 1, true, Calendar},
+    {"check-balances", 0, 0, true, CheckBalances},
 };
 
 // The options and words of the command line, or the exit status of a wrong one.
 std::optional<int> ReadCommandLine(int argc, char** argv, Run& run) {
-  static const std::set<std::string> kFlags = {"dry-run", "remove", "weekend-work"};
+  static const std::set<std::string> kFlags = {"dry-run", "remove", "weekend-work", "rebuild"};
   static const std::set<std::string> kValued = {"settings", "database", "user",
                                                 "sheet",    "year",     "calendar"};
   for (int i = 1; i < argc; ++i) {

@@ -183,3 +183,34 @@ TEST_F(AdminToolTest, LoadsOpeningPositionsFromAWorkbook) {
 }
 
 }  // namespace
+
+// The stored balances against the flows: agreeing books pass, a row changed behind the
+// triggers' back is found (exit 1) and mended with --rebuild.
+TEST_F(AdminToolTest, CheckBalancesFindsAndMendsWhatDiffersFromTheFlows) {
+  const std::string file = folder_.File("demo.db");
+  std::string error;
+  ASSERT_NE(kx::server::Server::Open(file, {}, error), nullptr) << error;
+  const std::string base = "--database " + file + " --user admin ";
+  ToolRun run = RunAdmin(base + "check-balances");
+  EXPECT_EQ(run.code, 0) << run.output;
+  EXPECT_EQ(run.output, "回购余额和利率与流水、利率一致\n");
+
+  auto db = kx::server::Db::Open(file, "", error);
+  ASSERT_NE(db, nullptr) << error;
+  const long long l_bh = *db->QueryInt("SELECT MIN(l_bh) FROM contract_positions");
+  db->Exec("DELETE FROM contract_positions WHERE l_bh = ?", {l_bh});
+  db.reset();
+  run = RunAdmin(base + "check-balances");
+  EXPECT_EQ(run.code, 1) << run.output;
+  EXPECT_NE(run.output.find("合同" + std::to_string(l_bh) + "：存有0段"), std::string::npos)
+      << run.output;
+  run = RunAdmin(base + "check-balances --rebuild");
+  EXPECT_EQ(run.code, 0) << run.output;
+  EXPECT_NE(run.output.find("已重算1个合同"), std::string::npos) << run.output;
+  run = RunAdmin(base + "check-balances");
+  EXPECT_EQ(run.code, 0) << run.output;
+
+  run = RunAdmin("--database " + file + " --user operator check-balances");
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.output.find("用户operator没有维护基础数据的权限"), std::string::npos) << run.output;
+}

@@ -152,7 +152,7 @@ TEST_P(PositionsTest, TheCheckFindsRowsThatDifferAndTheRebuildMendsThem) {
     SCOPED_TRACE(r.method);
     const Answer a = Call(r.method, "", "operator");
     EXPECT_LT(a.status, 0);
-    EXPECT_EQ(a.error, "只有系统管理员可以核对回购余额和利率");
+    EXPECT_EQ(a.error, "用户operator没有维护基础数据的权限");
   }
   EXPECT_EQ(CallRows("Admin_CheckBalances", "").RowCount(), 2);
 
@@ -178,8 +178,8 @@ TEST_P(PositionsTest, TheUpgradeFillsTheRowsOfExistingBooks) {
     }
   }
   db_->Exec("DROP TABLE contract_positions");
-  if (OnPostgres()) db_->Exec("UPDATE kxrepo_schema SET l_version = 5");
-  db_->Exec("DELETE FROM schema_migrations WHERE version = 6");
+  if (OnPostgres()) db_->Exec("UPDATE kxrepo_schema SET l_version = 6");
+  db_->Exec("DELETE FROM schema_migrations WHERE version = 7");
   server_.reset();
   server_ = OpenServer();
   ASSERT_NE(server_, nullptr);
