@@ -19,15 +19,6 @@ constexpr std::size_t kListBatch = 512;
 constexpr std::size_t kFewRows = 8;
 constexpr std::size_t kOneRow = 1;
 
-bool LooksLikePostgres(const std::string& target) {
-  if (target.rfind("postgresql://", 0) == 0 || target.rfind("postgres://", 0) == 0) return true;
-  // libpq's key=value form always names at least one of these.
-  for (const char* key : {"dbname=", "host=", "hostaddr=", "service=", "user="}) {
-    if (target.find(key) != std::string::npos) return true;
-  }
-  return false;
-}
-
 bool IsPlainIdentifier(const std::string& name) {
   if (name.empty() || name.size() > 63) return false;
   for (unsigned char c : name) {
@@ -41,6 +32,15 @@ char ValueKind(const SqlValue& value) {
 }
 
 }  // namespace
+
+bool LooksLikePostgres(const std::string& target) {
+  if (target.rfind("postgresql://", 0) == 0 || target.rfind("postgres://", 0) == 0) return true;
+  // libpq's key=value form always names at least one of these.
+  for (const char* key : {"dbname=", "host=", "hostaddr=", "service=", "user="}) {
+    if (target.find(key) != std::string::npos) return true;
+  }
+  return false;
+}
 
 namespace detail {
 

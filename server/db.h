@@ -22,6 +22,9 @@ namespace kx::server {
 
 enum class Backend { kSqlite, kPostgres };
 
+// Whether a database target is a PostgreSQL connection string rather than a SQLite file.
+bool LooksLikePostgres(const std::string& target);
+
 // A bound statement value or a fetched one: null, a 64-bit integer (keys, codes, scaled
 // amounts) or a text (codes, names, dates as yyyy-mm-dd).
 class SqlValue {
