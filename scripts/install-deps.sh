@@ -20,6 +20,7 @@ packages=(
   fonts-noto-cjk fonts-wqy-microhei adwaita-icon-theme
   postgresql postgresql-client
   xvfb xauth
+  dpkg-dev fakeroot lintian scdoc systemd curl
 )
 
 want=()
