@@ -1,6 +1,9 @@
 #include "kxserverd/http_face.h"
 
 #include <httplib.h>
+#include <openssl/ssl.h>
+
+#include <mutex>
 
 #include "kxserverd/protocol.h"
 
@@ -23,10 +26,48 @@ void Text(httplib::Response& response, int status, const std::string& text) {
 
 }  // namespace
 
+// The certificate new connections get. The network library's own context keeps the one read
+// at start; each new connection is switched, while its hello is read, to the context loaded
+// last, so a reload never touches a context that connections in progress use.
+struct HttpFace::Certificates {
+  std::mutex mutex;
+  SSL_CTX* current = nullptr;
+
+  ~Certificates() {
+    if (current) SSL_CTX_free(current);
+  }
+  static int OnHello(SSL* ssl, int*, void* arg) {
+    auto* self = static_cast<Certificates*>(arg);
+    std::lock_guard<std::mutex> lock(self->mutex);
+    if (self->current) SSL_set_SSL_CTX(ssl, self->current);
+    return SSL_CLIENT_HELLO_SUCCESS;
+  }
+};
+
 HttpFace::HttpFace(Service& service, const DaemonSettings& settings)
-    : service_(service), settings_(settings) {}
+    : service_(service), settings_(settings), certificates_(std::make_unique<Certificates>()) {}
 
 HttpFace::~HttpFace() = default;
+
+bool HttpFace::ReloadCertificate(std::string& error) {
+  auto* tls = dynamic_cast<httplib::SSLServer*>(http_.get());
+  if (!tls) {
+    error = "TLS is off: there is no certificate to load";
+    return false;
+  }
+  SSL_CTX* loaded = SSL_CTX_new(TLS_server_method());
+  if (!loaded || SSL_CTX_use_certificate_chain_file(loaded, settings_.certificate.c_str()) != 1 ||
+      SSL_CTX_use_PrivateKey_file(loaded, settings_.private_key.c_str(), SSL_FILETYPE_PEM) != 1 ||
+      SSL_CTX_check_private_key(loaded) != 1) {
+    if (loaded) SSL_CTX_free(loaded);
+    error = "无法载入证书 " + settings_.certificate + " 或私钥 " + settings_.private_key;
+    return false;
+  }
+  std::lock_guard<std::mutex> lock(certificates_->mutex);
+  if (certificates_->current) SSL_CTX_free(certificates_->current);
+  certificates_->current = loaded;
+  return true;
+}
 
 int HttpFace::Bind(std::string& error) {
   if (settings_.tls) {
@@ -36,6 +77,7 @@ int HttpFace::Bind(std::string& error) {
       error = "无法载入证书 " + settings_.certificate + " 或私钥 " + settings_.private_key;
       return -1;
     }
+    SSL_CTX_set_client_hello_cb(tls->ssl_context(), &Certificates::OnHello, certificates_.get());
     http_ = std::move(tls);
   } else {
     http_ = std::make_unique<httplib::Server>();

@@ -24,6 +24,10 @@ class HttpFace {
   // Loads the certificate and binds the address; returns the port (the one chosen when the
   // settings say 0), or -1 with `error` set.
   int Bind(std::string& error);
+  // Loads the certificate and key of the settings again: connections made from now on get
+  // them, connections already open and every session stay as they are. False with `error`
+  // set, and the certificate in use kept, when the files do not load.
+  bool ReloadCertificate(std::string& error);
   // Serves until Stop; false when serving could not start.
   bool Run();
   void Stop();
@@ -32,6 +36,8 @@ class HttpFace {
   Service& service_;
   DaemonSettings settings_;
   std::unique_ptr<httplib::Server> http_;
+  struct Certificates;
+  std::unique_ptr<Certificates> certificates_;
 };
 
 }  // namespace kx::serverd

@@ -5,6 +5,7 @@
 // See settings.h for the file and protocol.h for what the desktops send.
 #include <pthread.h>
 #include <signal.h>
+#include <time.h>
 
 #include <atomic>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "kxserverd/server_pool.h"
 #include "kxserverd/service.h"
 #include "kxserverd/settings.h"
+#include "kxserverd/systemd_notify.h"
 #include "server/db.h"
 
 using namespace kx::serverd;
@@ -55,6 +57,8 @@ int main(int argc, char** argv) {
   sigemptyset(&stop_signals);
   sigaddset(&stop_signals, SIGINT);
   sigaddset(&stop_signals, SIGTERM);
+  // SIGHUP loads the certificate again (systemctl reload), on the same thread.
+  sigaddset(&stop_signals, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
@@ -84,6 +88,7 @@ int main(int argc, char** argv) {
   std::printf("kxserverd: listening on %s://%s:%d\n", settings.tls ? "https" : "http",
               settings.address.c_str(), port);
   std::fflush(stdout);
+  NotifySystemd("READY=1");
 
   // Stopping ends the process once the calls in progress are answered: the network library
   // would otherwise wait for every idle kept-alive connection to time out.
@@ -91,6 +96,21 @@ int main(int argc, char** argv) {
   std::thread stopper([&] {
     int signal_number = 0;
     sigwait(&stop_signals, &signal_number);
+    while (signal_number == SIGHUP) {
+      timespec now{};
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      NotifySystemd("RELOADING=1\nMONOTONIC_USEC=" +
+                    std::to_string(now.tv_sec * 1000000LL + now.tv_nsec / 1000));
+      std::string reload_error;
+      if (face.ReloadCertificate(reload_error)) {
+        log.Write("reloaded", {{"certificate", settings.certificate}});
+      } else {
+        log.Write("reload failed", {{"error", reload_error}});
+      }
+      NotifySystemd("READY=1");
+      sigwait(&stop_signals, &signal_number);
+    }
+    NotifySystemd("STOPPING=1");
     if (!failed) log.Write("stopping", {{"signal", std::to_string(signal_number)}});
     face.Stop();
     if (!service.WaitIdle(std::chrono::seconds(30))) log.Write("stopping", {{"calls", "cut off"}});

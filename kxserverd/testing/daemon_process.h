@@ -32,6 +32,7 @@ class DaemonProcess {
   ~DaemonProcess();
 
   const std::string& url() const { return url_; }
+  pid_t pid() const { return pid_; }
   std::string ca_file() const { return folder_ + "/kxserverd.crt"; }
   std::string log_file() const { return folder_ + "/kxserverd.log"; }
   std::string settings_file() const { return folder_ + "/kxserverd.conf"; }
