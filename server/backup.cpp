@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -582,6 +583,55 @@ bool RestorePostgresBackup(const std::string& target, const std::string& pg_sche
 }
 
 }  // namespace
+
+bool BackupBeforeMigration(const std::string& file, const std::string& folder, int keep,
+                           std::string& error, std::string* written) {
+  if (written) written->clear();
+  std::error_code ec;
+  if (!fs::exists(file, ec) || fs::file_size(file, ec) == 0) return true;
+  long long version = 0;
+  {
+    std::string ignored;
+    auto db = OpenSqlite(file, SQLITE_OPEN_READONLY, ignored);
+    // Not ours or unreadable: the open that follows refuses it and changes nothing.
+    if (!db || !SqliteIsOurs(db.get())) return true;
+    version = SqliteVersion(db.get());
+  }
+  if (version >= LatestSchemaVersion()) return true;
+  fs::create_directories(folder, ec);
+  if (ec) {
+    error = "cannot make " + folder + ": " + ec.message();
+    return false;
+  }
+  const std::string stem = fs::path(file).stem().string();
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  fs::path copy =
+      fs::path(folder) / (stem + "-" + stamp + "-v" + std::to_string(version) + ".kxbackup");
+  for (int n = 2; fs::exists(copy, ec); ++n) {
+    copy = fs::path(folder) / (stem + "-" + stamp + "-" + std::to_string(n) + "-v" +
+                               std::to_string(version) + ".kxbackup");
+  }
+  BackupInfo info;
+  if (!WriteSqliteBackup(file, copy.string(), info, error)) return false;
+  if (written) *written = copy.string();
+  // The newest `keep` copies of this database stay, by the time each was written.
+  std::vector<std::pair<fs::file_time_type, fs::path>> copies;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(stem + "-", 0) == 0 && entry.path().extension() == ".kxbackup") {
+      copies.emplace_back(fs::last_write_time(entry.path(), ec), entry.path());
+    }
+  }
+  std::sort(copies.begin(), copies.end());
+  for (std::size_t i = 0; i + static_cast<std::size_t>(std::max(keep, 1)) < copies.size(); ++i) {
+    fs::remove(copies[i].second, ec);
+  }
+  return true;
+}
 
 bool WriteBackup(const std::string& target, const std::string& pg_schema, const std::string& file,
                  std::string& error, BackupInfo* info) {

@@ -37,4 +37,13 @@ bool CheckBackup(const std::string& file, BackupInfo& info, std::string& error);
 bool RestoreBackup(const std::string& target, const std::string& pg_schema, const std::string& file,
                    std::string& error, BackupInfo* info = nullptr);
 
+// Before the books in the SQLite file `file` are brought to this program's schema: when the
+// file holds our books of an older schema version, writes a backup of them into `folder`
+// ("<name>-<yyyymmdd-hhmmss>-v<version>.kxbackup") and removes the oldest such copies beyond
+// the newest `keep`. True when nothing was needed or the copy was made (`written` gets its
+// path, else ""); false with `error` set when the copy failed, and then the caller must not
+// migrate.
+bool BackupBeforeMigration(const std::string& file, const std::string& folder, int keep,
+                           std::string& error, std::string* written = nullptr);
+
 }  // namespace kx::server

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "desktop/app/accrual_dialog.h"
+#include "desktop/app/backup_menu.h"
 #include "desktop/app/data_files.h"
 #include "desktop/app/login_dialog.h"
 #include "desktop/app/reference_data.h"
@@ -111,6 +112,7 @@ bool HostApplication::OpenDatabase(std::string& error) {
 
 bool HostApplication::OpenEmbedded(std::string& error) {
   if (!options_.postgres && !PreparePrivateDatabase(options_.database, error)) return false;
+  if (!options_.postgres && !KeepCopyBeforeMigration(options_.database, error)) return false;
   std::string reason;
   connection_ = kx::host::InProcessServerConnection::Open(options_.database, options_.user, reason);
   if (!connection_) {
@@ -185,6 +187,8 @@ void HostApplication::AddMenuBar() {
   QObject::connect(accrue, &QAction::triggered, bar,
                    [this] { ShowAccrualDialog([this] { RefreshInterestList(); }); });
   AddReferenceDataMenu(*bar);
+  if (options_.server.empty() && !options_.postgres)
+    AddBackupMenu(*bar, options_.database, [this] { RefreshLists(); });
   peer->SetMenuBar(bar);
 }
 
@@ -195,6 +199,22 @@ void HostApplication::RefreshInterestList() {
   if (auto* refresh =
           frame ? dynamic_cast<tk::TAction*>(frame->FindComponent("acRefresh")) : nullptr)
     refresh->Execute();
+}
+
+void HostApplication::RefreshLists() {
+  // After a restore every list that was opened reads the books again.
+  std::vector<const tk::TComponent*> open = {navigator_};
+  while (navigator_ && !open.empty()) {
+    const tk::TComponent* c = open.back();
+    open.pop_back();
+    for (int i = 0; i < c->ComponentCount(); ++i) {
+      tk::TComponent* child = c->Components(i);
+      if (auto* frame = dynamic_cast<tk::TFrame*>(child))
+        if (auto* refresh = dynamic_cast<tk::TAction*>(frame->FindComponent("acRefresh")))
+          refresh->Execute();
+      open.push_back(child);
+    }
+  }
 }
 
 tk::TFrame* HostApplication::ListFrame(std::string_view class_name) const {

@@ -66,6 +66,7 @@ class HostApplication {
   // "基础数据" for an administrator.
   void AddMenuBar();
   void RefreshInterestList();
+  void RefreshLists();
   void FreeWindows();
 
   HostOptions options_;

@@ -21,6 +21,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "desktop/app/accrual_dialog.h"
@@ -769,6 +770,88 @@ TEST_F(HostFileTest, TheAccrualDialogRefusesAReversedRange) {
     EXPECT_TRUE(dialog.Results()->toPlainText().isEmpty());
   });
   EXPECT_EQ(boxes, std::vector<std::string>{"结束日期不能小于开始日期"});
+}
+
+// 数据库 → 备份数据库… and 恢复数据库…, answered as a person answers the file dialog and the
+// boxes: the backup restores the books as they were, a damaged file is refused and changes
+// nothing.
+class HostBackupTest : public HostFileTest {
+ protected:
+  // Chooses the menu entry `action` with `file` given in the file dialog; every box shown is
+  // kept and answered 是 where it asks, else 确定.
+  std::vector<std::string> Choose(const char* action, const std::string& file) {
+    std::vector<std::string> boxes;
+    auto* bar = QtPlatform::WidgetOf(&Window())->findChild<QMenuBar*>("HostMenuBar");
+    EXPECT_NE(bar, nullptr);
+    if (!bar) return boxes;
+    QAction* entry = nullptr;
+    for (QAction* a : bar->actions())
+      if (a->text() == QStringLiteral("数据库")) entry = a;
+    EXPECT_NE(entry, nullptr);
+    if (!entry) return boxes;
+    app->Platform().SetWindowHook([&](QWidget& window) {
+      if (auto* dialog = qobject_cast<QFileDialog*>(&window)) {
+        dialog->selectFile(QString::fromStdString(file));
+        QMetaObject::invokeMethod(dialog, "accept");
+      } else if (auto* box = qobject_cast<QMessageBox*>(&window)) {
+        boxes.push_back(box->text().toStdString());
+        QAbstractButton* yes = nullptr;
+        for (QAbstractButton* b : box->buttons())
+          if (b->text() == QStringLiteral("是")) yes = b;
+        if (yes)
+          QTest::mouseClick(yes, Qt::LeftButton);
+        else
+          box->accept();
+      } else {
+        ADD_FAILURE() << "unexpected window " << window.metaObject()->className();
+      }
+    });
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(entry).center());
+    QMenu* menu = entry->menu();
+    EXPECT_TRUE(menu && menu->isVisible());
+    QAction* chosen = menu ? menu->findChild<QAction*>(action) : nullptr;
+    EXPECT_NE(chosen, nullptr) << action;
+    if (chosen) QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+    app->Platform().SetWindowHook(nullptr);
+    Settle();
+    return boxes;
+  }
+  std::string SetName() {
+    return Books()->QueryText("SELECT vc_name FROM account_sets WHERE l_ztbh = 1001").value_or("");
+  }
+};
+
+TEST_F(HostBackupTest, TheMenuBacksUpTheBooksAndRestoresThemWhole) {
+  const std::string backup = folder_.File("books.kxbackup");
+  const std::string name = SetName();
+  ASSERT_FALSE(name.empty());
+  EXPECT_EQ(Choose("acBackupDatabase", backup),
+            std::vector<std::string>{"数据库已备份到 " + backup});
+  ASSERT_TRUE(std::filesystem::exists(backup));
+
+  Books()->Exec("UPDATE account_sets SET vc_name = '改过的名称' WHERE l_ztbh = 1001");
+  // A damaged copy of the backup: refused, the books keep the change.
+  std::string data;
+  {
+    std::ifstream in(backup, std::ios::binary);
+    data.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  data[data.size() - 10] ^= 0x01;
+  const std::string damaged = folder_.File("damaged.kxbackup");
+  std::ofstream(damaged, std::ios::binary) << data;
+  const std::vector<std::string> refused = Choose("acRestoreDatabase", damaged);
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0].rfind("不能恢复：", 0), 0u) << refused[0];
+  EXPECT_NE(refused[0].find("is damaged"), std::string::npos) << refused[0];
+  EXPECT_EQ(SetName(), "改过的名称");
+
+  // The backup itself: asked first, then the books are the backup's again.
+  const std::vector<std::string> boxes = Choose("acRestoreDatabase", backup);
+  ASSERT_EQ(boxes.size(), 2u) << (boxes.empty() ? "" : boxes[0]);
+  EXPECT_EQ(boxes[0].rfind("以 ", 0), 0u) << boxes[0];
+  EXPECT_NE(boxes[0].find(" 的备份替换当前数据库的全部数据吗？"), std::string::npos) << boxes[0];
+  EXPECT_EQ(boxes[1].rfind("数据库已恢复到 ", 0), 0u) << boxes[1];
+  EXPECT_EQ(SetName(), name);
 }
 
 class OperatorTest : public HostTest {

@@ -307,5 +307,62 @@ TEST_P(BackupTest, BooksOfAnotherProgramAreNeitherBackedUpNorOverwritten) {
 
 KX_SERVER_BACKENDS(BackupTest);
 
+// The embedded database's copies before a migration: only books of an older schema get one,
+// the copy holds the books as they were, and the newest `keep` copies stay.
+TEST(BackupBeforeMigrationTest, CopiesOlderBooksAndKeepsTheNewestFew) {
+  const char* tmp = std::getenv("KX_TEST_TMP");
+  const fs::path dir = fs::path(tmp && *tmp ? tmp : fs::temp_directory_path().string()) /
+                       ("migration_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string file = (dir / "books.sqlite").string();
+  const std::string folder = (dir / "copies").string();
+  std::string error;
+  std::string written;
+  // No database yet, and books of the current schema: nothing to copy.
+  EXPECT_TRUE(BackupBeforeMigration(file, folder, 2, error, &written)) << error;
+  {
+    auto server = Server::Open(file, error);
+    ASSERT_NE(server, nullptr) << error;
+  }
+  EXPECT_TRUE(BackupBeforeMigration(file, folder, 2, error, &written)) << error;
+  EXPECT_EQ(written, "");
+  EXPECT_FALSE(fs::exists(folder));
+
+  // Books that an older program left: the last migration not applied yet.
+  const int older = LatestSchemaVersion() - 1;
+  std::vector<std::string> made;
+  for (int i = 0; i < 3; ++i) {
+    {
+      auto db = Db::Open(file, "", error);
+      ASSERT_NE(db, nullptr) << error;
+      db->Exec("DELETE FROM schema_migrations WHERE version > ?", {older});
+      db->Exec("UPDATE account_sets SET vc_name = ? WHERE l_ztbh = 1001",
+               {"copy " + std::to_string(i)});
+    }
+    ASSERT_TRUE(BackupBeforeMigration(file, folder, 2, error, &written)) << error;
+    ASSERT_NE(written, "");
+    made.push_back(written);
+    BackupInfo info;
+    ASSERT_TRUE(CheckBackup(written, info, error)) << error;
+    EXPECT_EQ(info.schema_version, older);
+  }
+  // Three copies made, the oldest removed.
+  EXPECT_FALSE(fs::exists(made[0]));
+  EXPECT_TRUE(fs::exists(made[1]));
+  EXPECT_TRUE(fs::exists(made[2]));
+  std::size_t copies = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) copies += entry.is_regular_file();
+  EXPECT_EQ(copies, 2u);
+  // The newest copy restores the books as they were before it.
+  const std::string restored = (dir / "restored.sqlite").string();
+  ASSERT_TRUE(RestoreBackup(restored, "", made[2], error)) << error;
+  auto db = Db::Open(restored, "", error);
+  ASSERT_NE(db, nullptr) << error;
+  EXPECT_EQ(db->QueryText("SELECT vc_name FROM account_sets WHERE l_ztbh = 1001").value_or(""),
+            "copy 2");
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace kx::server::testing
