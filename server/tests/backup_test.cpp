@@ -16,7 +16,7 @@
 
 #include "data/rowset.h"
 #include "server/schema.h"
-#include "server/tests/fixture.h"
+#include "server/tests/contract_fixture.h"
 
 namespace kx::server::testing {
 namespace {
@@ -76,61 +76,27 @@ void WriteFile(const fs::path& path, const std::string& data) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
 }
 
-class BackupTest : public ServerTest {
+class BackupTest : public ContractTest {
  protected:
   DemoData Demo() const override { return DemoData::kFull; }
 
   void SetUp() override {
-    ServerTest::SetUp();
+    ContractTest::SetUp();
     if (IsSkipped()) return;
     const char* tmp = std::getenv("KX_TEST_TMP");
     dir_ = fs::path(tmp && *tmp ? tmp : fs::temp_directory_path().string()) /
            ("backup_" + std::to_string(::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
-    contract_ = SaveContract();
+    contract_ = std::to_string(AddContract());
   }
   void TearDown() override {
     std::error_code ec;
     fs::remove_all(dir_, ec);
-    ServerTest::TearDown();
+    ContractTest::TearDown();
   }
 
   std::string PgSchema() const { return Options(Demo()).pg_schema; }
-
-  // A contract of our own for the writer's flows, saved as the contract editor saves one.
-  std::string SaveContract() {
-    const auto ids = kx::data::ParseRowset(Call("GetZqzyhg_ID", "").result);
-    EXPECT_TRUE(ids.ok && ids.rs.RowCount() == 1);
-    const std::string id = ids.rs.Value(0, "l_id").AsText();
-    EXPECT_GE(Call("GetZqzyhg_hgllAdd", Doc("Param", {{"l_bh", id},
-                                                      {"d_date", "2026-03-02"},
-                                                      {"l_ztbh", "1001"},
-                                                      {"en_ll", "2.5"},
-                                                      {"en_njxts", "365"}}))
-                  .status,
-              0);
-    const Answer saved = Call("ADD_ZQZYHG_Hgxx", Doc("param", {{"ItemID", id},
-                                                               {"ztbh", "1001"},
-                                                               {"sclb", "1"},
-                                                               {"ywlb", "1351"},
-                                                               {"mxkm", "2202.01.01"},
-                                                               {"cjbh", "CJBK1"},
-                                                               {"xmbh", "BK1"},
-                                                               {"csjyr", "2026-03-02"},
-                                                               {"ghjyr", "2026-03-09"},
-                                                               {"xwdm", "23801"},
-                                                               {"qsbh", "QS001"},
-                                                               {"gddm", "B882001001"},
-                                                               {"csje", "100000"},
-                                                               {"fy", "1.5"},
-                                                               {"yj", "0.5"},
-                                                               {"bfzh", "310501613600001001"},
-                                                               {"zlx", "0"},
-                                                               {"L_JXFF", "1"}}));
-    EXPECT_GE(saved.status, 0) << saved.error;
-    return id;
-  }
 
   // An additional principal flow on the writer's contract, as the flow editor books one.
   static std::string AddFlowDoc(const std::string& contract, int n) {
@@ -284,25 +250,26 @@ TEST_P(BackupTest, ADamagedForeignOrNewerFileIsRefusedAndChangesNothing) {
 }
 
 TEST_P(BackupTest, BooksOfAnotherProgramAreNeitherBackedUpNorOverwritten) {
-  if (OnPostgres()) GTEST_SKIP() << "a foreign schema is covered by the SQLite file's mark";
   const fs::path good = dir_ / "good.kxbackup";
   std::string error;
   ASSERT_TRUE(WriteBackup(target(), PgSchema(), good.string(), error)) << error;
-  const fs::path foreign = dir_ / "other.db";
-  {
-    std::string open_error;
-    auto other = Db::Open(foreign.string(), "", open_error);
-    ASSERT_NE(other, nullptr) << open_error;
-    other->Exec("CREATE TABLE notes (t TEXT)");
-    other->Exec("INSERT INTO notes VALUES ('keep me')");
-  }
-  const std::string untouched = ReadFile(foreign);
-  EXPECT_FALSE(WriteBackup(foreign.string(), "", (dir_ / "x.kxbackup").string(), error));
+  // Another program's data: a SQLite file, or on PostgreSQL a schema of its own.
+  const std::string other_target = OnPostgres() ? target() : (dir_ / "other.db").string();
+  const std::string other_schema = OnPostgres() ? "kxf_" + std::to_string(::getpid()) : "";
+  std::string open_error;
+  auto other = Db::Open(other_target, other_schema, open_error);
+  ASSERT_NE(other, nullptr) << open_error;
+  other->Exec("CREATE TABLE notes (t TEXT)");
+  other->Exec("INSERT INTO notes VALUES ('keep me')");
+  auto notes = [&] { return other->QueryText("SELECT t FROM notes"); };
+  EXPECT_FALSE(WriteBackup(other_target, other_schema, (dir_ / "x.kxbackup").string(), error));
   EXPECT_NE(error.find("does not hold our books"), std::string::npos) << error;
   EXPECT_FALSE(fs::exists(dir_ / "x.kxbackup"));
-  EXPECT_FALSE(RestoreBackup(foreign.string(), "", good.string(), error));
-  EXPECT_NE(error.find("not our books"), std::string::npos) << error;
-  EXPECT_EQ(ReadFile(foreign), untouched);
+  EXPECT_FALSE(RestoreBackup(other_target, other_schema, good.string(), error));
+  EXPECT_NE(error.find("our books"), std::string::npos) << error;
+  EXPECT_EQ(other->QueryInt("SELECT COUNT(*) FROM notes").value_or(-1), 1);
+  EXPECT_EQ(notes().value_or(""), "keep me");
+  if (OnPostgres()) other->Exec("DROP SCHEMA " + other_schema + " CASCADE");
 }
 
 KX_SERVER_BACKENDS(BackupTest);
