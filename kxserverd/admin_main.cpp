@@ -16,6 +16,7 @@
 #include "data/rowset.h"
 #include "host/reference/reference_files.h"
 #include "kxserverd/settings.h"
+#include "server/backup.h"
 #include "server/db.h"
 #include "server/reference_sheet.h"
 #include "server/reference_tables.h"
@@ -37,10 +38,12 @@ const kx::data::CommandHelp kHelp = {
     "  check-balances [--rebuild]          recompute every contract's balance and rate in effect\n"
     "                                      from its flows and rates; --rebuild mends those that "
     "differ\n"
-    "  kinds                               the kinds of reference data, in loading order\n",
-    "Every command but grant-admin runs as --user, whose right to keep reference data the\n"
-    "server checks. Exit status: 0 done, 1 refused or failed (nothing written), 2 a wrong\n"
-    "command line.\n"};
+    "  kinds                               the kinds of reference data, in loading order\n"
+    "  backup <file>                       a consistent copy of the books while desktops work\n"
+    "  restore <file>                      replace the books whole with a backup's\n",
+    "Every command but grant-admin, backup and restore runs as --user, whose right to keep\n"
+    "reference data the server checks. Exit status: 0 done, 1 refused or failed (nothing\n"
+    "written), 2 a wrong command line.\n"};
 
 int Usage(const std::string& why = "") {
   return kx::data::WrongCommandLine(kHelp, why);
@@ -261,6 +264,9 @@ const Command kCommands[] = {
     {"export", 2, 2, true, Export},
     {"calendar", 1, 1, true, Calendar},
     {"check-balances", 0, 0, true, CheckBalances},
+    // Run before the books are opened (see main).
+    {"backup", 1, 1, false, nullptr},
+    {"restore", 1, 1, false, nullptr},
 };
 
 // The options and words of the command line, or the exit status of a wrong one.
@@ -329,6 +335,22 @@ int main(int argc, char** argv) {
     options.demo_data = kx::server::DemoData::kNone;
   }
   std::string error;
+  // Backup and restore work on the database itself, with the rights of whoever may read its
+  // settings; a restore must not bring the books it replaces to this schema first.
+  if (!chosen->run) {
+    kx::server::BackupInfo info;
+    if (command == "backup") {
+      if (!kx::server::WriteBackup(run.target, run.schema, run.args[0], error, &info))
+        return Fail(error);
+      std::printf("已备份到 %s（结构版本 %lld，%s）\n", run.args[0].c_str(), info.schema_version,
+                  info.created.c_str());
+    } else {
+      if (!kx::server::RestoreBackup(run.target, run.schema, run.args[0], error, &info))
+        return Fail(error);
+      std::printf("已恢复 %s 的备份（结构版本 %lld）\n", info.created.c_str(), info.schema_version);
+    }
+    return 0;
+  }
   run.server = kx::server::Server::Open(run.target, options, error);
   if (!run.server) return Fail(error);
   return chosen->run(run);

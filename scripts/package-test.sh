@@ -43,12 +43,14 @@ touch "$root/var/lib/dpkg/status"
 dpkg --root="$root" --force-depends --force-script-chrootless --log=/dev/null \
   -i "${debs[@]}" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg failed"; }
 for f in usr/bin/kxhost usr/sbin/kxserverd usr/sbin/kxserverd-users usr/sbin/kxaccrual \
+  usr/sbin/kxadmin usr/share/kx/calendar/sse_szse_holidays.csv \
   usr/share/applications/kxhost.desktop usr/share/icons/hicolor/scalable/apps/kxhost.svg \
   usr/share/metainfo/kxhost.metainfo.xml lib/systemd/system/kxserverd.service \
   lib/systemd/system/kxaccrual.timer etc/kxserverd/kxserverd.conf; do
   [ -e "$root/$f" ] || fail "not installed: /$f"
 done
-for page in man1/kxhost.1 man8/kxserverd.8 man8/kxserverd-users.8 man8/kxaccrual.8; do
+for page in man1/kxhost.1 man8/kxserverd.8 man8/kxserverd-users.8 man8/kxaccrual.8 \
+  man8/kxadmin.8; do
   [ -s "$root/usr/share/man/$page.gz" ] || fail "no man page $page"
 done
 [ "$(stat -c %a "$root/etc/kxserverd")" = 750 ] || fail "/etc/kxserverd is not 0750"
@@ -79,7 +81,8 @@ fi
 options() { grep -o -- '--[a-z][a-z-]*' | grep -v -x -e --help -e --version | sort -u || true; }
 page_text() { zcat "$1" | sed 's/\\-/-/g; s/\\f[BIR]//g'; }
 for entry in usr/bin/kxhost:man1/kxhost.1 usr/sbin/kxserverd:man8/kxserverd.8 \
-  usr/sbin/kxserverd-users:man8/kxserverd-users.8 usr/sbin/kxaccrual:man8/kxaccrual.8; do
+  usr/sbin/kxserverd-users:man8/kxserverd-users.8 usr/sbin/kxaccrual:man8/kxaccrual.8 \
+  usr/sbin/kxadmin:man8/kxadmin.8; do
   program=$root/${entry%%:*}
   page=$root/usr/share/man/${entry#*:}.gz
   help_options=$("$program" --help | options)
@@ -135,4 +138,8 @@ answer=$(printf '%s' "$password" | curl -sS --cacert "$etc/kxserverd.crt" \
   --data-urlencode "password@-" "https://$name:$port/login" 2>&1) || true
 [ "$(tail -n 1 <<<"$answer")" = 200 ] || fail "the login was not answered: $answer"
 [ "$(head -n 1 <<<"$answer" | wc -c)" -gt 40 ] || fail "the login gave no token: $answer"
+# The installed administrator's tool backs up the books the daemon serves, while it serves them.
+"$root/usr/sbin/kxadmin" --settings "$etc/kxserverd.conf" backup "$work/books.kxbackup" \
+  >"$work/backup.log" 2>&1 || { cat "$work/backup.log" >&2; fail "the installed kxadmin backup failed"; }
+head -c 16 "$work/books.kxbackup" | grep -q '^KXREPO-BACKUP 1' || fail "the backup has no header"
 echo "package-test: 2 packages installed and checked"

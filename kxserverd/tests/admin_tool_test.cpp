@@ -214,3 +214,44 @@ TEST_F(AdminToolTest, CheckBalancesFindsAndMendsWhatDiffersFromTheFlows) {
   EXPECT_EQ(run.code, 1);
   EXPECT_NE(run.output.find("用户operator没有维护基础数据的权限"), std::string::npos) << run.output;
 }
+
+// backup and restore from the command line: the copy restores the books as they were; a
+// damaged or foreign file is refused with exit status 1 and the books keep what they hold.
+TEST_F(AdminToolTest, BackupAndRestoreTheBooks) {
+  const std::string backup = folder_.File("books.kxbackup");
+  const std::string db_base = "--database " + file_ + " ";
+  ToolRun run = RunAdmin(db_base + "backup " + backup);
+  ASSERT_EQ(run.code, 0) << run.output;
+  EXPECT_EQ(run.output.rfind("已备份到 " + backup + "（结构版本 ", 0), 0u) << run.output;
+
+  std::string error;
+  auto db = kx::server::Db::Open(file_, "", error);
+  ASSERT_NE(db, nullptr) << error;
+  db->Exec("INSERT INTO users (vc_user, vc_name) VALUES ('wang', '王')");
+  auto users = [&] {
+    std::string names;
+    db->ForEach("SELECT vc_user FROM users ORDER BY vc_user", {}, {kx::server::ColumnKind::kText},
+                [&](const kx::server::DbRow& r) { names += r.Text(0) + " "; });
+    return names;
+  };
+  const std::string changed = users();
+
+  std::string damaged = Bytes(backup);
+  damaged[damaged.size() / 2] ^= 0x04;
+  const std::string bad = folder_.File("damaged.kxbackup");
+  std::ofstream(bad, std::ios::binary) << damaged;
+  const std::string foreign = folder_.File("notes.csv");
+  std::ofstream(foreign) << "日期,类别\n";
+  for (const std::string& file : {bad, foreign}) {
+    SCOPED_TRACE(file);
+    run = RunAdmin(db_base + "restore " + file);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.output.rfind("kxadmin: " + file, 0), 0u) << run.output;
+    EXPECT_EQ(users(), changed);
+  }
+
+  run = RunAdmin(db_base + "restore " + backup);
+  ASSERT_EQ(run.code, 0) << run.output;
+  EXPECT_EQ(run.output.rfind("已恢复 ", 0), 0u) << run.output;
+  EXPECT_EQ(users(), "li ");
+}
