@@ -187,7 +187,10 @@ void HostApplication::AddMenuBar() {
   QObject::connect(accrue, &QAction::triggered, bar,
                    [this] { ShowAccrualDialog([this] { RefreshInterestList(); }); });
   AddReferenceDataMenu(*bar);
-  if (options_.server.empty() && !options_.postgres)
+  // Its own SQLite file only (a team's books are the administrator's tool's), and for whoever
+  // keeps the reference data: a restore replaces everything.
+  if (options_.server.empty() && !options_.postgres && options_.database != ":memory:" &&
+      (ReferenceDataGrant() & 1))
     AddBackupMenu(*bar, options_.database, [this] { RefreshLists(); });
   peer->SetMenuBar(bar);
 }

@@ -854,6 +854,23 @@ TEST_F(HostBackupTest, TheMenuBacksUpTheBooksAndRestoresThemWhole) {
   EXPECT_EQ(SetName(), name);
 }
 
+// The operator, who keeps no reference data, is offered no restore of the books on the same file.
+TEST_F(HostFileTest, TheOperatorIsOfferedNoBackupMenu) {
+  auto menus = [&] {
+    std::vector<std::string> texts;
+    auto* bar = QtPlatform::WidgetOf(&Window())->findChild<QMenuBar*>("HostMenuBar");
+    if (bar)
+      for (QAction* a : bar->actions()) texts.push_back(a->text().toStdString());
+    return texts;
+  };
+  const std::vector<std::string> admin = menus();
+  EXPECT_NE(std::find(admin.begin(), admin.end(), "数据库"), admin.end());
+  app.reset();
+  Start("operator", file_);
+  const std::vector<std::string> shown = menus();
+  EXPECT_EQ(std::find(shown.begin(), shown.end(), "数据库"), shown.end());
+}
+
 class OperatorTest : public HostTest {
  protected:
   void SetUp() override { Start("operator"); }
