@@ -100,6 +100,7 @@ void RegisterReferenceHandlers(Registry& registry);     // handlers_reference.cp
 void RegisterCalendarHandlers(Registry& registry);      // handlers_calendar.cpp
 void RegisterOpeningHandlers(Registry& registry);       // handlers_opening.cpp
 void RegisterPositionHandlers(Registry& registry);      // handlers_positions.cpp
+void RegisterReportHandlers(Registry& registry);        // handlers_reports.cpp
 void RegisterAllHandlers(Registry& registry);
 
 }  // namespace kx::server

@@ -43,6 +43,7 @@ void RegisterAllHandlers(Registry& registry) {
   RegisterCalendarHandlers(registry);
   RegisterOpeningHandlers(registry);
   RegisterPositionHandlers(registry);
+  RegisterReportHandlers(registry);
 }
 
 }  // namespace kx::server

@@ -1,0 +1,202 @@
+#include "server/report_books.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+#include "server/db.h"
+#include "server/handler_util.h"
+#include "server/handlers_flows.h"
+#include "server/repo_rules.h"
+#include "server/values.h"
+
+namespace kx::server {
+
+std::optional<long long> ReportContract::LastSettled() const {
+  if (settlements.empty()) return std::nullopt;
+  return settlements.back().end;
+}
+
+long long ReportContract::SettledToDate() const {
+  long long sum = 0;
+  for (const ReportSettlement& s : settlements) sum += s.amount;
+  return sum;
+}
+
+long long ReportContract::Accrued(std::optional<long long> after, long long to) const {
+  long long sum = 0;
+  for (const Interest& i : interest) {
+    if ((!after || i.day > *after) && i.day <= to) sum += i.amount;
+  }
+  return sum;
+}
+
+bool ReportBooks::Outstanding(const ReportContract& c, long long day) {
+  if (c.start > day) return false;
+  const std::optional<long long> end = c.End();
+  return !end || *end >= day || c.balance != 0;
+}
+
+namespace {
+
+long long Day(const DbRow& row, std::size_t i) {
+  return DayNumber(row.Text(i));
+}
+
+std::optional<long long> OptionalDay(const DbRow& row, std::size_t i) {
+  if (row.IsNull(i)) return std::nullopt;
+  return Day(row, i);
+}
+
+}  // namespace
+
+std::string LoadReportBooks(Context& ctx, Params& p, bool interest_to_day, bool calendar,
+                            ReportBooks& books) {
+  std::string where = " WHERE 1 = 1";
+  SqlParams params;
+  if (std::string e = AppendListFilter(ctx, p, where, params); !e.empty()) return e;
+  const std::string day = p.Date("d_date", "报表日期");
+  if (!p.ok()) return p.error();
+  books.day = DayNumber(day);
+  where += " AND c.d_sdate <= ?";
+  params.push_back(day);
+
+  std::unordered_map<long long, std::size_t> index;
+  std::map<long long, std::string> methods;
+  ctx.db.ForEach(
+      "SELECT c.l_bh, c.l_ztbh, c.l_sclb, c.l_ywlb, c.vc_xmbh, c.vc_cjbh, c.vc_xwdm, c.vc_gddm, "
+      "c.vc_qsbh, c.l_sfjrjg, c.d_sdate, c.d_edate, c.d_tqghr, c.l_jxff FROM repo_contracts c" +
+          where + " ORDER BY c.l_ztbh, c.l_ywlb, c.l_sclb, c.vc_xmbh, c.l_bh",
+      params,
+      {ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kText,
+       ColumnKind::kText, ColumnKind::kText, ColumnKind::kText, ColumnKind::kText, ColumnKind::kInt,
+       ColumnKind::kDate, ColumnKind::kDate, ColumnKind::kDate, ColumnKind::kInt},
+      [&](const DbRow& r) {
+        ReportContract c;
+        c.bh = r.Int(0);
+        c.ztbh = r.Int(1);
+        c.sclb = r.Int(2);
+        c.ywlb = r.Int(3);
+        c.xmbh = r.Text(4);
+        c.cjbh = r.Text(5);
+        c.xwdm = r.Text(6);
+        c.gddm = r.Text(7);
+        c.qsbh = r.Text(8);
+        if (!r.IsNull(9)) c.sfjrjg = r.Int(9);
+        c.start = Day(r, 10);
+        c.edate = OptionalDay(r, 11);
+        c.tqghr = OptionalDay(r, 12);
+        c.terms.start = c.start;
+        if (const auto end = c.End()) c.terms.end = *end;
+        c.terms.method =
+            r.Int(13) == 7 ? AccrualContract::Method::kSegments : AccrualContract::Method::kTotal;
+        methods.emplace(c.ztbh, "");
+        index.emplace(c.bh, books.contracts.size());
+        books.contracts.push_back(std::move(c));
+      });
+  if (books.contracts.empty()) return {};
+  for (auto& [ztbh, method] : methods) {
+    method = AccountParam(ctx.db, ztbh, kParamInterestMethod, "1");
+  }
+  for (ReportContract& c : books.contracts) {
+    c.method = methods[c.ztbh];
+    if (c.method == "1") c.terms.method = AccrualContract::Method::kRates;
+  }
+
+  const std::string joined = " JOIN repo_contracts c ON c.l_bh = x.l_bh" + where;
+  // Flows up to the day in booking order, so that a buy-back that ends the contract is known
+  // by the balance it leaves.
+  ctx.db.ForEach(
+      "SELECT x.l_bh, x.l_lsbh, x.vc_type, x.d_date, x.en_bjbd, x.en_lxbd, x.d_jxrq FROM "
+      "repo_flows x" +
+          joined + " AND x.d_date <= ? ORDER BY x.l_bh, x.d_date, x.l_lsbh",
+      [&] {
+        SqlParams q = params;
+        q.push_back(day);
+        return q;
+      }(),
+      {ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kText, ColumnKind::kDate, ColumnKind::kInt,
+       ColumnKind::kInt, ColumnKind::kDate},
+      [&](const DbRow& r) {
+        ReportContract& c = books.contracts[index.at(r.Int(0))];
+        const std::string type = r.Text(2);
+        const long long date = Day(r, 3);
+        const long long principal = r.Int(4);
+        const long long interest = r.Int(5);
+        if (type == "MR" || type == "ZJ") {
+          c.balance += principal;
+          c.terms.changes.push_back({date, principal});
+          if (type == "MR") c.terms.total += interest;
+        } else if (type == "HK") {
+          c.balance -= principal;
+          c.terms.changes.push_back({date, -principal});
+          if (interest != 0 || c.balance <= 0) {
+            c.settlements.push_back({r.Int(1), type, date, date, interest});
+          }
+        } else if (type == "JX") {
+          const long long end = r.IsNull(6) ? date : Day(r, 6);
+          c.settlements.push_back({r.Int(1), type, date, end, interest});
+        }
+      });
+  for (ReportContract& c : books.contracts) {
+    std::stable_sort(
+        c.settlements.begin(), c.settlements.end(),
+        [](const ReportSettlement& a, const ReportSettlement& b) { return a.end < b.end; });
+  }
+  ctx.db.ForEach(
+      "SELECT x.l_bh, x.d_date, x.en_ll, x.l_jxnts FROM repo_rates x" + joined +
+          " ORDER BY x.l_bh, x.d_date",
+      params, {ColumnKind::kInt, ColumnKind::kDate, ColumnKind::kInt, ColumnKind::kInt},
+      [&](const DbRow& r) {
+        books.contracts[index.at(r.Int(0))].terms.rates.push_back({Day(r, 1), r.Int(2), r.Int(3)});
+      });
+  ctx.db.ForEach("SELECT x.l_bh, x.d_sdate, x.d_edate, x.en_zlx FROM repo_segments x" + joined +
+                     " ORDER BY x.l_bh, x.d_sdate",
+                 params, {ColumnKind::kInt, ColumnKind::kDate, ColumnKind::kDate, ColumnKind::kInt},
+                 [&](const DbRow& r) {
+                   books.contracts[index.at(r.Int(0))].terms.segments.push_back(
+                       {Day(r, 1), Day(r, 2), r.Int(3)});
+                 });
+  SqlParams interest_params = params;
+  std::string interest_sql = "SELECT x.l_bh, x.d_date, x.en_lx FROM repo_interest x" + joined;
+  if (interest_to_day) {
+    interest_sql += " AND x.d_date <= ?";
+    interest_params.push_back(day);
+  }
+  ctx.db.ForEach(interest_sql + " ORDER BY x.l_bh, x.d_date", interest_params,
+                 {ColumnKind::kInt, ColumnKind::kDate, ColumnKind::kInt}, [&](const DbRow& r) {
+                   books.contracts[index.at(r.Int(0))].interest.push_back({Day(r, 1), r.Int(2)});
+                 });
+  if (calendar) {
+    ctx.db.ForEach("SELECT d_date FROM calendar_days WHERE l_jyrlx = 1 ORDER BY d_date", {},
+                   {ColumnKind::kDate},
+                   [&](const DbRow& r) { books.business_days.push_back(Day(r, 0)); });
+  }
+  return {};
+}
+
+std::optional<long long> InterestToMaturity(const ReportContract& c, const ReportBooks& books) {
+  const std::optional<long long> end = c.End();
+  if (!end || c.method == "3" || (c.method != "1" && c.method != "2")) return 0;
+  const long long from = books.day + 1;
+  const long long to = *end - 1;
+  if (to < from) return 0;
+  // The accrual needs a business day after the range; past the calendar nothing is known.
+  if (books.business_days.empty() || books.business_days.back() <= to) return std::nullopt;
+  std::string problem;
+  long long sum = 0;
+  for (const AccruedDay& d : AccrueContract(c.terms, books.business_days, from, to, problem)) {
+    sum += d.amount;
+  }
+  return sum;
+}
+
+const AccrualContract::Rate* RateInEffect(const ReportContract& c, long long day) {
+  const AccrualContract::Rate* found = nullptr;
+  for (const AccrualContract::Rate& r : c.terms.rates) {
+    if (r.from <= day) found = &r;
+  }
+  return found;
+}
+
+}  // namespace kx::server
