@@ -42,6 +42,13 @@ const Category kCategories[] = {
     {kInterestCategory, "回购利息", &SHOW_ZQZYHGJY_HGLX},
 };
 
+const char kReportsNode[] = "回购报表";
+const Category kReports[] = {
+    {kPositionReport, "持仓报表", &ShowPositionReport},
+    {kMaturityReport, "到期分布", &ShowMaturityReport},
+    {kAccruedSettledReport, "计提与结息核对", &ShowAccruedSettledReport},
+};
+
 constexpr int kNodeImage = 2;
 constexpr int kNodeSelectedImage = 3;
 
@@ -168,6 +175,16 @@ void TFrmTrade_ZQZYHGJY::RebuildNavigator() {
     node->Frame = frames_[static_cast<std::size_t>(category.number)];
     if (first_node_ == nullptr) first_node_ = node;
   }
+  auto* reports = items.AddT<TYwlbNode>(nullptr, kReportsNode, 0, nullptr);
+  reports->SetImageIndex(kNodeImage);
+  reports->SetSelectedIndex(kNodeSelectedImage);
+  for (const Category& report : kReports) {
+    auto* node =
+        items.AddChildT<TYwlbNode>(reports, report.text, report.number, report.frameExport);
+    node->SetImageIndex(kNodeImage);
+    node->SetSelectedIndex(kNodeSelectedImage);
+    node->Frame = frames_[static_cast<std::size_t>(report.number)];
+  }
   tvYwlb->SetItemHeight(25);
   tvYwlb->FullExpand();
   items.EndUpdate();
@@ -183,7 +200,7 @@ TBaseListFrame* TFrmTrade_ZQZYHGJY::ChosenFrame() const {
 }
 
 TBaseListFrame* TFrmTrade_ZQZYHGJY::FrameOf(int category) const {
-  if (category < kContractsCategory || category > kInterestCategory) return nullptr;
+  if (category < kContractsCategory || category > kLastCategory) return nullptr;
   return frames_[static_cast<std::size_t>(category)];
 }
 

@@ -50,6 +50,13 @@ class TBaseListFrame;
 
 // The categories of the tree, in their order.
 enum TCategory : int { kContractsCategory = 1, kFlowsCategory = 2, kInterestCategory = 3 };
+// The reports under the tree's fourth node "回购报表" (itself no list, category 0).
+enum TReportCategory : int {
+  kPositionReport = 4,
+  kMaturityReport = 5,
+  kAccruedSettledReport = 6,
+  kLastCategory = kAccruedSettledReport
+};
 
 // A node of the category tree: its category, the export that makes its frame, and the frame
 // once made.
@@ -198,8 +205,8 @@ class TFrmTrade_ZQZYHGJY : public tk::TForm, public INavigatorWindow {
   int date_kind_ = 0;
   // The first category node, kept for the select-first message; forgotten on rebuild.
   TYwlbNode* first_node_ = nullptr;
-  // The frames made, by category 1..3, kept across rebuilds of the tree.
-  std::array<TBaseListFrame*, 4> frames_{};
+  // The frames made, by category 1..6, kept across rebuilds of the tree.
+  std::array<TBaseListFrame*, kLastCategory + 1> frames_{};
   struct GrantCache {
     std::weak_ptr<kx::data::RecordSet> rows;
     int count = -1;

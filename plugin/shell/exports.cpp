@@ -64,6 +64,19 @@ void CopyText(const std::string& text, char* out, std::size_t size) {
 
 }  // namespace
 
+void* ShowPositionReport(void* container, int32_t, kxQueryParamsCallback callback,
+                         intptr_t user_data) {
+  return ShowListFrame(container, callback, user_data, NewPositionReportFrame);
+}
+void* ShowMaturityReport(void* container, int32_t, kxQueryParamsCallback callback,
+                         intptr_t user_data) {
+  return ShowListFrame(container, callback, user_data, NewMaturityReportFrame);
+}
+void* ShowAccruedSettledReport(void* container, int32_t, kxQueryParamsCallback callback,
+                               intptr_t user_data) {
+  return ShowListFrame(container, callback, user_data, NewAccruedSettledReportFrame);
+}
+
 }  // namespace kx::plugin
 
 using namespace kx::plugin;

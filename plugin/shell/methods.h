@@ -70,6 +70,11 @@ KX_BUSINESS_METHOD(GetZqzyhglx_Insert)
 KX_BUSINESS_METHOD(GetGpzyhglx_GetXMXX)
 // List export
 KX_BUSINESS_METHOD(GetZTMC_List_Trade)
+// Daily control reports
+KX_BUSINESS_METHOD(VIVIVOD_ReportPosition)
+KX_BUSINESS_METHOD(VIVIVOD_ReportMaturity)
+KX_BUSINESS_METHOD(VIVIVOD_ReportMaturityContracts)
+KX_BUSINESS_METHOD(VIVIVOD_ReportAccruedSettled)
 
 #undef KX_BUSINESS_METHOD
 
@@ -124,7 +129,11 @@ inline constexpr std::array kAll = {
     GetZqzyhglx_Insert,
     GetGpzyhglx_GetXMXX,
     GetZTMC_List_Trade,
+    VIVIVOD_ReportPosition,
+    VIVIVOD_ReportMaturity,
+    VIVIVOD_ReportMaturityContracts,
+    VIVIVOD_ReportAccruedSettled,
 };
-static_assert(kAll.size() == 49);
+static_assert(kAll.size() == 53);
 
 }  // namespace kx::plugin::method

@@ -51,6 +51,7 @@ class ReferenceBackend {
       options.pg_schema = schema_;
       pg_target_ = target;
     }
+    target_ = target;
     std::string error;
     std::shared_ptr<kx::server::Server> server = kx::server::Server::Open(target, options, error);
     ASSERT_NE(server, nullptr) << error;
@@ -72,6 +73,17 @@ class ReferenceBackend {
   }
 
   std::shared_ptr<kx::host::ServerConnection> connection;
+
+  // A session of its own on the database the connection serves, for laying out books directly.
+  std::unique_ptr<kx::server::Db> OpenDb() {
+#ifdef KX_HAVE_SERVERD
+    if (daemon_) return daemon_->OpenDb();
+#endif
+    std::string error;
+    auto db = kx::server::Db::Open(target_, schema_, error);
+    EXPECT_NE(db, nullptr) << error;
+    return db;
+  }
 
  private:
   void OpenDaemon([[maybe_unused]] bool postgres) {
@@ -103,7 +115,7 @@ class ReferenceBackend {
   std::unique_ptr<kx::serverd::testing::DaemonProcess> daemon_;
 #endif
   kx::host::testing::TempFolder folder_;
-  std::string schema_, pg_target_;
+  std::string schema_, pg_target_, target_;
   std::unique_ptr<kx::host::testing::ScopedServerConnection> guard_;
 };
 

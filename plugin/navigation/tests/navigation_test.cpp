@@ -33,12 +33,14 @@ TEST_F(NavigationTest, TheTreeIsEmptyUntilTheHostRebuildsItAndShowingChoosesTheF
   std::vector<std::string> nodes;
   for (int i = 0; i < window->tvYwlb->Items().Count(); ++i) {
     tk::TTreeNode* node = window->tvYwlb->Items().Item(i);
-    nodes.push_back(node->Text() + " " + std::to_string(Node(i + 1)->Category) + " " +
-                    std::to_string(node->ImageIndex()) + "/" +
+    nodes.push_back(node->Text() + " " + std::to_string(dynamic_cast<TYwlbNode*>(node)->Category) +
+                    " " + std::to_string(node->ImageIndex()) + "/" +
                     std::to_string(node->SelectedIndex()));
   }
-  EXPECT_EQ(nodes,
-            (std::vector<std::string>{"回购信息 1 2/3", "回购流水 2 2/3", "回购利息 3 2/3"}));
+  EXPECT_EQ(nodes, (std::vector<std::string>{"回购信息 1 2/3", "回购流水 2 2/3", "回购利息 3 2/3",
+                                             "回购报表 0 2/3", "持仓报表 4 2/3", "到期分布 5 2/3",
+                                             "计提与结息核对 6 2/3"}));
+  EXPECT_EQ(window->tvYwlb->Items().Root(3)->Count(), 3);
   EXPECT_EQ(window->tvYwlb->ItemHeight(), 25);
   EXPECT_EQ(Queries(kContractsPlain), 0);
 
