@@ -224,10 +224,16 @@ TEST_F(HostTest, TheNavigationWindowOpensOnTheContractsOfTheFirstAccountSet) {
   EXPECT_EQ(tk::Application().MainForm(), &Window());
   auto* tree = qobject_cast<QTreeWidget*>(WidgetIn(Window(), "tvYwlb"));
   ASSERT_NE(tree, nullptr);
-  ASSERT_EQ(tree->topLevelItemCount(), 3);
+  ASSERT_EQ(tree->topLevelItemCount(), 4);
   EXPECT_EQ(tree->topLevelItem(0)->text(0).toStdString(), "回购信息");
   EXPECT_EQ(tree->topLevelItem(1)->text(0).toStdString(), "回购流水");
   EXPECT_EQ(tree->topLevelItem(2)->text(0).toStdString(), "回购利息");
+  QTreeWidgetItem* reports = tree->topLevelItem(3);
+  EXPECT_EQ(reports->text(0).toStdString(), "回购报表");
+  ASSERT_EQ(reports->childCount(), 3);
+  EXPECT_EQ(reports->child(0)->text(0).toStdString(), "持仓报表");
+  EXPECT_EQ(reports->child(1)->text(0).toStdString(), "到期分布");
+  EXPECT_EQ(reports->child(2)->text(0).toStdString(), "计提与结息核对");
   EXPECT_TRUE(tree->topLevelItem(0)->isSelected());
   EXPECT_EQ(Control<kx::host::TkxComboBook>("cbztbh")->GetValue(), "1001");
   QTableView* view = ListView(kContracts);
