@@ -171,14 +171,16 @@ class Workbook {
     return book == nullptr ? LXW_ERROR_MEMORY_MALLOC_FAILED : workbook_close(book);
   }
 
-  // One format per number format and alignment, made when first asked.
-  lxw_format* CellFormat(const std::string& number_format, tk::TAlignment alignment) {
-    auto key = std::make_pair(number_format, static_cast<int>(alignment));
+  // One format per number format, alignment and weight, made when first asked.
+  lxw_format* CellFormat(const std::string& number_format, tk::TAlignment alignment,
+                         bool bold = false) {
+    auto key = std::make_pair(number_format, static_cast<int>(alignment) * 2 + (bold ? 1 : 0));
     auto found = formats_.find(key);
     if (found != formats_.end()) return found->second;
     lxw_format* format = workbook_add_format(book_);
     if (number_format != "General") format_set_num_format(format, number_format.c_str());
     format_set_align(format, AlignOf(alignment));
+    if (bold) format_set_bold(format);
     formats_.emplace(std::move(key), format);
     return format;
   }
@@ -195,8 +197,10 @@ struct ColumnFormats {
   lxw_format* date_time = nullptr;
 };
 
+// `formats` holds the plain formats of the column and then the bold ones.
 lxw_error WriteCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const ReportCell& cell,
-                    const ColumnFormats& f) {
+                    const ColumnFormats (&formats)[2]) {
+  const ColumnFormats& f = formats[cell.bold ? 1 : 0];
   switch (cell.kind) {
     case ReportKind::Number:
       return worksheet_write_number(sheet, row, col, cell.value, f.number);
@@ -232,15 +236,22 @@ bool WriteBook(const GridReport& report, const WorkbookRequest& request, const s
   const std::vector<ReportColumn>& columns = report.Columns();
   const auto last_col = static_cast<lxw_col_t>(columns.empty() ? 0 : columns.size() - 1);
 
-  std::vector<ColumnFormats> formats;
+  struct Weights {
+    ColumnFormats by_weight[2];  // plain, bold
+  };
+  std::vector<Weights> formats;
   for (size_t c = 0; c < columns.size(); ++c) {
     const ReportColumn& column = columns[c];
-    ColumnFormats f;
-    f.text = book.CellFormat("General", column.alignment);
-    f.number = book.CellFormat(WorkbookNumberFormat(column.format), column.alignment);
-    f.date = book.CellFormat(WorkbookDateFormat(column.format, false), column.alignment);
-    f.date_time = book.CellFormat(WorkbookDateFormat(column.format, true), column.alignment);
-    formats.push_back(f);
+    Weights w;
+    for (int bold = 0; bold < 2; ++bold) {
+      ColumnFormats& f = w.by_weight[bold];
+      f.text = book.CellFormat("General", column.alignment, bold);
+      f.number = book.CellFormat(WorkbookNumberFormat(column.format), column.alignment, bold);
+      f.date = book.CellFormat(WorkbookDateFormat(column.format, false), column.alignment, bold);
+      f.date_time =
+          book.CellFormat(WorkbookDateFormat(column.format, true), column.alignment, bold);
+    }
+    formats.push_back(w);
     worksheet_set_column_pixels(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
                                 column.width, nullptr);
   }
@@ -284,7 +295,7 @@ bool WriteBook(const GridReport& report, const WorkbookRequest& request, const s
   for (int r = 0; r < total; ++r, ++row) {
     for (size_t c = 0; c < columns.size(); ++c) {
       const lxw_error e = WriteCell(sheet, row, static_cast<lxw_col_t>(c),
-                                    report.Cell(r, static_cast<int>(c)), formats[c]);
+                                    report.Cell(r, static_cast<int>(c)), formats[c].by_weight);
       if (e != LXW_NO_ERROR) {
         error = "第 " + std::to_string(r + 1) + " 行无法写入：" + lxw_strerror(e);
         return false;

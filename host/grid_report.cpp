@@ -43,7 +43,9 @@ GridReport::GridReport(tk::TDBGridEh& grid) : grid_(grid) {
 ReportCell GridReport::Cell(int row, int column) const {
   const ReportColumn& c = columns_.at(static_cast<size_t>(column));
   ReportCell cell;
-  cell.text = grid_.CellParams(row + 1, c.index).Text;
+  const tk::TCellParamsEh params = grid_.CellParams(row + 1, c.index);
+  cell.text = params.Text;
+  cell.bold = params.Font.Bold();
   if (c.kind == ReportKind::Text || cell.text.empty()) return cell;
   const tk::TField* field = grid_.Columns()[c.index]->Field();
   const kx::data::Variant value = field->ValueAt(row);

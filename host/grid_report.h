@@ -34,6 +34,7 @@ struct ReportCell {
   double value = 0;                    // the number, or the date as days from 1899-12-30
   bool has_time = false;               // a date with a time of day
   std::string text;                    // as the grid shows it; empty for a null
+  bool bold = false;                   // drawn in bold by the list (a totals row)
 };
 
 class GridReport {

@@ -147,7 +147,7 @@ void GridPages::PaintPage(QPainter& painter, const Metrics& m, int page, int pag
   y += m.row_height;
 
   painter.setFont(body_);
-  const QFontMetricsF body(body_);
+  const QFontMetricsF body(body_), heavy(bold_);
   const double baseline = (m.row_height - body.height()) / 2 + body.ascent();
   const int first = band * m.rows_per_page;
   const int last = std::min(report_.RowCount(), first + m.rows_per_page);
@@ -156,17 +156,21 @@ void GridPages::PaintPage(QPainter& painter, const Metrics& m, int page, int pag
     x = 0;
     for (size_t c = from; c < to; ++c) {
       const kx::host::ReportColumn& column = columns[c];
-      const QString text = ToQ(report_.Cell(r, static_cast<int>(c)).text);
+      const kx::host::ReportCell cell = report_.Cell(r, static_cast<int>(c));
+      const QString text = ToQ(cell.text);
       if (!text.isEmpty()) {
+        // A totals row prints in bold, as the list shows it.
+        if (cell.bold) painter.setFont(bold_);
         // Placed at a point rather than laid out in a box, and the grid's lines drawn
         // once a page: a page holds hundreds of cells and a list thousands of pages.
-        const double advance = body.horizontalAdvance(text);
+        const double advance = (cell.bold ? heavy : body).horizontalAdvance(text);
         double left = x + kCellPadding;
         if (column.alignment == tk::taRightJustify)
           left = x + widths_[c] - kCellPadding - advance;
         else if (column.alignment == tk::taCenter)
           left = x + (widths_[c] - advance) / 2;
         painter.drawText(QPointF(left, y + baseline), text);
+        if (cell.bold) painter.setFont(body_);
       }
       x += widths_[c];
     }

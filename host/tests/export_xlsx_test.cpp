@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <pugixml.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -333,6 +334,64 @@ TEST(WorkbookFormats, GridFormatsBecomeTheBooksFormats) {
   EXPECT_EQ(WorkbookSheetName(std::string(40 * 3, 'x')).size(), 31u);
   EXPECT_EQ(WorkbookSheetName("债券质押式协议回购信息_1001_稳健增利_[2024-03-01_2024-03-31]"),
             "债券质押式协议回购信息_1001_稳健增利__2024-03-");
+}
+
+// A workbook part as text, read with the unzip program.
+std::string BookPart(const std::string& book, const std::string& part) {
+  const std::string command = "unzip -p '" + book + "' '" + part + "'";
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+// Whether the sheet's cell (such as "B4") is drawn in a bold font, and whether it holds a
+// number, from the sheet's and the styles' XML.
+struct StoredCell {
+  bool found = false, bold = false, number = false;
+};
+StoredCell ReadStoredCell(const std::string& book, const std::string& ref) {
+  pugi::xml_document sheet, styles;
+  EXPECT_TRUE(sheet.load_string(BookPart(book, "xl/worksheets/sheet1.xml").c_str()));
+  EXPECT_TRUE(styles.load_string(BookPart(book, "xl/styles.xml").c_str()));
+  const pugi::xml_node cell =
+      sheet.select_node(("//*[local-name()='c'][@r='" + ref + "']").c_str()).node();
+  StoredCell out;
+  if (!cell) return out;
+  out.found = true;
+  out.number = std::string(cell.attribute("t").as_string()) == "" && cell.child("v");
+  const int xf = cell.attribute("s").as_int(0);
+  const auto xfs = styles.select_nodes("//*[local-name()='cellXfs']/*[local-name()='xf']");
+  if (xf >= static_cast<int>(xfs.size())) return out;
+  const int font = xfs[static_cast<size_t>(xf)].node().attribute("fontId").as_int(0);
+  const auto fonts = styles.select_nodes("//*[local-name()='fonts']/*[local-name()='font']");
+  if (font >= static_cast<int>(fonts.size())) return out;
+  out.bold = static_cast<bool>(fonts[static_cast<size_t>(font)].node().child("b"));
+  return out;
+}
+
+TEST_F(WorkbookExport, ARowTheListDrawsInBoldIsBoldInTheBookAndKeepsItsNumbers) {
+  // The list draws its second row (a totals row) in bold.
+  list.grid->OnGetCellParams = [](tk::TObject*, tk::TColumnEh*, tk::TCellParamsEh& params) {
+    if (params.RecNo == 2) params.Font.SetBold(true);
+  };
+  const std::string path = folder.File("totals.xlsx");
+  ASSERT_TRUE(Export(path));
+  // Row 1 the heading, row 2 the titles: the grid's rows 1 and 2 are rows 3 and 4.
+  struct Case {
+    const char* ref;
+    bool bold, number;
+  } cases[] = {{"B3", false, false}, {"D3", false, true}, {"B4", true, false}, {"D4", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ref);
+    const StoredCell cell = ReadStoredCell(path, c.ref);
+    ASSERT_TRUE(cell.found);
+    EXPECT_EQ(cell.bold, c.bold);
+    EXPECT_EQ(cell.number, c.number);
+  }
 }
 
 }  // namespace

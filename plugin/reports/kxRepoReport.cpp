@@ -107,6 +107,19 @@ TFramRepoReport::TFramRepoReport(tk::TComponent* AOwner, TRepoReportKind kind, Q
     action->SetVisible(false);
     action->SetEnabled(false);
   }
+  // Totals rows in bold, on the screen and, through the grid's cell drawing, in the export and
+  // the print.
+  DBGridEh1->OnGetCellParams = [this, list = DBGridEh1->OnGetCellParams](
+                                   tk::TObject* sender, tk::TColumnEh* column,
+                                   tk::TCellParamsEh& params) {
+    if (list) list(sender, column, params);
+    if (IsTotalsRow(params.RecNo - 1)) params.Font.SetBold(true);
+  };
+}
+
+bool TFramRepoReport::IsTotalsRow(int position) const {
+  tk::TField* level = qryData->Active() ? qryData->FindField("L_LEVEL") : nullptr;
+  return level != nullptr && level->ValueAt(position).AsInt(0) > 0;
 }
 
 std::string TFramRepoReport::ClassName() const {

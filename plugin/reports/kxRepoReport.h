@@ -23,6 +23,8 @@ class TFramRepoReport : public TRecordListFrame {
   std::string ClassName() const override;
 
   TRepoReportKind Kind() const { return kind_; }
+  // Whether the row at a 0-based position of the data set is a totals row.
+  bool IsTotalsRow(int position) const;
 
   // Handlers.
   void FrameRefresh(tk::TDataSet*& ADataSet);

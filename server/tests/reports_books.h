@@ -180,8 +180,16 @@ inline Books ReadBooks(Db& db) {
       {ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kInt,
        ColumnKind::kText, ColumnKind::kDate, ColumnKind::kDate, ColumnKind::kText},
       [&](const DbRow& r) {
-        b.contracts[r.Int(0)] = {r.Int(0),  r.Int(1),  r.Int(2),  r.Int(3), r.Int(4),
-                                 r.Text(5), r.Text(6), r.Text(7), r.Text(8)};
+        Books::Contract& c = b.contracts[r.Int(0)];
+        c.bh = r.Int(0);
+        c.ztbh = r.Int(1);
+        c.sclb = r.Int(2);
+        c.ywlb = r.Int(3);
+        c.jxff = r.Int(4);
+        c.xmbh = r.Text(5);
+        c.sdate = r.Text(6);
+        c.end = r.Text(7);
+        c.method = r.Text(8);
       });
   db.ForEach(
       "SELECT l_bh, vc_type, d_date, COALESCE(d_jxrq, d_date), l_lsbh, en_bjbd, en_lxbd FROM "

@@ -34,8 +34,8 @@ const SetFilter kAll = [](long long) { return true; };
 
 TEST_P(ReportsTest, EveryFigureAgreesWithTheRecordsOnSeveralDays) {
   // The report day itself, the day an early buy-back was booked, a day before most contracts.
-  for (const std::string day : {std::string(kReportDay), std::string("2025-06-12"),
-                                std::string("2025-05-21"), std::string("2025-06-21")}) {
+  for (const std::string& day : {std::string(kReportDay), std::string("2025-06-12"),
+                                 std::string("2025-05-21"), std::string("2025-06-21")}) {
     SCOPED_TRACE(day);
     const std::string doc = Filter("1001,1002,2001", day);
     ExpectPosition(CallRows("VIVIVOD_ReportPosition", doc), books_, day, kAll);
