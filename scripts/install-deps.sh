@@ -16,7 +16,7 @@ packages=(
   libfreexl-dev libxlsxwriter-dev zlib1g-dev
   python3-xlrd libreoffice-calc-nogui poppler-utils locales-all
   libcpp-httplib-dev libssl-dev libsodium-dev openssl
-  qt6-base-dev qt6-translations-l10n qt6-charts-dev libgl-dev unzip
+  qt6-base-dev qt6-translations-l10n qt6-charts-dev libqt6opengl6-dev libgl-dev unzip
   fonts-noto-cjk fonts-wqy-microhei adwaita-icon-theme
   postgresql postgresql-client
   xvfb xauth

@@ -19,6 +19,7 @@ std::unique_ptr<tk::ControlPeer> MakePeer(QtPlatform& platform, tk::TControl& co
 
 // Each family's factory; null when the control is of none of its kinds.
 std::unique_ptr<tk::ControlPeer> MakeGridPeer(QtPlatform& platform, tk::TControl& control);
+std::unique_ptr<tk::ControlPeer> MakeChartPeer(QtPlatform& platform, tk::TControl& control);
 std::unique_ptr<tk::ControlPeer> MakeCommonPeer(QtPlatform& platform, tk::TControl& control);
 std::unique_ptr<tk::ControlPeer> MakeEditPeer(QtPlatform& platform, tk::TControl& control);
 std::unique_ptr<tk::ControlPeer> MakeStandardPeer(QtPlatform& platform, tk::TControl& control);

@@ -1,7 +1,9 @@
 #include "plugin/reports/kxRepoReport.h"
 
+#include <algorithm>
 #include <span>
 
+#include "plugin/reports/kxRepoMaturityList.h"
 #include "plugin/shell/list_query.h"
 #include "plugin/shell/methods.h"
 #include "plugin/shell/screens.h"
@@ -95,6 +97,7 @@ const ReportText& TextOf(TRepoReportKind kind) {
 
 constexpr char kAmountFormat[] = ",##0.00";
 constexpr char kRateFormat[] = "0.00####";
+constexpr int kChartHeight = 260;
 
 }  // namespace
 
@@ -115,6 +118,76 @@ TFramRepoReport::TFramRepoReport(tk::TComponent* AOwner, TRepoReportKind kind, Q
     if (list) list(sender, column, params);
     if (IsTotalsRow(params.RecNo - 1)) params.Font.SetBold(true);
   };
+  if (kind_ == TRepoReportKind::Maturity) CreateChart();
+}
+
+void TFramRepoReport::CreateChart() {
+  chtMaturity = new tk::TBarChart(this);
+  chtMaturity->SetName("chtMaturity");
+  chtMaturity->SetParent(this);
+  chtMaturity->SetAlign(tk::alBottom);
+  chtMaturity->SetHeight(kChartHeight);
+  chtMaturity->SetTitle("到期分布（未到期本金）");
+  chtMaturity->OnBarClick = [this](tk::TObject*, int series, int category) {
+    chtMaturityBarClick(series, category);
+  };
+}
+
+// One bar per bucket the ladder answered, in the ladder's order, and one series per direction.
+void TFramRepoReport::FillChart() {
+  chart_buckets_.clear();
+  std::vector<std::string> captions;
+  std::vector<tk::TBarChart::Series> series = {{"融资", {}}, {"融券", {}}};
+  std::vector<std::pair<long long, std::pair<long long, double>>> cells;  // bucket, dir, value
+  tk::TField* level = qryData->FindField("L_LEVEL");
+  tk::TField* bucket = qryData->FindField("L_BUCKET");
+  tk::TField* caption = qryData->FindField("VC_BUCKET");
+  tk::TField* ywlb = qryData->FindField("L_YWLB");
+  tk::TField* amount = qryData->FindField("EN_YE");
+  const int rows = qryData->Active() ? qryData->RecordCount() : 0;
+  if (level && bucket && caption && ywlb && amount) {
+    for (int r = 0; r < rows; ++r) {
+      if (level->ValueAt(r).AsInt(0) != 0) continue;
+      const long long code = bucket->ValueAt(r).AsInt(0);
+      if (std::find(chart_buckets_.begin(), chart_buckets_.end(), code) == chart_buckets_.end()) {
+        chart_buckets_.push_back(code);
+        captions.push_back(caption->ValueAt(r).AsText());
+      }
+      cells.push_back({code, {ywlb->ValueAt(r).AsInt(0), amount->ValueAt(r).AsDouble()}});
+    }
+    // Buckets only one direction has (overdue, no buy-back date) go where the server's order
+    // puts them.
+    std::vector<std::size_t> order(chart_buckets_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return chart_buckets_[a] < chart_buckets_[b]; });
+    std::vector<long long> buckets;
+    std::vector<std::string> sorted;
+    for (std::size_t i : order) {
+      buckets.push_back(chart_buckets_[i]);
+      sorted.push_back(captions[i]);
+    }
+    chart_buckets_ = std::move(buckets);
+    captions = std::move(sorted);
+    for (auto& s : series) s.values.assign(chart_buckets_.size(), 0);
+    for (const auto& [code, cell] : cells) {
+      const auto at = std::find(chart_buckets_.begin(), chart_buckets_.end(), code);
+      series[cell.first == 1351 ? 0 : 1]
+          .values[static_cast<std::size_t>(at - chart_buckets_.begin())] = cell.second;
+    }
+  }
+  chtMaturity->SetData(std::move(captions), std::move(series));
+}
+
+void TFramRepoReport::chtMaturityBarClick(int series, int category) {
+  if (category < 0 || category >= static_cast<int>(chart_buckets_.size())) return;
+  const std::optional<std::string> document = params_.Fetch();
+  if (!document) return;
+  const long long ywlb = series == 0 ? 1351 : 1353;
+  const std::string caption = std::string("到期合同明细：") + (series == 0 ? "融资" : "融券") +
+                              " " + chtMaturity->Categories()[static_cast<std::size_t>(category)];
+  ShowMaturityContracts(*document, chart_buckets_[static_cast<std::size_t>(category)], ywlb,
+                        caption);
 }
 
 bool TFramRepoReport::IsTotalsRow(int position) const {
@@ -149,6 +222,7 @@ void TFramRepoReport::FrameRefresh(tk::TDataSet*& ADataSet) {
   }
   if (tk::TField* f = qryData->FindField("EN_LL")) f->SetDisplayFormat(kRateFormat);
   ADataSet = qryData;
+  if (chtMaturity != nullptr) FillChart();
 }
 
 bool TFramRepoReport::FrameAddNode(Variant&) {

@@ -9,9 +9,11 @@
 // Ownership: the frame owns its data set and actions; its owner frees it. Failures: a failed
 // query is told in an error box and the grid keeps what it showed.
 #include <string>
+#include <vector>
 
 #include "plugin/framework/record_list.h"
 #include "plugin/shell/query_params.h"
+#include "toolkit/chart.h"
 
 namespace kx::plugin {
 
@@ -23,6 +25,11 @@ class TFramRepoReport : public TRecordListFrame {
   std::string ClassName() const override;
 
   TRepoReportKind Kind() const { return kind_; }
+  // The ladder's bar chart (principal by bucket, financing and lending apart); null in the
+  // other reports. Clicking a bar lists its contracts (TFrmRepoMaturityList).
+  tk::TBarChart* chtMaturity = nullptr;
+  // The bucket code of each of the chart's categories.
+  const std::vector<long long>& ChartBuckets() const { return chart_buckets_; }
   // Whether the row at a 0-based position of the data set is a totals row.
   bool IsTotalsRow(int position) const;
 
@@ -37,8 +44,12 @@ class TFramRepoReport : public TRecordListFrame {
  private:
   void CreateColumns();
   void CreateOutputActions();
+  void CreateChart();
+  void FillChart();
+  void chtMaturityBarClick(int series, int category);
 
   TRepoReportKind kind_;
+  std::vector<long long> chart_buckets_;
 };
 
 tk::TFrame* NewPositionReportFrame(tk::TWinControl* container, QueryParams params);

@@ -9,6 +9,7 @@
 #include "plugin/contracts/tests/sidetables_fixture.h"
 #include "plugin/framework/tests/list_filter_fixture.h"
 #include "plugin/framework/tests/reference_backend.h"
+#include "plugin/reports/kxRepoMaturityList.h"
 #include "plugin/reports/kxRepoReport.h"
 #include "server/tests/reports_books.h"
 
@@ -69,6 +70,37 @@ TEST_P(ReportScreenTest, LadderAndReconciliationShowTheServersRows) {
   TFramRepoReport* check = Show(TRepoReportKind::AccruedSettled);
   const std::string marks = Shown(TRepoReportKind::AccruedSettled, *check, "L_MARK");
   EXPECT_NE(marks.find("※"), std::string::npos) << marks;
+}
+
+TEST_P(ReportScreenTest, TheLadderChartsItsBucketsAndABarListsItsContracts) {
+  TFramRepoReport* ladder = Show(TRepoReportKind::Maturity);
+  ASSERT_NE(ladder->chtMaturity, nullptr);
+  const tk::TBarChart& chart = *ladder->chtMaturity;
+  EXPECT_EQ(chart.Categories(),
+            (std::vector<std::string>{"逾期未购回", "当日", "下一交易日", "2-7天", "8-30天",
+                                      "31-90天", "91-180天", "180天以上"}));
+  ASSERT_EQ(chart.SeriesList().size(), 2u);
+  // 融资 the next business day: R-SZ-NEXT's 300,000.00; 融券 overdue: R-SZ-LATE's 200,000.00.
+  EXPECT_EQ(chart.Value(0, 2), 300000.0);
+  EXPECT_EQ(chart.Value(1, 0), 200000.0);
+  EXPECT_EQ(chart.Value(0, 0), 0.0);
+
+  platform->ExpectModal("TFrmRepoMaturityList", [](tk::TForm& form) {
+    auto& list = dynamic_cast<TFrmRepoMaturityList&>(form);
+    EXPECT_EQ(list.Caption(), "到期合同明细：融券 8-30天");
+    tk::TDBGridEh& grid = *list.grdContracts;
+    ASSERT_EQ(grid.RowCount(), 2);
+    const int number = grid.FindColumnByField("VC_XMBH")->Index();
+    const int principal = grid.FindColumnByField("EN_YE")->Index();
+    EXPECT_EQ(grid.CellParams(1, number).Text, "T-SH-1");
+    EXPECT_EQ(grid.CellParams(1, principal).Text, "600,000.00");
+    EXPECT_FALSE(grid.CellParams(1, principal).Font.Bold());
+    EXPECT_EQ(grid.CellParams(2, number).Text, "合计");
+    EXPECT_TRUE(grid.CellParams(2, principal).Font.Bold());
+    list.btnClose->Click();
+  });
+  EXPECT_TRUE(ladder->chtMaturity->ClickBar(1, 4));
+  platform->Verify();
 }
 
 TEST_P(ReportScreenTest, AFailedQueryTellsTheServersText) {
