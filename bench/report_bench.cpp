@@ -111,7 +111,8 @@ void BM_ExportXlsx100k(benchmark::State& state) {
   for (auto _ : state) {
     std::string error;
     const kx::host::GridReport report(*screen.grid);
-    if (!kx::host::WriteGridWorkbook(report, {path, "债券押式协议回购信息", true}, nullptr, error))
+    if (!kx::host::WriteGridWorkbook(report, {path, "债券押式协议回购信息", true, {}}, nullptr,
+                                     error))
       state.SkipWithError(error.c_str());
   }
   state.counters["rows"] = kRows;

@@ -2,6 +2,7 @@
 
 #include "host/installed.h"
 #include "host/kxutils.h"
+#include "toolkit/chart.h"
 #include "toolkit/control.h"
 #include "toolkit/dbgrid.h"
 
@@ -33,19 +34,21 @@ bool Report(bool ok, const std::string& error, const char* title) {
   return ok;
 }
 
-bool ExportGrid(tk::TDBGridEh* grid, const ExportRequest& request) {
+bool ExportGrid(tk::TDBGridEh* grid, ExportRequest request) {
   if (!grid) return Report(false, "没有可导出的列表", kExportTitle);
   const auto backend = GetReportBackend();
   if (!backend) return Report(false, "没有可用的导出组件", kExportTitle);
+  if (request.picture_png.empty()) request.picture_png = ChartPictureBeside(*grid);
   std::string error;
   const bool ok = backend->ExportGrid(*grid, request, error);
   return Report(ok, error, kExportTitle);
 }
 
-bool PrintGrid(tk::TDBGridEh* grid, const PrintRequest& request) {
+bool PrintGrid(tk::TDBGridEh* grid, PrintRequest request) {
   if (!grid) return Report(false, "没有可打印的列表", kPrintTitle);
   const auto backend = GetReportBackend();
   if (!backend) return Report(false, "没有可用的打印组件", kPrintTitle);
+  if (request.picture_png.empty()) request.picture_png = ChartPictureBeside(*grid);
   std::string error;
   const bool ok = backend->PrintGrid(*grid, request, error);
   return Report(ok, error, kPrintTitle);
@@ -68,6 +71,17 @@ void SetReportBackend(std::shared_ptr<ReportBackend> backend) {
 
 std::shared_ptr<ReportBackend> GetReportBackend() {
   return Backend().Get();
+}
+
+std::string ChartPictureBeside(const tk::TDBGridEh& grid) {
+  const tk::TWinControl* parent = grid.Parent();
+  if (parent == nullptr) return {};
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    const auto* chart = dynamic_cast<const tk::TBarChart*>(parent->Controls(i));
+    if (chart != nullptr && chart->Visible())
+      return chart->RenderPng(kChartPictureWidth, kChartPictureHeight);
+  }
+  return {};
 }
 
 tk::TDBGridEh* FindGrid(tk::TComponent* target) {
@@ -93,7 +107,7 @@ void TRepExportExcel::SetGrid(tk::TDBGridEh* grid) {
 }
 
 bool TRepExportExcel::Execute() {
-  return ExportGrid(grid_, {title_, caption_, options_});
+  return ExportGrid(grid_, {title_, caption_, options_, {}});
 }
 
 void TRepExportExcel::Notification(tk::TComponent* component, tk::TOperation operation) {
@@ -124,11 +138,11 @@ void TRepGridAction::Notification(tk::TComponent* component, tk::TOperation oper
 }
 
 bool TRepExportAction::Run(tk::TDBGridEh* grid) {
-  return ExportGrid(grid, {Title(), Title(), options_});
+  return ExportGrid(grid, {Title(), Title(), options_, {}});
 }
 
 bool TRepPrintAction::Run(tk::TDBGridEh* grid) {
-  return PrintGrid(grid, {Title(), Title(), options_});
+  return PrintGrid(grid, {Title(), Title(), options_, {}});
 }
 
 }  // namespace kx::host

@@ -33,13 +33,20 @@ struct ExportRequest {
   std::string title;
   std::string caption;  // the sheet's name and the table's heading
   TExportOptions options = 0;
+  // A picture (PNG) placed below the table: the chart shown beside the grid, if any.
+  std::string picture_png;
 };
 
 struct PrintRequest {
   std::string title;    // the document's name
   std::string caption;  // the heading above the table
   TPrintOptions options = 0;
+  std::string picture_png;  // as for the export: printed after the table
 };
+
+// The size, in pixels, of the picture a chart beside a grid becomes in an export or a print.
+inline constexpr int kChartPictureWidth = 720;
+inline constexpr int kChartPictureHeight = 360;
 
 // Implemented by the host application (workbook writer, print renderer).
 class ReportBackend {
@@ -53,6 +60,11 @@ class ReportBackend {
 
 void SetReportBackend(std::shared_ptr<ReportBackend> backend);
 std::shared_ptr<ReportBackend> GetReportBackend();
+
+// The picture of the chart shown beside a grid (a visible bar chart among the controls of the
+// grid's parent), drawn by the chart's renderer; empty when there is none. Export and print
+// take it along, so a report's chart lands in the workbook and the PDF with its table.
+std::string ChartPictureBeside(const tk::TDBGridEh& grid);
 
 // The grid a target stands for: the grid itself, or the first grid among the controls a
 // frame or form holds; null when there is none.

@@ -71,6 +71,7 @@ bool WorkbookReportBackend::ExportGrid(tk::TDBGridEh& grid, const ExportRequest&
   book.path = path;
   book.caption = request.caption;
   book.write_caption = (request.options & eoWriteTitle) != 0;
+  book.picture_png = request.picture_png;
   return WriteGridWorkbook(
       report, book, [&](int done, int total) { progress.Step(done, total); }, error);
 }

@@ -304,6 +304,16 @@ bool WriteBook(const GridReport& report, const WorkbookRequest& request, const s
     if (progress && (r + 1) % 500 == 0) progress(r + 1, total);
   }
   if (progress) progress(total, total);
+  if (!request.picture_png.empty()) {
+    // One empty row between the table and the picture.
+    const lxw_error e = worksheet_insert_image_buffer(
+        sheet, row + 1, 0, reinterpret_cast<const unsigned char*>(request.picture_png.data()),
+        request.picture_png.size());
+    if (e != LXW_NO_ERROR) {
+      error = std::string("无法写入图表：") + lxw_strerror(e);
+      return false;
+    }
+  }
 
   const lxw_error closed = book.Close();
   if (closed != LXW_NO_ERROR) {

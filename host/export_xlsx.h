@@ -18,6 +18,7 @@ struct WorkbookRequest {
   std::string path;
   std::string caption;  // the heading line and the sheet's name
   bool write_caption = true;
+  std::string picture_png;  // placed below the table when not empty
 };
 
 // Called every so many rows with the rows written and the rows in all.

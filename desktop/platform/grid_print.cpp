@@ -69,6 +69,13 @@ GridPages::GridPages(const kx::host::GridReport& report, QString title, QString 
   }
 }
 
+void GridPages::SetPicture(const std::string& png) {
+  picture_ = QImage();
+  if (!png.empty())
+    picture_.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()),
+                          "PNG");
+}
+
 QPageLayout::Orientation GridPages::NeededOrientation(const QPageLayout& layout) const {
   return table_width_ > PrintableWidthPx(layout, QPageLayout::Portrait) ? QPageLayout::Landscape
                                                                         : QPageLayout::Portrait;
@@ -111,6 +118,7 @@ GridPages::Metrics GridPages::Measure(QPagedPaintDevice& device) const {
   const int rows = report_.RowCount();
   m.down = std::max(1, (rows + m.rows_per_page - 1) / m.rows_per_page);
   m.pages = m.down * static_cast<int>(m.across.size());
+  if (!picture_.isNull()) ++m.pages;
   return m;
 }
 
@@ -127,6 +135,22 @@ void GridPages::PaintPage(QPainter& painter, const Metrics& m, int page, int pag
   painter.drawText(QRectF(0, y, m.width, QFontMetrics(heading_).height() + 2 * kCellPadding),
                    Qt::AlignCenter, caption_);
   y += QFontMetrics(heading_).height() + 2 * kCellPadding;
+  if (!picture_.isNull() && page == pages - 1) {
+    // The picture's own page: under the heading, as wide as the page allows.
+    const double room = m.height - y - m.footer_height;
+    double w = std::min<double>(m.width, picture_.width());
+    double h = w * picture_.height() / std::max(1, picture_.width());
+    if (h > room) {
+      w *= room / h;
+      h = room;
+    }
+    painter.drawImage(QRectF((m.width - w) / 2, y, w, h), picture_);
+    painter.setFont(body_);
+    painter.drawText(QRectF(0, m.height - m.footer_height, m.width, m.footer_height),
+                     Qt::AlignCenter,
+                     QStringLiteral("第 %1 页 / 共 %2 页").arg(page + 1).arg(pages));
+    return;
+  }
   painter.setFont(body_);
   if (!title_.isEmpty() && title_ != caption_) {
     painter.drawText(QRectF(0, y, m.width, m.row_height), Qt::AlignCenter, title_);

@@ -10,9 +10,11 @@
 // The same painting serves the print preview, a printer and a PDF file. The report must stay
 // valid while pages are painted.
 #include <QFont>
+#include <QImage>
 #include <QPageLayout>
 #include <QString>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "host/grid_report.h"
@@ -27,6 +29,10 @@ class GridPages {
   static constexpr double kMinScale = 0.6;
 
   GridPages(const kx::host::GridReport& report, QString title, QString caption, QFont font);
+
+  // A picture (PNG: the chart shown beside the grid) printed on a page of its own after the
+  // table, scaled to the page's width; an empty or unreadable one prints nothing.
+  void SetPicture(const std::string& png);
 
   // The orientation the columns need on a page of this size and margins.
   QPageLayout::Orientation NeededOrientation(const QPageLayout& layout) const;
@@ -47,6 +53,7 @@ class GridPages {
   QFont body_, bold_, heading_;
   std::vector<double> widths_;  // printed width of each column, in grid pixels
   double table_width_ = 0;
+  QImage picture_;
 };
 
 }  // namespace kx::desktop

@@ -43,7 +43,8 @@ bool QtReportBackend::HasDisplay() {
 bool QtReportBackend::PrintGrid(tk::TDBGridEh& grid, const kx::host::PrintRequest& request,
                                 std::string& error) {
   const kx::host::GridReport report(grid);
-  const GridPages pages(report, ToQ(request.title), ToQ(request.caption), ToQFont(grid.Font()));
+  GridPages pages(report, ToQ(request.title), ToQ(request.caption), ToQFont(grid.Font()));
+  pages.SetPicture(request.picture_png);
   const bool preview =
       mode_ == PrintMode::Preview || (mode_ == PrintMode::Automatic && HasDisplay() &&
                                       (request.options & kx::host::poPreview) != 0);

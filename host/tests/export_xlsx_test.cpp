@@ -271,7 +271,7 @@ TEST_F(WorkbookExport, AFailedWriteSaysSoAndLeavesNoFileUnderTheName) {
     exporter.SetTitle("回购信息");
     exporter.SetOptions(eoWriteTitle | eoAskFileName);
     // The box's text names the reason; the scripted platform checks the title and flags.
-    WorkbookRequest book{c.path, "回购信息", true};
+    WorkbookRequest book{c.path, "回购信息", true, {}};
     std::string error;
     EXPECT_FALSE(WriteGridWorkbook(GridReport(*list.grid), book, nullptr, error));
     EXPECT_EQ(error.rfind(c.says, 0), 0u) << error;
@@ -302,7 +302,7 @@ TEST(WorkbookExportLimits, TooManyRowsForASheetLeaveAnOlderFileAsItWas) {
   for (int i = 0; i < 1048576; ++i) rows->AddRow({Variant(i)});
   data->SetRecordset(rows);
   std::string error;
-  EXPECT_FALSE(WriteGridWorkbook(GridReport(*grid), {path, "回购信息", true}, nullptr, error));
+  EXPECT_FALSE(WriteGridWorkbook(GridReport(*grid), {path, "回购信息", true, {}}, nullptr, error));
   EXPECT_EQ(error,
             "导出失败，文件 " + path + " 未写入：列表有 1048576 行，超过一张工作表能容纳的行数");
   EXPECT_EQ(folder.Read("book.xlsx"), "older");
