@@ -43,6 +43,14 @@ TFramTrade_ZQZYHGJY_Hgls::TFramTrade_ZQZYHGJY_Hgls(tk::TComponent* AOwner, Query
   SetUpRecordList(*this, {"FramTrade_ZQZYHGJY_Hgls", "L_BH,L_LSBH", false},
                   &TFramTrade_ZQZYHGJY_Hgls::CreateColumns,
                   &TFramTrade_ZQZYHGJY_Hgls::CreateOutputActions);
+  totals_ = std::make_unique<TListTotals>(*this, *qryData, [](const TListTotals& t) {
+    std::string line = "合计（" + std::to_string(t.Count()) + " 笔）本金变动：";
+    const char* const types[][2] = {{"MR", "初始交易"}, {"ZJ", "追加本金"}, {"HK", "回购购回"}};
+    for (std::size_t i = 0; i < std::size(types); ++i)
+      line += (i ? "，" : "") + std::string(types[i][1]) + " " +
+              TListTotals::Amount(t.Sum("en_bjbd", "VC_TYPE", types[i][0]));
+    return line + "；利息变动 " + TListTotals::Amount(t.Sum("en_lxbd"));
+  });
 }
 
 void TFramTrade_ZQZYHGJY_Hgls::CreateColumns() {

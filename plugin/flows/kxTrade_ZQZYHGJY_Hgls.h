@@ -12,8 +12,10 @@
 // Ownership: the frame owns its data set and actions; its owner (the host's container or the
 // navigation window) frees it. Failures: a failed query or delete is told in a message box;
 // the grid keeps what it showed.
+#include <memory>
 #include <string>
 
+#include "plugin/framework/list_totals.h"
 #include "plugin/framework/record_list.h"
 #include "plugin/shell/query_params.h"
 
@@ -41,6 +43,7 @@ class TFramTrade_ZQZYHGJY_Hgls : public TRecordListFrame {
   void actImportExecute(tk::TObject* Sender);
 
  private:
+  std::unique_ptr<TListTotals> totals_;
   void CreateColumns();
   void CreateOutputActions();
 };

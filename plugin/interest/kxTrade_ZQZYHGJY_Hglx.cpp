@@ -36,6 +36,10 @@ TFramTrade_ZQZYHGJY_Hglx::TFramTrade_ZQZYHGJY_Hglx(tk::TComponent* AOwner, Query
   SetUpRecordList(*this, {"FramTrade_ZQZYHGJY_Hglx", "L_BH,D_DATE", true},
                   &TFramTrade_ZQZYHGJY_Hglx::CreateColumns,
                   &TFramTrade_ZQZYHGJY_Hglx::CreateOutputActions);
+  totals_ = std::make_unique<TListTotals>(*this, *qryData, [](const TListTotals& t) {
+    return "合计（" + std::to_string(t.Count()) + " 笔）应计利息 " +
+           TListTotals::Amount(t.Sum("en_lx"));
+  });
 }
 
 void TFramTrade_ZQZYHGJY_Hglx::CreateColumns() {

@@ -9,8 +9,10 @@
 // Ownership: the frame owns its data set and actions; its owner (the host's container or the
 // navigation window) frees it. Failures: a failed query or delete is told in a message box;
 // the grid keeps what it showed, and rows deleted before a failure stay deleted.
+#include <memory>
 #include <string>
 
+#include "plugin/framework/list_totals.h"
 #include "plugin/framework/record_list.h"
 #include "plugin/shell/query_params.h"
 
@@ -33,6 +35,7 @@ class TFramTrade_ZQZYHGJY_Hglx : public TRecordListFrame {
   void actExcelExecute(tk::TObject* Sender);
 
  private:
+  std::unique_ptr<TListTotals> totals_;
   void CreateColumns();
   void CreateOutputActions();
 };

@@ -115,6 +115,31 @@ TEST_F(InterestListTest, ActionsOfTheList) {
   EXPECT_FALSE(frame->actPrint->Execute());
 }
 
+TEST_F(InterestListTest, TheTotalsLineSumsTheStoredDecimalsExactly) {
+  // 1.005 + 0.1 + 0.2 is 1.305 and shows 1.31; summed as binary floats it would be a shade
+  // under and show 1.30.
+  std::vector<std::vector<Variant>> values;
+  for (long long thousandths : {1005, 100, 200})
+    values.push_back({10, 1001, "HT10", Day(2024, 3, 15),
+                      Variant(kx::data::Decimal::FromMantissa(thousandths, 3)), 1351, 1});
+  server().Answer(kList, Table({{"L_BH", FieldType::Integer},
+                                {"L_ZTBH", FieldType::Integer},
+                                {"vc_xmbh", FieldType::Text},
+                                {"d_date", FieldType::Date},
+                                {"en_lx", FieldType::Decimal, 18, 3},
+                                {"L_YWLB", FieldType::Integer},
+                                {"L_CLBZ", FieldType::Integer}},
+                               values));
+  frame->RefreshList();
+  const auto* line = dynamic_cast<tk::TLabel*>(frame->FindComponent("lblTotals"));
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->Caption(), "合计（3 笔）应计利息 1.31");
+  // Without rows the line says so rather than keeping the last total.
+  server().Answer(kList, ListRows({}));
+  frame->RefreshList();
+  EXPECT_EQ(line->Caption(), "合计（0 笔）应计利息 0.00");
+}
+
 TEST_F(InterestListTest, ExportTitlesNameTheAccountSetAndTheQueryRange) {
   server().Answer("GetZTMC_List_Trade", Table({{"vc_name", FieldType::Text}}, {{"A"}}));
   frame->RefreshList();
