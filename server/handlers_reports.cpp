@@ -110,14 +110,13 @@ SqlValue DateOf(std::optional<long long> day) {
 // ---- Position as of a day.
 
 const std::vector<OutColumn> kPositionColumns = {
-    {"L_LEVEL", OutKind::kInt},    {"VC_TOTAL", OutKind::kText},  {"L_ZTBH", OutKind::kInt},
-    {"L_SCLB", OutKind::kInt},     {"L_YWLB", OutKind::kInt},     {"L_BH", OutKind::kInt},
-    {"VC_XMBH", OutKind::kText},   {"VC_CJBH", OutKind::kText},   {"VC_XWDM", OutKind::kText},
-    {"VC_GDDM", OutKind::kText},   {"VC_QSBH", OutKind::kText},   {"L_SFJRJG", OutKind::kInt},
-    {"D_SDATE", OutKind::kDate},   {"D_EDATE", OutKind::kDate},   {"D_TQGHR", OutKind::kDate},
-    {"EN_YE", OutKind::kAmount},   {"EN_LL", OutKind::kRate},     {"L_JXNTS", OutKind::kInt},
-    {"EN_WJLX", OutKind::kAmount}, {"EN_YJLX", OutKind::kAmount}, {"L_SYTS", OutKind::kInt},
-    {"L_COUNT", OutKind::kInt},
+    {"L_LEVEL", OutKind::kInt},    {"VC_TOTAL", OutKind::kText}, {"L_ZTBH", OutKind::kInt},
+    {"L_SCLB", OutKind::kInt},     {"L_YWLB", OutKind::kInt},    {"L_BH", OutKind::kInt},
+    {"VC_XMBH", OutKind::kText},   {"VC_CJBH", OutKind::kText},  {"VC_XWDM", OutKind::kText},
+    {"VC_GDDM", OutKind::kText},   {"VC_QSBH", OutKind::kText},  {"L_SFJRJG", OutKind::kInt},
+    {"D_SDATE", OutKind::kDate},   {"D_EDATE", OutKind::kDate},  {"D_TQGHR", OutKind::kDate},
+    {"EN_YE", OutKind::kAmount},   {"EN_LL", OutKind::kRate},    {"EN_WJLX", OutKind::kAmount},
+    {"EN_YJLX", OutKind::kAmount}, {"L_SYTS", OutKind::kInt},    {"L_COUNT", OutKind::kInt},
 };
 
 // Amount columns summed in the totals rows: balance, accrued since the last settlement,
@@ -135,22 +134,22 @@ std::vector<SqlValue> PositionTotal(long long level, std::optional<long long> zt
           {},           {},
           {},           {},
           {},           s.amounts[0],
-          {},           {},
-          s.amounts[1], s.amounts[2],
-          {},           s.count};
+          {},           s.amounts[1],
+          s.amounts[2], {},
+          s.count};
 }
 
 Answer ReportPosition(Context& ctx) {
   Params p(ctx.params);
   ReportBooks books;
-  if (std::string e = LoadReportBooks(ctx, p, true, false, books); !e.empty()) return Fail(e);
+  if (std::string e = LoadPositionBooks(ctx, p, books); !e.empty()) return Fail(e);
   std::vector<std::vector<SqlValue>> rows;
   TotalsWriter<3> totals(rows, PositionTotal);
   for (const ReportContract& c : books.contracts) {
     if (!ReportBooks::Outstanding(c, books.day)) continue;
-    const AccrualContract::Rate* rate = c.method == "1" ? RateInEffect(c, books.day) : nullptr;
-    const long long unsettled = c.Unsettled(books.day);
-    const long long settled = c.SettledToDate();
+    const AccrualContract::Rate* rate = c.method == "1" && c.rate ? &*c.rate : nullptr;
+    const long long unsettled = c.unsettled;
+    const long long settled = c.settled;
     const std::optional<long long> end = c.End();
     std::vector<SqlValue> row = {kDetail,
                                  "",
@@ -169,7 +168,6 @@ Answer ReportPosition(Context& ctx) {
                                  DateOf(c.tqghr),
                                  c.balance,
                                  rate ? SqlValue(rate->rate) : SqlValue(),
-                                 rate ? SqlValue(rate->days_per_year) : SqlValue(),
                                  unsettled,
                                  settled,
                                  end ? SqlValue(*end - books.day) : SqlValue(),
@@ -239,7 +237,8 @@ struct LadderContract {
 // The outstanding contracts with their bucket and interest still to accrue, or the refusal.
 std::string LadderContracts(Context& ctx, Params& p, ReportBooks& books,
                             std::vector<LadderContract>& out) {
-  if (std::string e = LoadReportBooks(ctx, p, true, true, books); !e.empty()) return e;
+  if (std::string e = LoadReportBooks(ctx, p, InterestLoad::kNone, true, books); !e.empty())
+    return e;
   const long long next_business = NextBusinessDay(books);
   for (const ReportContract& c : books.contracts) {
     if (!ReportBooks::Outstanding(c, books.day)) continue;
@@ -377,7 +376,8 @@ std::vector<SqlValue> ReconcileTotal(long long level, std::optional<long long> z
 Answer ReportAccruedSettled(Context& ctx) {
   Params p(ctx.params);
   ReportBooks books;
-  if (std::string e = LoadReportBooks(ctx, p, false, false, books); !e.empty()) return Fail(e);
+  if (std::string e = LoadReportBooks(ctx, p, InterestLoad::kAll, false, books); !e.empty())
+    return Fail(e);
   std::vector<std::vector<SqlValue>> rows;
   TotalsWriter<5> totals(rows, ReconcileTotal);
   for (const ReportContract& c : books.contracts) {

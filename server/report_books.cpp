@@ -48,64 +48,125 @@ std::optional<long long> OptionalDay(const DbRow& row, std::size_t i) {
   return Day(row, i);
 }
 
-}  // namespace
-
-std::string LoadReportBooks(Context& ctx, Params& p, bool interest_to_day, bool calendar,
-                            ReportBooks& books) {
-  std::string where = " WHERE 1 = 1";
-  SqlParams params;
+// The contracts of the report: the list filter, started by the day. "" or the refusal.
+std::string ReportFilter(Context& ctx, Params& p, std::string& where, SqlParams& params,
+                         std::string& day) {
+  where = " WHERE 1 = 1";
   if (std::string e = AppendListFilter(ctx, p, where, params); !e.empty()) return e;
-  const std::string day = p.Date("d_date", "报表日期");
+  day = p.Date("d_date", "报表日期");
   if (!p.ok()) return p.error();
-  books.day = DayNumber(day);
   where += " AND c.d_sdate <= ?";
   params.push_back(day);
+  return {};
+}
 
-  std::unordered_map<long long, std::size_t> index;
+// The interest method of each account set among the contracts, applied to them.
+void ApplyMethods(Db& db, std::vector<ReportContract>& contracts) {
   std::map<long long, std::string> methods;
-  ctx.db.ForEach(
-      "SELECT c.l_bh, c.l_ztbh, c.l_sclb, c.l_ywlb, c.vc_xmbh, c.vc_cjbh, c.vc_xwdm, c.vc_gddm, "
-      "c.vc_qsbh, c.l_sfjrjg, c.d_sdate, c.d_edate, c.d_tqghr, c.l_jxff FROM repo_contracts c" +
-          where + " ORDER BY c.l_ztbh, c.l_ywlb, c.l_sclb, c.vc_xmbh, c.l_bh",
-      params,
-      {ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kText,
-       ColumnKind::kText, ColumnKind::kText, ColumnKind::kText, ColumnKind::kText, ColumnKind::kInt,
-       ColumnKind::kDate, ColumnKind::kDate, ColumnKind::kDate, ColumnKind::kInt},
-      [&](const DbRow& r) {
-        ReportContract c;
-        c.bh = r.Int(0);
-        c.ztbh = r.Int(1);
-        c.sclb = r.Int(2);
-        c.ywlb = r.Int(3);
-        c.xmbh = r.Text(4);
-        c.cjbh = r.Text(5);
-        c.xwdm = r.Text(6);
-        c.gddm = r.Text(7);
-        c.qsbh = r.Text(8);
-        if (!r.IsNull(9)) c.sfjrjg = r.Int(9);
-        c.start = Day(r, 10);
-        c.edate = OptionalDay(r, 11);
-        c.tqghr = OptionalDay(r, 12);
-        c.terms.start = c.start;
-        if (const auto end = c.End()) c.terms.end = *end;
-        c.terms.method =
-            r.Int(13) == 7 ? AccrualContract::Method::kSegments : AccrualContract::Method::kTotal;
-        methods.emplace(c.ztbh, "");
-        index.emplace(c.bh, books.contracts.size());
-        books.contracts.push_back(std::move(c));
-      });
-  if (books.contracts.empty()) return {};
-  for (auto& [ztbh, method] : methods) {
-    method = AccountParam(ctx.db, ztbh, kParamInterestMethod, "1");
-  }
-  for (ReportContract& c : books.contracts) {
+  for (const ReportContract& c : contracts) methods.emplace(c.ztbh, "");
+  for (auto& [ztbh, method] : methods) method = AccountParam(db, ztbh, kParamInterestMethod, "1");
+  for (ReportContract& c : contracts) {
     c.method = methods[c.ztbh];
     if (c.method == "1") c.terms.method = AccrualContract::Method::kRates;
   }
+}
+
+// Per contract (aliased c), the interest records after the end of its last settlement up to
+// the day (two parameters, the day twice): each contract's through its own keys. A settlement
+// as ReportSettlement says: a JX flow up to its interest end date, a buy-back that pays
+// interest or is the final one up to its date.
+const char* const kUnsettledSql =
+    "(SELECT SUM(x.en_lx) FROM repo_interest x WHERE x.l_bh = c.l_bh AND x.d_date <= ? AND "
+    "x.d_date > COALESCE((SELECT MAX(CASE WHEN f.vc_type = 'JX' THEN COALESCE(f.d_jxrq, "
+    "f.d_date) ELSE f.d_date END) FROM repo_flows f WHERE f.l_bh = c.l_bh AND f.d_date <= ? AND "
+    "(f.vc_type = 'JX' OR (f.vc_type = 'HK' AND (f.en_lxbd <> 0 OR f.d_date >= "
+    "COALESCE(c.d_tqghr, c.d_edate))))), '0001-01-01'))";
+
+// The contract columns every loader reads first, in this order.
+const char* const kContractColumns =
+    "c.l_bh, c.l_ztbh, c.l_sclb, c.l_ywlb, c.vc_xmbh, c.vc_cjbh, c.vc_xwdm, c.vc_gddm, "
+    "c.vc_qsbh, c.l_sfjrjg, c.d_sdate, c.d_edate, c.d_tqghr, c.l_jxff";
+const std::vector<ColumnKind> kContractKinds = {
+    ColumnKind::kInt,  ColumnKind::kInt,  ColumnKind::kInt,  ColumnKind::kInt,  ColumnKind::kText,
+    ColumnKind::kText, ColumnKind::kText, ColumnKind::kText, ColumnKind::kText, ColumnKind::kInt,
+    ColumnKind::kDate, ColumnKind::kDate, ColumnKind::kDate, ColumnKind::kInt};
+const char* const kContractOrder = " ORDER BY c.l_ztbh, c.l_ywlb, c.l_sclb, c.vc_xmbh, c.l_bh";
+
+ReportContract ReadContract(const DbRow& r) {
+  ReportContract c;
+  c.bh = r.Int(0);
+  c.ztbh = r.Int(1);
+  c.sclb = r.Int(2);
+  c.ywlb = r.Int(3);
+  c.xmbh = r.Text(4);
+  c.cjbh = r.Text(5);
+  c.xwdm = r.Text(6);
+  c.gddm = r.Text(7);
+  c.qsbh = r.Text(8);
+  if (!r.IsNull(9)) c.sfjrjg = r.Int(9);
+  c.start = Day(r, 10);
+  c.edate = OptionalDay(r, 11);
+  c.tqghr = OptionalDay(r, 12);
+  c.terms.start = c.start;
+  if (const auto end = c.End()) c.terms.end = *end;
+  c.terms.method =
+      r.Int(13) == 7 ? AccrualContract::Method::kSegments : AccrualContract::Method::kTotal;
+  return c;
+}
+
+}  // namespace
+
+std::string LoadPositionBooks(Context& ctx, Params& p, ReportBooks& books) {
+  std::string where, day;
+  SqlParams params;
+  if (std::string e = ReportFilter(ctx, p, where, params, day); !e.empty()) return e;
+  books.day = DayNumber(day);
+  SqlParams q(5, day);
+  q.insert(q.end(), params.begin(), params.end());
+  std::vector<ColumnKind> kinds = kContractKinds;
+  kinds.insert(kinds.end(), 4, ColumnKind::kInt);
+  constexpr std::size_t kFigures = 14;
+  const std::string latest_rate =
+      " FROM repo_rates r WHERE r.l_bh = c.l_bh AND r.d_date <= ? ORDER BY r.d_date DESC LIMIT 1)";
+  ctx.db.ForEach(
+      std::string("SELECT ") + kContractColumns +
+          ", (SELECT SUM(CASE WHEN f.vc_type = 'HK' THEN -f.en_bjbd WHEN f.vc_type IN ('MR', "
+          "'ZJ') THEN f.en_bjbd ELSE 0 END) FROM repo_flows f WHERE f.l_bh = c.l_bh AND "
+          "f.d_date <= ?), (SELECT SUM(f.en_lxbd) FROM repo_flows f WHERE f.l_bh = c.l_bh AND "
+          "f.d_date <= ? AND f.vc_type IN ('JX', 'HK')), " +
+          kUnsettledSql + ", (SELECT r.en_ll" + latest_rate + " FROM repo_contracts c" + where +
+          kContractOrder,
+      q, kinds, [&](const DbRow& r) {
+        ReportContract c = ReadContract(r);
+        c.balance = r.Int(kFigures);
+        c.settled = r.Int(kFigures + 1);
+        c.unsettled = r.Int(kFigures + 2);
+        if (!r.IsNull(kFigures + 3)) c.rate = AccrualContract::Rate{0, r.Int(kFigures + 3), 0};
+        books.contracts.push_back(std::move(c));
+      });
+  ApplyMethods(ctx.db, books.contracts);
+  return {};
+}
+
+std::string LoadReportBooks(Context& ctx, Params& p, InterestLoad interest, bool calendar,
+                            ReportBooks& books) {
+  std::string where, day;
+  SqlParams params;
+  if (std::string e = ReportFilter(ctx, p, where, params, day); !e.empty()) return e;
+  books.day = DayNumber(day);
+
+  std::unordered_map<long long, std::size_t> index;
+  ctx.db.ForEach(
+      std::string("SELECT ") + kContractColumns + " FROM repo_contracts c" + where + kContractOrder,
+      params, kContractKinds, [&](const DbRow& r) {
+        index.emplace(r.Int(0), books.contracts.size());
+        books.contracts.push_back(ReadContract(r));
+      });
+  if (books.contracts.empty()) return {};
+  ApplyMethods(ctx.db, books.contracts);
 
   const std::string joined = " JOIN repo_contracts c ON c.l_bh = x.l_bh" + where;
-  // Flows up to the day in booking order, so that a buy-back that ends the contract is known
-  // by the balance it leaves.
+  // Flows up to the day in booking order.
   ctx.db.ForEach(
       "SELECT x.l_bh, x.l_lsbh, x.vc_type, x.d_date, x.en_bjbd, x.en_lxbd, x.d_jxrq FROM "
       "repo_flows x" +
@@ -119,7 +180,7 @@ std::string LoadReportBooks(Context& ctx, Params& p, bool interest_to_day, bool 
        ColumnKind::kInt, ColumnKind::kDate},
       [&](const DbRow& r) {
         ReportContract& c = books.contracts[index.at(r.Int(0))];
-        const std::string type = r.Text(2);
+        const std::string& type = r.Text(2);
         const long long date = Day(r, 3);
         const long long principal = r.Int(4);
         const long long interest = r.Int(5);
@@ -130,7 +191,7 @@ std::string LoadReportBooks(Context& ctx, Params& p, bool interest_to_day, bool 
         } else if (type == "HK") {
           c.balance -= principal;
           c.terms.changes.push_back({date, -principal});
-          if (interest != 0 || c.balance <= 0) {
+          if (interest != 0 || (c.End() && date >= *c.End())) {
             c.settlements.push_back({r.Int(1), type, date, date, interest});
           }
         } else if (type == "JX") {
@@ -157,16 +218,25 @@ std::string LoadReportBooks(Context& ctx, Params& p, bool interest_to_day, bool 
                    books.contracts[index.at(r.Int(0))].terms.segments.push_back(
                        {Day(r, 1), Day(r, 2), r.Int(3)});
                  });
-  SqlParams interest_params = params;
-  std::string interest_sql = "SELECT x.l_bh, x.d_date, x.en_lx FROM repo_interest x" + joined;
-  if (interest_to_day) {
-    interest_sql += " AND x.d_date <= ?";
-    interest_params.push_back(day);
+  // Rows arrive by contract: the last one found is usually the next one's.
+  ReportContract* last = nullptr;
+  auto contract = [&](long long bh) -> ReportContract& {
+    if (last == nullptr || last->bh != bh) last = &books.contracts[index.at(bh)];
+    return *last;
+  };
+  if (interest == InterestLoad::kAll) {
+    ctx.db.ForEach("SELECT x.l_bh, x.d_date, x.en_lx FROM repo_interest x" + joined +
+                       " ORDER BY x.l_bh, x.d_date",
+                   params, {ColumnKind::kInt, ColumnKind::kDate, ColumnKind::kInt},
+                   [&](const DbRow& r) {
+                     contract(r.Int(0)).interest.push_back({Day(r, 1), r.Int(2)});
+                   });
+    for (ReportContract& c : books.contracts) c.unsettled = c.Accrued(c.LastSettled(), books.day);
   }
-  ctx.db.ForEach(interest_sql + " ORDER BY x.l_bh, x.d_date", interest_params,
-                 {ColumnKind::kInt, ColumnKind::kDate, ColumnKind::kInt}, [&](const DbRow& r) {
-                   books.contracts[index.at(r.Int(0))].interest.push_back({Day(r, 1), r.Int(2)});
-                 });
+  for (ReportContract& c : books.contracts) {
+    c.settled = c.SettledToDate();
+    if (const AccrualContract::Rate* rate = RateInEffect(c, books.day)) c.rate = *rate;
+  }
   if (calendar) {
     ctx.db.ForEach("SELECT d_date FROM calendar_days WHERE l_jyrlx = 1 ORDER BY d_date", {},
                    {ColumnKind::kDate},

@@ -17,8 +17,9 @@ struct Context;
 class Params;
 
 // One settlement of a contract's interest: a JX flow up to its interest end date, or a buy-back
-// that pays interest or ends the contract, up to its business date. The period is
-// (the previous settlement's end, end].
+// that pays interest or is the final one (on or after the contract's early buy-back date, else
+// its buy-back date), up to its business date. The period is (the previous settlement's end,
+// end].
 struct ReportSettlement {
   long long lsbh = 0;
   std::string type;  // "JX" or "HK"
@@ -51,8 +52,12 @@ struct ReportContract {
   long long SettledToDate() const;
   // Interest records after `after` (exclusive, nullopt: from the first) up to `to` inclusive.
   long long Accrued(std::optional<long long> after, long long to) const;
-  // Accrued since the last settlement up to the report day.
-  long long Unsettled(long long day) const { return Accrued(LastSettled(), day); }
+  // Interest records after the last settlement up to the report day, interest settled to the
+  // day, and the rate in effect on it (rate-table account sets; the position reads its rate
+  // alone, without its days per year), whichever loader made them.
+  long long unsettled = 0;
+  long long settled = 0;
+  std::optional<AccrualContract::Rate> rate;
 };
 
 struct ReportBooks {
@@ -65,11 +70,20 @@ struct ReportBooks {
   static bool Outstanding(const ReportContract& c, long long day);
 };
 
+// What a report needs of the interest records: nothing, or every record (each settlement's
+// period).
+enum class InterestLoad { kNone, kAll };
+
 // Reads the report filter (FundID, sclb, hgfx, d_date) and loads the contracts started by the
-// day in the account sets the session user may see. `interest_to_day` limits the interest
-// records to the day; `calendar` also loads the business days. "" or the refusal text.
-std::string LoadReportBooks(Context& ctx, Params& p, bool interest_to_day, bool calendar,
+// day in the account sets the session user may see; `calendar` also loads the business days.
+// "" or the refusal text.
+std::string LoadReportBooks(Context& ctx, Params& p, InterestLoad interest, bool calendar,
                             ReportBooks& books);
+
+// The position's books: each contract's codes, dates and figures on the day in one statement
+// (balance, settled, unsettled, rate in effect), without its flows, rates or records: a
+// position over many contracts reads only what it shows. Settlements follow the rule above.
+std::string LoadPositionBooks(Context& ctx, Params& p, ReportBooks& books);
 
 // The interest still to accrue after the report day to the buy-back, from the contract's terms,
 // by the day-end accrual's own rules (the records it would generate for the business days after
