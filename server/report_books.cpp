@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 
 #include "server/db.h"
@@ -134,8 +135,7 @@ std::string LoadPositionBooks(Context& ctx, Params& p, ReportBooks& books) {
           "'ZJ') THEN f.en_bjbd ELSE 0 END) FROM repo_flows f WHERE f.l_bh = c.l_bh AND "
           "f.d_date <= ?), (SELECT SUM(f.en_lxbd) FROM repo_flows f WHERE f.l_bh = c.l_bh AND "
           "f.d_date <= ? AND f.vc_type IN ('JX', 'HK')), " +
-          kUnsettledSql + ", (SELECT r.en_ll" + latest_rate + " FROM repo_contracts c" + where +
-          kContractOrder,
+          kUnsettledSql + ", (SELECT r.en_ll" + latest_rate + " FROM repo_contracts c" + where,
       q, kinds, [&](const DbRow& r) {
         ReportContract c = ReadContract(r);
         c.balance = r.Int(kFigures);
@@ -144,6 +144,12 @@ std::string LoadPositionBooks(Context& ctx, Params& p, ReportBooks& books) {
         if (!r.IsNull(kFigures + 3)) c.rate = AccrualContract::Rate{0, r.Int(kFigures + 3), 0};
         books.contracts.push_back(std::move(c));
       });
+  // Sorted here rather than by the database, which would carry every figure through its sort.
+  std::sort(books.contracts.begin(), books.contracts.end(),
+            [](const ReportContract& a, const ReportContract& b) {
+              return std::tie(a.ztbh, a.ywlb, a.sclb, a.xmbh, a.bh) <
+                     std::tie(b.ztbh, b.ywlb, b.sclb, b.xmbh, b.bh);
+            });
   ApplyMethods(ctx.db, books.contracts);
   return {};
 }
