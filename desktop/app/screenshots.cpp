@@ -17,6 +17,7 @@
 #include "desktop/platform/qt_platform.h"
 #include "desktop/platform/widget_peer.h"
 #include "toolkit/actions.h"
+#include "toolkit/chart.h"
 #include "toolkit/comctrls.h"
 #include "toolkit/db.h"
 #include "toolkit/dbgrid.h"
@@ -285,6 +286,41 @@ std::vector<std::string> TakeScreenshots(HostApplication& app, const std::string
     }
   }
   if (businessDate != nullptr) businessDate->SetDateByUser(today);
+
+  // The reports under the tree's fourth node, on the business date; the ladder's first bar
+  // that holds contracts is clicked for its list.
+  const struct {
+    const char* name;
+    const char* file;
+  } reports[] = {{"持仓报表", "report-position.png"},
+                 {"到期分布", "report-maturity.png"},
+                 {"计提与结息核对", "report-accrued-settled.png"}};
+  auto* tree = dynamic_cast<tk::TTreeView*>(navigator->FindComponent("tvYwlb"));
+  tk::TTreeNode* reportsNode =
+      tree != nullptr && tree->Items().RootCount() >= 4 ? tree->Items().Root(3) : nullptr;
+  for (int i = 0; i < static_cast<int>(std::size(reports)); ++i) {
+    tk::TTreeNode* node =
+        reportsNode != nullptr && reportsNode->Count() > i ? reportsNode->Item(i) : nullptr;
+    if (node == nullptr || node->Text() != reports[i].name || !tree->ChooseNode(node)) {
+      error += std::string("导航树没有“") + reports[i].name + "”\n";
+      continue;
+    }
+    Settle();
+    save(*main, reports[i].file);
+    if (i != 1) continue;
+    tk::TFrame* ladder = app.ListFrame("TFramRepoReport_Maturity");
+    auto* chart =
+        ladder ? dynamic_cast<tk::TBarChart*>(ladder->FindComponent("chtMaturity")) : nullptr;
+    shoot(
+        [chart] {
+          if (chart == nullptr) return false;
+          for (int c = 0; c < static_cast<int>(chart->Categories().size()); ++c)
+            for (int series = 0; series < static_cast<int>(chart->SeriesList().size()); ++series)
+              if (chart->Value(series, c) > 0) return chart->ClickBar(series, c);
+          return false;
+        },
+        "report-maturity-contracts.png", "到期分布的柱形");
+  }
   ChooseCategory(*navigator, 1);
   Settle();
   return paths;

@@ -12,26 +12,28 @@ namespace kx::plugin {
 
 namespace {
 
+// The figures first, then the dates and the contract's codes, so the amounts show without
+// scrolling.
 constexpr TListColumn kPositionColumns[] = {
     {"VC_TOTAL", "width=70;title=合计;align=left"},
     {"L_ZTBH", "width=160;title=账套;align=left"},
     {"L_SCLB", "width=50;title=市场;align=center", "1,2", "上海,深圳"},
     {"L_YWLB", "width=50;title=方向;align=center", "1351,1353", "融资,融券"},
     {"VC_XMBH", "width=100;title=合同编号;align=left"},
+    {"EN_YE", "width=110;title=未到期本金;align=right"},
+    {"EN_LL", "width=70;title=利率(%);align=right"},
+    {"EN_WJLX", "width=120;title=上次结息后应计利息;align=right"},
+    {"EN_YJLX", "width=90;title=已结利息;align=right"},
+    {"L_SYTS", "width=60;title=剩余天数;align=right"},
+    {"L_COUNT", "width=50;title=笔数;align=right"},
+    {"D_SDATE", "width=80;title=初始交易日;align=left"},
+    {"D_EDATE", "width=80;title=到期日;align=left"},
+    {"D_TQGHR", "width=80;title=提前购回日;align=left"},
     {"VC_CJBH", "width=90;title=成交编号;align=left"},
     {"VC_XWDM", "width=70;title=席位;align=left"},
     {"VC_GDDM", "width=80;title=股东代码;align=left"},
     {"VC_QSBH", "width=80;title=执行券商;align=left"},
     {"L_SFJRJG", "width=70;title=金融机构;align=center", "0,1", "否,是"},
-    {"D_SDATE", "width=80;title=初始交易日;align=left"},
-    {"D_EDATE", "width=80;title=到期日;align=left"},
-    {"D_TQGHR", "width=80;title=提前购回日;align=left"},
-    {"EN_YE", "width=110;title=未到期本金;align=right"},
-    {"EN_LL", "width=70;title=利率(%);align=right"},
-    {"EN_WJLX", "width=100;title=上次结息后应计利息;align=right"},
-    {"EN_YJLX", "width=90;title=已结利息;align=right"},
-    {"L_SYTS", "width=60;title=剩余天数;align=right"},
-    {"L_COUNT", "width=50;title=笔数;align=right"},
 };
 
 constexpr TListColumn kMaturityColumns[] = {
