@@ -31,7 +31,7 @@ TEST_F(NavigationReportsTest, APositionReportOpensOnTheFilterBarsSetsAndDay) {
   Open();
   ASSERT_EQ(ReportsNode()->Text(), "回购报表");
   ASSERT_TRUE(window->tvYwlb->ChooseNode(ReportsNode()->Item(0)));
-  auto* frame = dynamic_cast<TFramRepoReport*>(window->FrameOf(ywlbBbCc));
+  auto* frame = dynamic_cast<TFramRepoReport*>(window->FrameOf(kPositionReport));
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(frame->ClassName(), "TFramRepoReport_Position");
   EXPECT_EQ(Queries("VIVIVOD_ReportPosition"), 1);
