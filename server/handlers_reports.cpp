@@ -380,57 +380,32 @@ Answer ReportAccruedSettled(Context& ctx) {
     return Fail(e);
   std::vector<std::vector<SqlValue>> rows;
   TotalsWriter<5> totals(rows, ReconcileTotal);
+  // One row of a contract: a settlement, or what waits for the next one ("WJ").
+  auto add = [&](const ReportContract& c, const char* type, SqlValue lsbh, SqlValue date,
+                 long long from, long long to, const std::array<long long, 5>& sums,
+                 bool settlement) {
+    auto figure = [&](std::size_t i) { return settlement ? SqlValue(sums[i]) : SqlValue(); };
+    totals.Add(c.ztbh, c.ywlb, c.sclb,
+               {kDetail, "", c.ztbh, c.sclb, c.ywlb, c.bh, c.xmbh, type, std::move(lsbh),
+                std::move(date), DateOfDayNumber(from), DateOfDayNumber(to), figure(0), figure(1),
+                figure(2), settlement ? SqlValue() : SqlValue(sums[3]), sums[4]},
+               sums);
+  };
   for (const ReportContract& c : books.contracts) {
     std::optional<long long> previous;
     for (const ReportSettlement& s : c.settlements) {
       const long long accrued = c.Accrued(previous, s.end);
       const long long difference = s.amount - accrued;
       const long long mark = (difference > kTolerance || difference < -kTolerance) ? 1 : 0;
-      const long long from = previous ? *previous + 1 : c.start;
-      totals.Add(c.ztbh, c.ywlb, c.sclb,
-                 {kDetail,
-                  "",
-                  c.ztbh,
-                  c.sclb,
-                  c.ywlb,
-                  c.bh,
-                  c.xmbh,
-                  s.type,
-                  s.lsbh,
-                  DateOfDayNumber(s.date),
-                  DateOfDayNumber(from),
-                  DateOfDayNumber(s.end),
-                  accrued,
-                  s.amount,
-                  difference,
-                  {},
-                  mark},
-                 {accrued, s.amount, difference, 0, mark});
+      add(c, s.type.c_str(), s.lsbh, DateOfDayNumber(s.date), previous ? *previous + 1 : c.start,
+          s.end, {accrued, s.amount, difference, 0, mark}, true);
       previous = s.end;
     }
     // What has accrued since the last settlement waits for the next one.
     const long long unsettled = c.Accrued(previous, books.day);
     if (unsettled != 0) {
-      const long long from = previous ? *previous + 1 : c.start;
-      totals.Add(c.ztbh, c.ywlb, c.sclb,
-                 {kDetail,
-                  "",
-                  c.ztbh,
-                  c.sclb,
-                  c.ywlb,
-                  c.bh,
-                  c.xmbh,
-                  "WJ",
-                  {},
-                  {},
-                  DateOfDayNumber(from),
-                  DateOfDayNumber(books.day),
-                  {},
-                  {},
-                  {},
-                  unsettled,
-                  0},
-                 {0, 0, 0, unsettled, 0});
+      add(c, "WJ", {}, {}, previous ? *previous + 1 : c.start, books.day, {0, 0, 0, unsettled, 0},
+          false);
     }
   }
   totals.Finish();

@@ -9,13 +9,13 @@
 #include <QChartView>
 #include <QFileDialog>
 #include <QImage>
-#include <cstdio>
 #include <string>
 
 #include "desktop/platform/print_backend.h"
 #include "desktop/tests/qt_test_env.h"
 #include "host/export.h"
 #include "host/export_backend.h"
+#include "host/testing/command.h"
 #include "host/testing/report_grid.h"
 #include "host/testing/temp_folder.h"
 
@@ -25,16 +25,7 @@ namespace {
 using kx::host::testing::ReportGrid;
 using kx::host::testing::TempFolder;
 
-// What a command prints, or nothing when it cannot run.
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
+using kx::host::testing::CommandOutput;
 
 class ChartTest : public QtTest {
  protected:
@@ -105,8 +96,9 @@ TEST_F(ChartTest, AChartBesideAListGoesIntoTheWorkbookAndThePdf) {
   exporter.SetOptions(kx::host::eoWriteTitle);
   exporter.SetTitle("到期分布");
   ASSERT_TRUE(exporter.Execute());
-  EXPECT_NE(Output("unzip -l '" + folder.File("到期分布.xlsx") + "'").find("xl/media/image1.png"),
-            std::string::npos);
+  EXPECT_NE(
+      CommandOutput("unzip -l '" + folder.File("到期分布.xlsx") + "'").find("xl/media/image1.png"),
+      std::string::npos);
 
   kx::host::SetReportBackend(std::make_shared<QtReportBackend>(Platform(), folder.Path().string(),
                                                                QtReportBackend::PrintMode::Pdf));
@@ -134,7 +126,7 @@ TEST_F(ChartTest, AChartBesideAListGoesIntoTheWorkbookAndThePdf) {
   EXPECT_EQ(pages(*info_with), pages(*info_without) + 1);
   // pdfimages lists a title line, a rule and one line per picture.
   auto images = [](const std::string& pdf) {
-    const std::string listed = Output("pdfimages -list '" + pdf + "'");
+    const std::string listed = CommandOutput("pdfimages -list '" + pdf + "'");
     return std::count(listed.begin(), listed.end(), '\n') - 2;
   };
   EXPECT_EQ(images(with), 1);

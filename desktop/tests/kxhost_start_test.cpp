@@ -366,12 +366,14 @@ TEST(KxhostStartTest, TheScreensAreAllPicturedOnANewDemoDatabase) {
     pictures.push_back(entry.path().filename().string());
   }
   std::sort(pictures.begin(), pictures.end());
-  EXPECT_EQ(pictures, (std::vector<std::string>{
-                          "advanced-query.png", "contract-editor-new.png",
-                          "contract-editor-view.png", "contract-list.png", "flow-editor-hk.png",
-                          "flow-editor-jx.png", "flow-editor-zj.png", "flow-list.png",
-                          "import-instructions.png", "interest-editor-edit.png",
-                          "interest-editor-new.png", "interest-list.png", "message-box.png"}));
+  EXPECT_EQ(pictures,
+            (std::vector<std::string>{
+                "advanced-query.png", "contract-editor-new.png", "contract-editor-view.png",
+                "contract-list.png", "flow-editor-hk.png", "flow-editor-jx.png",
+                "flow-editor-zj.png", "flow-list.png", "import-instructions.png",
+                "interest-editor-edit.png", "interest-editor-new.png", "interest-list.png",
+                "message-box.png", "report-accrued-settled.png", "report-maturity-contracts.png",
+                "report-maturity.png", "report-position.png"}));
   fs::remove_all(folder);
 }
 

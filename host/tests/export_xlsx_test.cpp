@@ -21,6 +21,7 @@
 #include "host/export.h"
 #include "host/export_backend.h"
 #include "host/grid_report.h"
+#include "host/testing/command.h"
 #include "host/testing/report_grid.h"
 #include "host/testing/temp_folder.h"
 #include "host/waitform.h"
@@ -338,14 +339,7 @@ TEST(WorkbookFormats, GridFormatsBecomeTheBooksFormats) {
 
 // A workbook part as text, read with the unzip program.
 std::string BookPart(const std::string& book, const std::string& part) {
-  const std::string command = "unzip -p '" + book + "' '" + part + "'";
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
+  return testing::CommandOutput("unzip -p '" + book + "' '" + part + "'");
 }
 
 // Whether the sheet's cell (such as "B4") is drawn in a bold font, and whether it holds a
