@@ -6,9 +6,11 @@
 //     figures per contract (principal outstanding, interest settled, interest since the last
 //     settlement, the rate in effect), the rows read and nothing else;
 //   - ReportAnswer: the report method alone (books loaded, figures and totals, rowset XML);
-//   - ReportToGrid: the report list shown on a form and refreshed as the user's refresh does
-//     it, through the in-process connection into the grid, and the first screen of cells drawn
-//     (each shown row's cell texts and fonts, as a renderer asks for them).
+//   - ReportToGrid: the report opened as a person opens it: the list made on a form, its first
+//     refresh through the in-process connection into the grid (which fits the columns to the
+//     rows on its first fill), and the first screen of cells drawn (each shown row's cell texts
+//     and fonts, as a renderer asks for them);
+//   - ReportRefresh: the same list shown already and refreshed again, as "刷新" does.
 // Run with --benchmark_repetitions=3 for medians.
 #include <benchmark/benchmark.h>
 
@@ -122,31 +124,51 @@ bool ReportParams(intptr_t, kxTextSink write, void* sink) {
   return true;
 }
 
-void BM_ReportToGrid(benchmark::State& state, const std::string& backend) {
+// The first screen of cells, as a renderer asks for them; the characters drawn.
+std::size_t DrawFirstScreen(tk::TDBGridEh& grid) {
+  std::size_t shown = 0;
+  for (int r = 1; r <= kScreenRows; ++r)
+    for (int c = 0; c < grid.Columns().Count(); ++c) shown += grid.CellParams(r, c).Text.size();
+  return shown;
+}
+
+void BM_ReportToGrid(benchmark::State& state, const std::string& backend, bool again) {
   Books* b = TheBooks(backend);
   if (!b) return state.SkipWithError("back end not available");
   kx::host::SetServerConnection(
       std::make_shared<kx::host::InProcessServerConnection>(b->server, "admin"));
-  {
-    tk::TForm form(nullptr);
-    form.SetBounds(0, 0, 1200, 700);
-    auto* list = new kx::plugin::TFramRepoReport(&form, kx::plugin::TRepoReportKind::Position,
+  auto open = [] {
+    auto form = std::make_unique<tk::TForm>(nullptr);
+    form->SetBounds(0, 0, 1200, 700);
+    auto* list = new kx::plugin::TFramRepoReport(form.get(), kx::plugin::TRepoReportKind::Position,
                                                  kx::plugin::QueryParams(&ReportParams, 0));
-    list->SetParent(&form);
+    list->SetParent(form.get());
     list->SetAlign(tk::alClient);
-    form.Show();
-    for (auto _ : state) {
-      list->RefreshList();
-      tk::TDBGridEh& grid = *list->DBGridEh1;
-      if (grid.RowCount() < kContracts) return state.SkipWithError("rows are missing");
-      std::size_t shown = 0;
-      for (int r = 1; r <= kScreenRows; ++r)
-        for (int c = 0; c < grid.Columns().Count(); ++c) shown += grid.CellParams(r, c).Text.size();
-      benchmark::DoNotOptimize(shown);
-    }
+    form->Show();
+    return std::make_pair(std::move(form), list);
+  };
+  auto shown = again ? open() : std::make_pair(std::unique_ptr<tk::TForm>(), nullptr);
+  if (again) shown.second->RefreshList();
+  for (auto _ : state) {
+    auto opened = again ? std::make_pair(std::unique_ptr<tk::TForm>(), shown.second) : open();
+    kx::plugin::TFramRepoReport* list = opened.second;
+    list->RefreshList();
+    if (list->DBGridEh1->RowCount() < kContracts) return state.SkipWithError("rows are missing");
+    benchmark::DoNotOptimize(DrawFirstScreen(*list->DBGridEh1));
+    state.PauseTiming();  // closing the window is not part of opening it
+    opened.first.reset();
+    state.ResumeTiming();
   }
+  shown.first.reset();
   kx::host::SetServerConnection(nullptr);
   state.SetItemsProcessed(state.iterations() * kContracts);
+}
+
+void BM_ReportOpen(benchmark::State& state, const std::string& backend) {
+  BM_ReportToGrid(state, backend, false);
+}
+void BM_ReportRefresh(benchmark::State& state, const std::string& backend) {
+  BM_ReportToGrid(state, backend, true);
 }
 
 }  // namespace
@@ -158,7 +180,8 @@ int main(int argc, char** argv) {
              std::pair<const char*, void (*)(benchmark::State&, const std::string&)>>{
              {"BareSql", BM_BareSql},
              {"ReportAnswer", BM_ReportAnswer},
-             {"ReportToGrid", BM_ReportToGrid}}) {
+             {"ReportToGrid", BM_ReportOpen},
+             {"ReportRefresh", BM_ReportRefresh}}) {
       benchmark::RegisterBenchmark((std::string(name) + "/" + backend).c_str(), fn, backend)
           ->Unit(benchmark::kMillisecond);
     }

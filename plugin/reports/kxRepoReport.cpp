@@ -193,8 +193,8 @@ void TFramRepoReport::chtMaturityBarClick(int series, int category) {
 }
 
 bool TFramRepoReport::IsTotalsRow(int position) const {
-  tk::TField* level = qryData->Active() ? qryData->FindField("L_LEVEL") : nullptr;
-  return level != nullptr && level->ValueAt(position).AsInt(0) > 0;
+  return level_field_ != nullptr && qryData->Active() &&
+         level_field_->ValueAt(position).AsInt(0) > 0;
 }
 
 std::string TFramRepoReport::ClassName() const {
@@ -218,6 +218,8 @@ void TFramRepoReport::FrameRefresh(tk::TDataSet*& ADataSet) {
   const auto rows = RunListQuery(params_, query_flag_, {text.method, text.method, text.failure});
   if (!rows) return;
   qryData->SetRecordset(rows);
+  // Asked for every cell drawn: found once per fill.
+  level_field_ = qryData->FindField("L_LEVEL");
   for (const char* field :
        {"EN_YE", "EN_WJLX", "EN_YJLX", "EN_DJLX", "EN_JTLX", "EN_JSLX", "EN_CE"}) {
     if (tk::TField* f = qryData->FindField(field)) f->SetDisplayFormat(kAmountFormat);

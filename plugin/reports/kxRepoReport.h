@@ -50,6 +50,7 @@ class TFramRepoReport : public TRecordListFrame {
 
   TRepoReportKind kind_;
   std::vector<long long> chart_buckets_;
+  tk::TField* level_field_ = nullptr;  // L_LEVEL of the rows shown, or null
 };
 
 tk::TFrame* NewPositionReportFrame(tk::TWinControl* container, QueryParams params);

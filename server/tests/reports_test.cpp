@@ -115,6 +115,16 @@ TEST_P(ReportsTest, RefusesBadFilters) {
   }
 }
 
+TEST_P(ReportsTest, ALadderPastTheCalendarIsRefusedRatherThanGuessed) {
+  // The interest still to accrue needs the business days up to each buy-back.
+  db_->Exec("DELETE FROM calendar_days WHERE d_date > '2026-01-30'");
+  const Answer a = Call("VIVIVOD_ReportMaturity", Filter("1001"));
+  EXPECT_LT(a.status, 0);
+  EXPECT_EQ(a.error, "交易日历只维护到2026-01-30，合同R-SH-LONG的购回日期在其后，请先维护交易日历");
+  // Without that contract's account set nothing needs the missing days.
+  EXPECT_GE(Call("VIVIVOD_ReportMaturity", Filter("1002")).status, 0);
+}
+
 TEST_P(ReportsTest, ABucketListsTheContractsOfItsBar) {
   const auto ladder = CallRows("VIVIVOD_ReportMaturity", Filter("1001,1002,2001"));
   for (int r = 0; r < ladder.RowCount(); ++r) {
