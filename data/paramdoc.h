@@ -28,6 +28,9 @@ struct XmlTextResult {
   std::string xml;
 };
 
+struct ParamDocResult;
+ParamDocResult ParseParamDoc(std::string_view xml);
+
 class ParamDoc {
  public:
   using Attribute = std::pair<std::string, std::string>;
@@ -73,6 +76,10 @@ class ParamDoc {
   XmlTextResult ToXml() const;
 
  private:
+  // The reader appends without Set's search for an existing name: it has already refused
+  // duplicates, and the search would make reading quadratic in the number of attributes.
+  friend ParamDocResult ParseParamDoc(std::string_view xml);
+
   std::string rootName_;
   std::vector<Attribute> attributes_;
 };
@@ -84,9 +91,10 @@ struct ParamDocResult {
   ParamDoc doc;
 };
 
-// Reads the root element's name and attributes. Child content is ignored, so the root of a
-// larger document (a rowset with a key on its root) reads too. Duplicate attribute names,
-// malformed XML and a reference to a NUL (&#0;) are errors.
+// Reads the root element's name and attributes in time linear in the text. Child content is
+// ignored, so the root of a larger document (a rowset with a key on its root) reads too.
+// Duplicate attribute names, malformed XML, bytes that are not UTF-8, a reference to an entity
+// XML does not define (&amXp;) and a reference to a NUL (&#0;) are errors.
 ParamDocResult ParseParamDoc(std::string_view xml);
 
 // Sets one attribute on the root element of any well-formed XML text, replacing it when

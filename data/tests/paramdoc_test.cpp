@@ -90,6 +90,14 @@ TEST(ParamDocTest, BrokenDocumentsGiveErrors) {
       {"<Param a=\"1\" a=\"2\"/>", "the parameter a is given twice"},
       {"<Param a=1/>", "malformed XML: Error parsing element attribute"},
       {"<Param a=\"1\"/><Other/>", "the XML text has more than one root element"},
+      {"<Param a=\"&amXp;\"/>",
+       "malformed XML: the reference at byte 11 names no entity XML defines"},
+      {"<Param a=\"R&1\"/>", "malformed XML: the reference at byte 12 names no entity XML defines"},
+      {"<Param a=\"&#x;\"/>",
+       "malformed XML: the reference at byte 11 names no entity XML defines"},
+      {"<Param a=\"\xff\"/>", "malformed XML: byte 11 is not UTF-8 text"},
+      {"<Param \xc3=\"1\"/>", "malformed XML: byte 8 is not UTF-8 text"},
+      {"<Param a=\"\xe4\xb8\"/>", "malformed XML: byte 11 is not UTF-8 text"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.xml);
@@ -97,6 +105,28 @@ TEST(ParamDocTest, BrokenDocumentsGiveErrors) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, c.error);
   }
+}
+
+TEST(ParamDocTest, DefinedReferencesReadAndOpaqueSectionsAreNotChecked) {
+  const ParamDocResult r = ParseParamDoc(
+      "<Param a=\"&amp;&lt;&gt;&quot;&apos;&#65;&#x42;\" b=\"\xe5\x90\x88\">"
+      "<!-- &nbsp; --><![CDATA[ &amXp; ]]><?pi &x; ?></Param>");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.doc.Get("a"), "&<>\"'AB");
+  EXPECT_EQ(r.doc.Get("b"), "\xe5\x90\x88");
+}
+
+TEST(ParamDocTest, ManyAttributesKeepTheirOrderAndADuplicateFarApartIsFound) {
+  std::string xml = "<Param";
+  for (int i = 0; i < 20000; ++i)
+    xml += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+  const ParamDocResult many = ParseParamDoc(xml + "/>");
+  ASSERT_TRUE(many.ok) << many.error;
+  ASSERT_EQ(many.doc.Attributes().size(), 20000u);
+  EXPECT_EQ(many.doc.Attributes()[12345], ParamDoc::Attribute("a12345", "12345"));
+  const ParamDocResult twice = ParseParamDoc(xml + " a0=\"x\"/>");
+  EXPECT_FALSE(twice.ok);
+  EXPECT_EQ(twice.error, "the parameter a0 is given twice");
 }
 
 TEST(ParamDocTest, ANulIsRefusedAndNeverCutsAValue) {
