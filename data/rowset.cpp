@@ -276,12 +276,19 @@ class RowCollector {
   std::vector<std::pair<std::string, Ns>> cache_;
 };
 
+// A value or name from the text as an error message quotes it: at most 60 bytes, cut before a
+// character rather than inside one, so the message a screen shows stays UTF-8.
+std::string Shown(std::string_view text) {
+  if (text.size() <= 60) return std::string(text);
+  std::size_t cut = 60;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(text.substr(0, cut)) + "...";
+}
+
 std::string RowError(std::size_t row, const std::string& field, std::string_view text,
                      FieldType type) {
-  std::string shown(text);
-  if (shown.size() > 60) shown = shown.substr(0, 60) + "...";
-  return "row " + std::to_string(row + 1) + ", field " + field + ": '" + shown + "' is not " +
-         TypeWithArticle(type);
+  return "row " + std::to_string(row + 1) + ", field " + Shown(field) + ": '" + Shown(text) +
+         "' is not " + TypeWithArticle(type);
 }
 
 // What the schema tells the row readers.
@@ -318,7 +325,8 @@ std::optional<Failure> ReadSchema(pugi::xml_node schema, RecordSet& rs, SchemaIn
   }
   for (std::size_t i = 0; i < info.xmlNames.size(); ++i) {
     if (!info.byXmlName.emplace(info.xmlNames[i], static_cast<int>(i)).second) {
-      return Failure{"the field " + info.xmlNames[i] + " is described twice", Offset(schema)};
+      return Failure{"the field " + Shown(info.xmlNames[i]) + " is described twice",
+                     Offset(schema)};
     }
   }
   return std::nullopt;
@@ -349,14 +357,14 @@ class CellReader {
         return std::nullopt;
       auto it = info_.byXmlName.find(name);
       if (it == info_.byXmlName.end()) {
-        return "row " + std::to_string(row_ + 1) + " has a value for " + std::string(name) +
+        return "row " + std::to_string(row_ + 1) + " has a value for " + Shown(name) +
                ", which is not a field of the rowset";
       }
       col = static_cast<std::size_t>(it->second);
     }
     guess_ = col + 1;
     if (seenInRow_[col] == row_ + 1) {
-      return "row " + std::to_string(row_ + 1) + " gives " + std::string(name) + " twice";
+      return "row " + std::to_string(row_ + 1) + " gives " + Shown(name) + " twice";
     }
     seenInRow_[col] = row_ + 1;
     if (!ReadCell(value, fields_[col].type, cells_[col])) {
@@ -802,6 +810,14 @@ class QuickReader {
 }  // namespace
 
 RowsetResult ParseRowset(std::string_view xml) {
+  // Every text inside the system is UTF-8; refused here, a bad byte reaches neither a cell
+  // nor an error message.
+  if (const std::size_t bad = InvalidUtf8At(xml); bad != std::string_view::npos) {
+    RowsetResult r;
+    r.error = "malformed XML: byte " + std::to_string(bad + 1) + " is not UTF-8 text";
+    r.offset = bad;
+    return r;
+  }
   {
     RowsetResult r;
     QuickReader quick(xml);

@@ -363,10 +363,13 @@ const std::string kTwoFields =
 // Every broken document gives an error and an offset, never a crash; the sanitizer build runs
 // these too.
 TEST(RowsetTest, BrokenAndHostileDocumentsGiveErrors) {
+  std::string han;  // 合 thirty times: 90 bytes, no cut at 60 falls on a character boundary
+  for (int i = 0; i < 30; ++i) han += "\xe5\x90\x88";
+  const std::string badByte = WithRows(kTwoFields, "<z:row N='1\xff'/>");
   struct Case {
     const char* name;
     std::string xml;
-    const char* error;
+    std::string error;
   } cases[] = {
       {"empty", "", "malformed XML: No document element found"},
       {"not XML", "hello", "malformed XML: No document element found"},
@@ -398,6 +401,12 @@ TEST(RowsetTest, BrokenAndHostileDocumentsGiveErrors) {
       {"unknown field", WithRows(kTwoFields, "<z:row N='1' X='2'/>"),
        "row 1 has a value for X, which is not a field of the rowset"},
       {"value twice", WithRows(kTwoFields, "<z:row N='1' N='2'/>"), "row 1 gives N twice"},
+      {"byte that is not UTF-8", badByte,
+       "malformed XML: byte " + std::to_string(badByte.find('\xff') + 1) + " is not UTF-8 text"},
+      {"long value cut before a character", WithRows(kTwoFields, "<z:row N='x" + han + "'/>"),
+       "row 1, field N: 'x" + han.substr(0, 57) + "...' is not an integer"},
+      {"long unknown name", WithRows(kTwoFields, "<z:row " + std::string(100, 'X') + "='2'/>"),
+       "row 1 has a value for " + std::string(60, 'X') + "..., which is not a field of the rowset"},
       {"stray element", WithRows(kTwoFields, "<z:row N='1'/><script/>"),
        "unexpected element <script> among the rows"},
       {"row of another element type", WithRows(kTwoFields, "<z:other N='1'/>"),
