@@ -280,9 +280,7 @@ class RowCollector {
 // character rather than inside one, so the message a screen shows stays UTF-8.
 std::string Shown(std::string_view text) {
   if (text.size() <= 60) return std::string(text);
-  std::size_t cut = 60;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return std::string(text.substr(0, cut)) + "...";
+  return std::string(Utf8Prefix(text, 60)) + "...";
 }
 
 std::string RowError(std::size_t row, const std::string& field, std::string_view text,

@@ -20,6 +20,10 @@ inline bool IsValidUtf8(std::string_view text) {
 // The text with every ill-formed sequence replaced by U+FFFD, for messages that quote input.
 std::string ValidUtf8(std::string_view text);
 
+// The longest start of `text` of at most `max_bytes` bytes that does not end inside a
+// character, for messages and log lines that quote a long value.
+std::string_view Utf8Prefix(std::string_view text, std::size_t max_bytes);
+
 // The number of characters (code points) of a valid UTF-8 text.
 std::size_t Utf8Length(std::string_view text);
 

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <ctime>
 
+#include "data/utf8.h"
+
 namespace kx::serverd {
 
 CallLog::CallLog(const std::string& path) {
@@ -19,8 +21,10 @@ CallLog::~CallLog() {
 }
 
 std::string CallLog::Field(const std::string& raw) {
-  // Long values are cut: a log line is for reading, and a method name needs no more.
-  const std::string value = raw.size() > 128 ? raw.substr(0, 128) + "..." : raw;
+  // Long values are cut: a log line is for reading, and a method name needs no more. The cut
+  // falls before a character, never inside one, so the line stays readable UTF-8.
+  const std::string value =
+      raw.size() > 128 ? std::string(kx::data::Utf8Prefix(raw, 128)) + "..." : raw;
   bool plain = !value.empty();
   for (unsigned char c : value) {
     const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||

@@ -42,13 +42,13 @@ LoginResult Service::Login(const std::string& user, std::string password,
     ~WipeOnExit() { Wipe(secret); }
   } wipe{password};
   const Clock::time_point now = clock_();
-  const std::string user_key = "user:" + user;
-  const std::string address_key = "address:" + address;
 
   LoginResult out;
-  const long long wait =
-      std::max(throttle_.WaitSeconds(user_key, now), throttle_.WaitSeconds(address_key, now));
-  if (wait > 0) {
+  // Counted before the password is checked, so guesses sent at once wait like guesses sent
+  // one after another.
+  const LoginThrottle::Attempt attempt = throttle_.Begin(user, address, now);
+  if (attempt.wait > 0) {
+    const long long wait = attempt.wait;
     log_.Write("login-throttled",
                {{"user", user}, {"address", address}, {"wait", std::to_string(wait)}});
     out.kind = LoginResult::Kind::kThrottled;
@@ -64,6 +64,7 @@ LoginResult Service::Login(const std::string& user, std::string password,
       users_->EnsureConnected();
       record = FindUser(*users_, user);
     } catch (const std::exception& e) {
+      throttle_.Unchecked(user, address);
       log_.Write("login-failed", {{"user", user}, {"address", address}, {"error", e.what()}});
       out.error = "服务器暂时无法验证登录，请稍后再试";
       return out;
@@ -84,12 +85,10 @@ LoginResult Service::Login(const std::string& user, std::string password,
     }
   }
   if (!ok) {
-    const int by_user = throttle_.Fail(user_key, now);
-    const int by_address = throttle_.Fail(address_key, now);
     log_.Write("login-refused", {{"user", user},
                                  {"address", address},
-                                 {"failures_user", std::to_string(by_user)},
-                                 {"failures_address", std::to_string(by_address)}});
+                                 {"failures_user", std::to_string(attempt.failures_user)},
+                                 {"failures_address", std::to_string(attempt.failures_address)}});
     out.kind = LoginResult::Kind::kRefused;
     out.error = kWrongPassword;
     return out;
@@ -100,7 +99,7 @@ LoginResult Service::Login(const std::string& user, std::string password,
     out.error = "用户已停用：" + user;
     return out;
   }
-  throttle_.Succeed(user_key);
+  throttle_.Succeed(user, address);
 
   auto session = std::make_shared<Session>();
   session->user = record->user;

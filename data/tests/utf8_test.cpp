@@ -34,5 +34,27 @@ TEST(Utf8Test, FindsEveryIllFormedSequenceAndRepairsItForMessages) {
   EXPECT_EQ(Utf8Length("A合同\xF0\x9F\x98\x80"), 4u);
 }
 
+TEST(Utf8Test, APrefixEndsBeforeACharacterItWouldCut) {
+  struct Case {
+    std::string_view text;
+    std::size_t max;
+    std::string_view prefix;
+  } cases[] = {
+      {"abc", 5, "abc"},
+      {"abc", 3, "abc"},
+      {"abc", 0, ""},
+      {"A合同", 1, "A"},
+      {"A合同", 3, "A"},
+      {"A合同", 4, "A合"},
+      {"A合同", 6, "A合"},
+      {"\xF0\x9F\x98\x80x", 3, ""},
+      {"\xF0\x9F\x98\x80x", 4, "\xF0\x9F\x98\x80"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.text << " " << c.max);
+    EXPECT_EQ(Utf8Prefix(c.text, c.max), c.prefix);
+  }
+}
+
 }  // namespace
 }  // namespace kx::data

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include "host/testing/temp_folder.h"
 #include "kxserverd/passwords.h"
@@ -15,6 +18,12 @@ namespace kx::serverd {
 namespace {
 
 using Kind = LoginResult::Kind;
+
+long CountOf(const std::string& text, const std::string& part) {
+  long n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
 
 class ServiceTest : public ::testing::Test {
  protected:
@@ -100,21 +109,44 @@ TEST_F(ServiceTest, FailedLoginsAreSlowedPerUserAndPerAddress) {
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(service_->Login("admin", "guess", "10.0.0.7").kind, Kind::kRefused);
   }
-  // The fourth attempt within the second is not even checked, right password or not.
-  LoginResult r = service_->Login("admin", kAdminPassword, "10.0.0.8");
+  // The fourth attempt from there within the second is not even checked, right password or not.
+  LoginResult r = service_->Login("admin", kAdminPassword, "10.0.0.7");
   EXPECT_EQ(r.kind, Kind::kThrottled);
   EXPECT_EQ(r.error, "登录失败次数过多，请 1 秒后再试");
+  // A stranger's guesses do not keep the user out of a desktop that did not fail.
+  LogIn("admin", kAdminPassword, "10.0.0.8");
   now_ += std::chrono::seconds(1);
-  EXPECT_EQ(service_->Login("admin", "guess", "10.0.0.8").kind, Kind::kRefused);
-  EXPECT_EQ(service_->Login("admin", kAdminPassword, "10.0.0.9").seconds, 2);  // doubles
+  EXPECT_EQ(service_->Login("admin", "guess", "10.0.0.7").kind, Kind::kRefused);
+  EXPECT_EQ(service_->Login("admin", kAdminPassword, "10.0.0.7").seconds, 2);  // doubles
   now_ += std::chrono::seconds(2);
-  LogIn("admin", kAdminPassword, "10.0.0.9");  // a success clears the user's count
-  EXPECT_EQ(service_->Login("admin", "guess", "10.0.0.9").kind, Kind::kRefused);
+  LogIn("admin", kAdminPassword, "10.0.0.7");  // a success clears the user's count there
+  // The address keeps its own four failures, and waits again from the success's attempt.
+  EXPECT_EQ(service_->Login("operator", "guess", "10.0.0.7").seconds, 2);
+  now_ += std::chrono::seconds(2);
+  EXPECT_EQ(service_->Login("admin", "guess", "10.0.0.7").kind, Kind::kRefused);
 
   // Guessing many users from one address slows that address for everyone.
   for (const char* user : {"u1", "u2", "u3"}) service_->Login(user, "guess", "10.0.0.66");
   EXPECT_EQ(service_->Login("operator", kOperatorPassword, "10.0.0.66").kind, Kind::kThrottled);
   LogIn("operator", kOperatorPassword, "10.0.0.67");
+}
+
+TEST_F(ServiceTest, GuessesSentAtOnceAreCheckedNoMoreThanOneByOne) {
+  std::vector<std::thread> guessers;
+  std::atomic<int> refused{0}, throttled{0};
+  for (int i = 0; i < 40; ++i) {
+    guessers.emplace_back([&] {
+      const Kind kind = service_->Login("admin", "guess", "10.0.0.7").kind;
+      (kind == Kind::kRefused ? refused : throttled) +=
+          kind == Kind::kRefused || kind == Kind::kThrottled;
+    });
+  }
+  for (std::thread& t : guessers) t.join();
+  EXPECT_EQ(refused, 3);
+  EXPECT_EQ(throttled, 37);
+  log_.reset();
+  const std::string log = folder_.Read("kxserverd.log");
+  EXPECT_EQ(CountOf(log, " login-refused "), 3);
 }
 
 TEST_F(ServiceTest, CallsWithoutAValidSessionAreRefusedAndChangeNothing) {
