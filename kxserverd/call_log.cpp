@@ -1,9 +1,13 @@
 #include "kxserverd/call_log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <ctime>
 
 #include "data/utf8.h"
+#include "kxserverd/private_files.h"
 
 namespace kx::serverd {
 
@@ -11,7 +15,16 @@ CallLog::CallLog(const std::string& path) {
   if (path.empty()) {
     out_ = stderr;
   } else {
-    out_ = std::fopen(path.c_str(), "a");
+    // The log names every user and call: the owner writes it, its group (the operators) may
+    // read it, others may not, whatever it was made with before.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
+    if (fd < 0) return;
+    if (!RestrictFile(fd, path, 0640).empty()) {
+      ::close(fd);
+      return;
+    }
+    out_ = ::fdopen(fd, "a");
+    if (!out_) ::close(fd);
     owned_ = true;
   }
 }

@@ -16,6 +16,7 @@
 #include "data/command_line.h"
 #include "kxserverd/http_face.h"
 #include "kxserverd/passwords.h"
+#include "kxserverd/private_files.h"
 #include "kxserverd/server_pool.h"
 #include "kxserverd/service.h"
 #include "kxserverd/settings.h"
@@ -49,7 +50,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kxserverd: cannot open the log %s\n", settings.log.c_str());
     return 1;
   }
-  if (!read.warning.empty()) log.Write("warning", {{"text", read.warning}});
+  if (!read.warning.empty()) {
+    log.Write("warning", {{"text", read.warning}});
+    // Whoever starts the daemon sees it at once, not only who reads the log later.
+    if (!settings.log.empty()) std::fprintf(stderr, "kxserverd: %s\n", read.warning.c_str());
+  }
 
   // SIGINT and SIGTERM are taken by one thread, so every other thread (the network's and the
   // database's) runs undisturbed and the daemon stops through HttpFace::Stop.
@@ -63,6 +68,12 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   std::string error;
+  if (NamesSqliteFile(settings.database)) error = MakeDatabasePrivate(settings.database);
+  if (!error.empty()) {
+    log.Write("stopped", {{"error", error}});
+    std::fprintf(stderr, "kxserverd: %s\n", error.c_str());
+    return 1;
+  }
   std::unique_ptr<ServerPool> pool =
       ServerPool::Open(settings.database, ServerOptions(settings), settings.pool, error);
   std::unique_ptr<kx::server::Db> users =

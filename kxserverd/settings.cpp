@@ -1,5 +1,9 @@
 #include "kxserverd/settings.h"
 
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <charconv>
@@ -55,8 +59,7 @@ std::string Apply(DaemonSettings& s, const std::string& key, const std::string& 
   }
   if (key == "database") {
     // A PostgreSQL connection string stays as written; a SQLite file is found like the others.
-    const bool postgres = value.rfind("postgres", 0) == 0 || value.find('=') != std::string::npos;
-    s.database = postgres ? value : Resolve(folder, value);
+    s.database = NamesSqliteFile(value) ? Resolve(folder, value) : value;
   } else if (key == "database_schema") {
     s.database_schema = value;
   } else if (key == "address") {
@@ -88,8 +91,39 @@ std::string Apply(DaemonSettings& s, const std::string& key, const std::string& 
 
 }  // namespace
 
+bool NamesSqliteFile(const std::string& database) {
+  return !(database.rfind("postgres", 0) == 0 || database.find('=') != std::string::npos ||
+           database == ":memory:");
+}
+
 bool IsLoopbackAddress(const std::string& address) {
-  return address == "localhost" || address == "::1" || address.rfind("127.", 0) == 0;
+  // The name is resolved as the daemon binds it: a name such as 127.example.org may lead
+  // anywhere, and a name that resolves to nothing is no loopback address either.
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE;
+  addrinfo* found = nullptr;
+  if (address.empty() || ::getaddrinfo(address.c_str(), nullptr, &hints, &found) != 0) {
+    return false;
+  }
+  bool all = found != nullptr;
+  for (const addrinfo* a = found; a; a = a->ai_next) all = all && IsLoopback(a->ai_addr);
+  ::freeaddrinfo(found);
+  return all;
+}
+
+bool IsLoopback(const sockaddr* address) {
+  if (address->sa_family == AF_INET) {
+    const auto* v4 = reinterpret_cast<const sockaddr_in*>(address);
+    return (ntohl(v4->sin_addr.s_addr) >> 24) == 127;
+  }
+  if (address->sa_family == AF_INET6) {
+    const in6_addr& v6 = reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr;
+    if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
+    return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
+  }
+  return false;
 }
 
 SettingsResult ParseSettings(const std::string& text, const std::string& folder) {

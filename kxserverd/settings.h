@@ -4,7 +4,8 @@
 //
 //   database = postgresql://kx:secret@db/kx    (or a SQLite file)
 //   address = 0.0.0.0          port = 8443       (0: any free port, told in the log)
-//   tls = on                   (off is accepted only for a loopback address)
+//   tls = on                   (off is accepted only for an address that resolves to loopback
+//                               only)
 //   certificate = kxserverd.crt                private_key = kxserverd.key
 //   pool = 8                   database sessions; calls of different sessions run in parallel
 //   threads = 64               network connections served at once
@@ -13,6 +14,8 @@
 //   demo_data = full           what a new database is filled with: none, reference, full
 //   database_schema =          PostgreSQL only: work inside this schema (tests)
 #pragma once
+
+#include <sys/socket.h>
 
 #include <string>
 
@@ -50,7 +53,12 @@ SettingsResult ParseSettings(const std::string& text, const std::string& folder)
 // same filling of a new database, whichever of them opens it first.
 kx::server::OpenOptions ServerOptions(const DaemonSettings& settings);
 
-// 127.0.0.0/8, ::1 and localhost.
+// Whether every address the name or number resolves to is loopback (127.0.0.0/8, ::1);
+// false when it resolves to nothing.
 bool IsLoopbackAddress(const std::string& address);
+bool IsLoopback(const sockaddr* address);
+
+// Whether the database setting names a SQLite file (not PostgreSQL, not ":memory:").
+bool NamesSqliteFile(const std::string& database);
 
 }  // namespace kx::serverd

@@ -43,12 +43,17 @@ TEST(SettingsTest, RefusesWhatWouldBeUnsafeOrUnclear) {
       {"not a number", "pool = 8x\n", "第 1 行：pool 须为 1 到 256 的整数"},
       {"no equals sign", "database\n", "第 1 行：缺少『=』"},
       {"tls neither on nor off", "tls = yes\n", "第 1 行：tls 须为 on 或 off"},
+      {"a name that only starts like loopback",
+       "database = a\naddress = 127.attacker.example\ntls = off\n",
+       "tls = off 只允许用于本机地址（127.0.0.1、::1），127.attacker.example 须使用 TLS"},
+      {"every address", "database = a\naddress = ::\ntls = off\n",
+       "tls = off 只允许用于本机地址（127.0.0.1、::1），:: 须使用 TLS"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ParseSettings(c.text, "/srv").error, c.error);
   }
-  for (const char* loopback : {"127.0.0.1", "::1", "localhost"}) {
+  for (const char* loopback : {"127.0.0.1", "127.0.0.2", "::1", "::ffff:127.0.0.1", "localhost"}) {
     EXPECT_EQ(
         ParseSettings(std::string("database = a\ntls = off\naddress = ") + loopback, "/").error,
         "");
