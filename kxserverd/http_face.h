@@ -7,14 +7,13 @@
 #include <memory>
 #include <string>
 
+#include "kxserverd/http_request.h"
 #include "kxserverd/service.h"
 #include "kxserverd/settings.h"
 
-namespace httplib {
-class Server;
-}
-
 namespace kx::serverd {
+
+class HttpServer;
 
 class HttpFace {
  public:
@@ -32,12 +31,15 @@ class HttpFace {
   bool Run();
   void Stop();
 
+  // The answer to one request that has fully arrived from `address`: the routes of
+  // protocol.h over the service.
+  static HttpResponse Answer(Service& service, const HttpRequest& request,
+                             const std::string& address);
+
  private:
   Service& service_;
   DaemonSettings settings_;
-  std::unique_ptr<httplib::Server> http_;
-  struct Certificates;
-  std::unique_ptr<Certificates> certificates_;
+  std::unique_ptr<HttpServer> http_;
 };
 
 }  // namespace kx::serverd

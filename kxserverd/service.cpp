@@ -44,11 +44,9 @@ LoginResult Service::Login(const std::string& user, std::string password,
   const Clock::time_point now = clock_();
 
   LoginResult out;
-  // Counted before the password is checked, so guesses sent at once wait like guesses sent
+  // Taken before the password is checked, so guesses sent at once are held like guesses sent
   // one after another.
-  const LoginThrottle::Attempt attempt = throttle_.Begin(user, address, now);
-  if (attempt.wait > 0) {
-    const long long wait = attempt.wait;
+  if (const long long wait = throttle_.Begin(user, address, now); wait > 0) {
     log_.Write("login-throttled",
                {{"user", user}, {"address", address}, {"wait", std::to_string(wait)}});
     out.kind = LoginResult::Kind::kThrottled;
@@ -56,6 +54,16 @@ LoginResult Service::Login(const std::string& user, std::string password,
     out.error = "登录失败次数过多，请 " + std::to_string(wait) + " 秒后再试";
     return out;
   }
+  // Ends the attempt however the check ends, or attempts after it would wait for it for good.
+  struct Attempt {
+    LoginThrottle& throttle;
+    const std::string& user;
+    const std::string& address;
+    bool ended = false;
+    ~Attempt() {
+      if (!ended) throttle.Unchecked(user, address);
+    }
+  } attempt{throttle_, user, address};
 
   std::optional<UserRecord> record;
   if (IsValidUserName(user) && password.size() <= 1024) {
@@ -64,7 +72,6 @@ LoginResult Service::Login(const std::string& user, std::string password,
       users_->EnsureConnected();
       record = FindUser(*users_, user);
     } catch (const std::exception& e) {
-      throttle_.Unchecked(user, address);
       log_.Write("login-failed", {{"user", user}, {"address", address}, {"error", e.what()}});
       out.error = "服务器暂时无法验证登录，请稍后再试";
       return out;
@@ -85,10 +92,12 @@ LoginResult Service::Login(const std::string& user, std::string password,
     }
   }
   if (!ok) {
+    const LoginThrottle::Failures failures = throttle_.Fail(user, address, now);
+    attempt.ended = true;
     log_.Write("login-refused", {{"user", user},
                                  {"address", address},
-                                 {"failures_user", std::to_string(attempt.failures_user)},
-                                 {"failures_address", std::to_string(attempt.failures_address)}});
+                                 {"failures_user", std::to_string(failures.user)},
+                                 {"failures_address", std::to_string(failures.address)}});
     out.kind = LoginResult::Kind::kRefused;
     out.error = kWrongPassword;
     return out;
@@ -100,6 +109,7 @@ LoginResult Service::Login(const std::string& user, std::string password,
     return out;
   }
   throttle_.Succeed(user, address);
+  attempt.ended = true;
 
   auto session = std::make_shared<Session>();
   session->user = record->user;

@@ -48,6 +48,8 @@ std::string Apply(DaemonSettings& s, const std::string& key, const std::string& 
       {"port", &DaemonSettings::port, 0, 65535},
       {"pool", &DaemonSettings::pool, 1, 256},
       {"threads", &DaemonSettings::threads, 2, 1024},
+      {"connections_per_address", &DaemonSettings::connections_per_address, 1, 65535},
+      {"request_seconds", &DaemonSettings::request_seconds, 1, 3600},
       {"session_minutes", &DaemonSettings::session_minutes, 1, 7 * 24 * 60},
   };
   for (const IntSetting& i : ints) {

@@ -8,7 +8,9 @@
 //                               only)
 //   certificate = kxserverd.crt                private_key = kxserverd.key
 //   pool = 8                   database sessions; calls of different sessions run in parallel
-//   threads = 64               network connections served at once
+//   threads = 64               requests answered at once (an idle connection takes none)
+//   connections_per_address = 32   connections one address may hold open
+//   request_seconds = 60       a request's headers and body must arrive within this
 //   session_minutes = 480      a login's lifetime
 //   log = kxserverd.log        (empty: standard error)
 //   demo_data = full           what a new database is filled with: none, reference, full
@@ -33,6 +35,8 @@ struct DaemonSettings {
   std::string private_key;
   int pool = 8;
   int threads = 64;
+  int connections_per_address = 32;
+  int request_seconds = 60;
   int session_minutes = 480;
   std::string log;
   kx::server::DemoData demo_data = kx::server::DemoData::kFull;

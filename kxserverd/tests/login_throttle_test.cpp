@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 namespace kx::serverd {
 namespace {
 
@@ -11,54 +13,56 @@ TEST(LoginThrottleTest, WaitsDoubleAfterThreeFailuresUpToFiveMinutesAndAreForgot
   LoginThrottle throttle;
   auto now = LoginThrottle::Clock::now();
   std::string waits;
-  LoginThrottle::Clock::time_point last;
-  // Each attempt comes as soon as the wait before it allows.
   for (int i = 0; i < 14; ++i) {
-    ASSERT_EQ(throttle.Begin("a", "10.0.0.1", now).wait, 0) << i;
-    const long long wait = throttle.WaitSeconds("a", "10.0.0.1", now);
-    last = now;
-    waits += std::to_string(wait) + " ";
-    now += seconds(wait);
+    throttle.Fail("a", "10.0.0.1", now);
+    waits += std::to_string(throttle.WaitSeconds("a", "10.0.0.1", now)) + " ";
   }
   EXPECT_EQ(waits, "0 0 1 2 4 8 16 32 64 128 256 300 300 300 ");
-  EXPECT_EQ(throttle.Begin("b", "10.0.0.2", now).wait, 0);
-  EXPECT_EQ(throttle.Begin("a", "10.0.0.1", last + seconds(299)).wait, 1);
+  EXPECT_EQ(throttle.Begin("b", "10.0.0.2", now), 0);
+  throttle.Unchecked("b", "10.0.0.2");
+  EXPECT_EQ(throttle.Begin("a", "10.0.0.1", now + seconds(299)), 1);
+  EXPECT_EQ(throttle.WaitSeconds("a", "10.0.0.1", now + seconds(300)), 0);
   // After a quiet quarter of an hour the count starts again.
-  now = last + std::chrono::minutes(16);
-  EXPECT_EQ(throttle.Begin("a", "10.0.0.1", now).failures_address, 1);
-  throttle.Begin("a", "10.0.0.1", now);
-  throttle.Begin("a", "10.0.0.1", now);
-  EXPECT_EQ(throttle.Begin("a", "10.0.0.1", now).wait, 1);
+  now += std::chrono::minutes(16);
+  EXPECT_EQ(throttle.Fail("a", "10.0.0.1", now).address, 1);
+  throttle.Fail("a", "10.0.0.1", now);
+  throttle.Fail("a", "10.0.0.1", now);
+  EXPECT_EQ(throttle.WaitSeconds("a", "10.0.0.1", now), 1);
   throttle.Succeed("a", "10.0.0.1");
-  EXPECT_EQ(throttle.Begin("a", "10.0.0.1", now).wait, 0);
+  EXPECT_EQ(throttle.WaitSeconds("a", "10.0.0.1", now), 1);  // the address's own failures stay
+  EXPECT_EQ(throttle.WaitSeconds("a", "10.0.0.9", now), 0);
 }
 
-TEST(LoginThrottleTest, AnAttemptCountsBeforeItsPasswordIsChecked) {
+TEST(LoginThrottleTest, AnAttemptBeyondTheFreeOnesWaitsForTheChecksInProgress) {
   LoginThrottle throttle;
   const auto now = LoginThrottle::Clock::now();
-  // Three attempts in flight at once: the fourth waits although none has been answered.
-  for (int i = 1; i <= 3; ++i) EXPECT_EQ(throttle.Begin("a", "10.0.0.1", now).failures_user, i);
-  EXPECT_EQ(throttle.Begin("a", "10.0.0.1", now).wait, 1);
-  // An attempt whose password could not be checked is taken back.
-  throttle.Unchecked("a", "10.0.0.1");
-  EXPECT_EQ(throttle.Begin("a", "10.0.0.1", now).failures_user, 3);
+  // Three checks in progress at once, none answered yet.
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(throttle.Begin("a", "10.0.0.1", now), 0);
+  auto fourth =
+      std::async(std::launch::async, [&] { return throttle.Begin("a", "10.0.0.1", now); });
+  for (int i = 0; i < 3; ++i) throttle.Fail("a", "10.0.0.1", now);
+  // Had it gone ahead, a fourth password would have been checked.
+  EXPECT_EQ(fourth.get(), 1);
+
+  // Right passwords that wait behind each other all go ahead in the end.
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(throttle.Begin("b", "10.0.0.2", now), 0);
+  auto next = std::async(std::launch::async, [&] { return throttle.Begin("b", "10.0.0.2", now); });
+  for (int i = 0; i < 3; ++i) throttle.Succeed("b", "10.0.0.2");
+  EXPECT_EQ(next.get(), 0);
 }
 
 TEST(LoginThrottleTest, AUsersWaitHoldsOnlyWhereItFailedUntilMuchFailedEverywhere) {
   LoginThrottle throttle;
-  auto now = LoginThrottle::Clock::now();
-  for (int i = 0; i < 3; ++i) throttle.Begin("admin", "10.0.0.1", now);
-  EXPECT_EQ(throttle.Begin("admin", "10.0.0.1", now).wait, 1);
-  EXPECT_EQ(throttle.Begin("admin", "10.0.0.2", now).wait, 0);  // another desktop
-  throttle.Succeed("admin", "10.0.0.2");
-  // A success from one address leaves the failing address waiting.
-  EXPECT_EQ(throttle.Begin("admin", "10.0.0.1", now).wait, 1);
+  const auto now = LoginThrottle::Clock::now();
+  for (int i = 0; i < 3; ++i) throttle.Fail("admin", "10.0.0.1", now);
+  EXPECT_EQ(throttle.WaitSeconds("admin", "10.0.0.1", now), 1);
+  EXPECT_EQ(throttle.WaitSeconds("admin", "10.0.0.2", now), 0);  // another desktop
   // One guess from each of many addresses: after fifty the user waits everywhere.
-  for (int i = 0; i < 47; ++i) {
-    EXPECT_EQ(throttle.Begin("admin", "10.1.0." + std::to_string(i), now).wait, 0) << i;
-  }
-  EXPECT_EQ(throttle.Begin("admin", "10.2.0.1", now).wait, 1);
-  EXPECT_EQ(throttle.Begin("operator", "10.2.0.1", now).wait, 0);
+  for (int i = 0; i < 46; ++i) throttle.Fail("admin", "10.1.0." + std::to_string(i), now);
+  EXPECT_EQ(throttle.WaitSeconds("admin", "10.2.0.1", now), 0);
+  throttle.Fail("admin", "10.1.1.1", now);
+  EXPECT_EQ(throttle.WaitSeconds("admin", "10.2.0.1", now), 1);
+  EXPECT_EQ(throttle.WaitSeconds("operator", "10.2.0.1", now), 0);
 }
 
 }  // namespace

@@ -120,9 +120,6 @@ TEST_F(ServiceTest, FailedLoginsAreSlowedPerUserAndPerAddress) {
   EXPECT_EQ(service_->Login("admin", kAdminPassword, "10.0.0.7").seconds, 2);  // doubles
   now_ += std::chrono::seconds(2);
   LogIn("admin", kAdminPassword, "10.0.0.7");  // a success clears the user's count there
-  // The address keeps its own four failures, and waits again from the success's attempt.
-  EXPECT_EQ(service_->Login("operator", "guess", "10.0.0.7").seconds, 2);
-  now_ += std::chrono::seconds(2);
   EXPECT_EQ(service_->Login("admin", "guess", "10.0.0.7").kind, Kind::kRefused);
 
   // Guessing many users from one address slows that address for everyone.
@@ -147,6 +144,17 @@ TEST_F(ServiceTest, GuessesSentAtOnceAreCheckedNoMoreThanOneByOne) {
   log_.reset();
   const std::string log = folder_.Read("kxserverd.log");
   EXPECT_EQ(CountOf(log, " login-refused "), 3);
+
+  // Right passwords sent at once from one desktop wait for each other's checks, and all log in.
+  std::vector<std::thread> users;
+  std::atomic<int> in{0};
+  for (int i = 0; i < 12; ++i) {
+    users.emplace_back([&] {
+      in += service_->Login("operator", kOperatorPassword, "10.0.0.8").kind == Kind::kOk;
+    });
+  }
+  for (std::thread& t : users) t.join();
+  EXPECT_EQ(in, 12);
 }
 
 TEST_F(ServiceTest, CallsWithoutAValidSessionAreRefusedAndChangeNothing) {
