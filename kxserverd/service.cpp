@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/paramdoc.h"
 #include "kxserverd/passwords.h"
 #include "kxserverd/users.h"
 #include "server/db.h"
@@ -16,6 +17,42 @@ bool LooksLikeToken(const std::string& token) {
   return token.size() == 64 && std::all_of(token.begin(), token.end(), [](char c) {
            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
          });
+}
+
+struct DocumentBounds {
+  std::size_t bytes;
+  std::size_t attributes;
+};
+
+// What a method's parameter document may hold. The largest saves (a contract, a flow) carry
+// about twenty parameters and a few kilobytes; only the pledged-bond save sends a whole
+// rowset, with its key on the root.
+DocumentBounds BoundsFor(const std::string& method) {
+  constexpr std::size_t kAttributes = 64;
+  if (method == "Update_Zyq_Vivivod") return {64u << 20, kAttributes};
+  return {64 * 1024, kAttributes};
+}
+
+bool IsBlankText(const std::string& text) {
+  return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+// Why the document cannot be the method's, or empty. Read here, before the call waits for a
+// write turn or a database session, so an oversized or malformed document holds up no one.
+std::string CheckDocument(const std::string& method, const std::string& params) {
+  if (IsBlankText(params)) return {};
+  const DocumentBounds bounds = BoundsFor(method);
+  if (params.size() > bounds.bytes) {
+    return "参数文档过大：最多 " + std::to_string(bounds.bytes) + " 字节，收到 " +
+           std::to_string(params.size()) + " 字节";
+  }
+  const kx::data::ParamDocResult parsed = kx::data::ParseParamDoc(params);
+  if (!parsed.ok) return "参数文档格式不正确：" + parsed.error;
+  if (parsed.doc.Attributes().size() > bounds.attributes) {
+    return "参数文档的参数过多：最多 " + std::to_string(bounds.attributes) + " 个，收到 " +
+           std::to_string(parsed.doc.Attributes().size()) + " 个";
+  }
+  return {};
 }
 
 std::string NoSessionText(const std::string& reason) {
@@ -161,6 +198,15 @@ CallResult Service::Call(const std::string& token, const std::string& method,
     log_.Write("call-refused", {{"address", address}, {"method", method}, {"reason", reason}});
     out.reason = reason == "none" ? "unknown" : reason;
     out.error = NoSessionText(reason);
+    return out;
+  }
+  if (std::string refusal = CheckDocument(method, params); !refusal.empty()) {
+    log_.Write("call-refused", {{"user", session->user},
+                                {"address", address},
+                                {"method", method},
+                                {"reason", "document"}});
+    out.kind = CallResult::Kind::kAnswered;
+    out.answer = kx::server::Answer{-1, {}, std::move(refusal)};
     return out;
   }
   std::lock_guard<std::mutex> turn(session->turn);

@@ -128,6 +128,12 @@ Answer Fail(std::string text) {
   return Answer{-1, {}, std::move(text)};
 }
 
+std::string Echo(std::string_view value) {
+  constexpr std::size_t kShown = 64;
+  if (value.size() <= kShown) return std::string(value);
+  return std::string(kx::data::Utf8Prefix(value, kShown)) + "…";
+}
+
 Answer Ok(std::string rowset, int status) {
   return Answer{status, std::move(rowset), {}};
 }
@@ -171,7 +177,7 @@ std::optional<long long> Params::OptionalInt(const char* name, const char* label
   if (IsBlank(text)) return std::nullopt;
   long long value = 0;
   if (!ParseInt(text, value)) {
-    Refuse(std::string("『") + label + "』不是有效的整数：" + text);
+    Refuse(std::string("『") + label + "』不是有效的整数：" + Echo(text));
     return std::nullopt;
   }
   return value;
@@ -187,7 +193,7 @@ std::optional<std::string> Params::OptionalDate(const char* name, const char* la
   const std::string text = doc_.Get(name);
   if (IsBlank(text)) return std::nullopt;
   auto value = ParseDate(text);
-  if (!value) Refuse(std::string("『") + label + "』不是有效的日期：" + text);
+  if (!value) Refuse(std::string("『") + label + "』不是有效的日期：" + Echo(text));
   return value;
 }
 
@@ -196,7 +202,7 @@ long long Params::Amount(const char* name, const char* label, int scale, bool al
   if (IsBlank(text)) return 0;
   long long value = 0;
   if (!ParseScaled(text, scale, value)) {
-    Refuse(std::string("『") + label + "』不是有效的金额：" + text);
+    Refuse(std::string("『") + label + "』不是有效的金额：" + Echo(text));
     return 0;
   }
   if (value < 0 && !allow_negative) {

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "server/db.h"
@@ -16,6 +17,9 @@ namespace kx::server {
 Answer Fail(std::string text);
 // Success with an optional rowset and status.
 Answer Ok(std::string rowset = {}, int status = 0);
+// A value the caller sent, as a refusal quotes it: at most 64 bytes, cut before a character,
+// then "…", so a huge value does not come back as a huge error text.
+std::string Echo(std::string_view value);
 
 // Reads the parameter document's attributes (names are exact, letter case included). Every
 // reader records the first problem it meets, naming the field by `label`; check ok() once after

@@ -44,15 +44,15 @@ ContractInput ReadInput(Params& p) {
   in.jxff = p.OptionalInt("L_JXFF", "总利息摊销方式");
   in.sfjrjg = p.OptionalInt("l_sfjrjg", "是否为金融机构");
   if (!p.ok()) return in;
-  if (in.l_bh <= 0) p.Refuse("合同序号无效：" + p.Text("ItemID"));
-  if (in.sclb != 1 && in.sclb != 2) p.Refuse("交易市场不正确：" + p.Text("sclb"));
-  if (in.ywlb != 1351 && in.ywlb != 1353) p.Refuse("回购方向不正确：" + p.Text("ywlb"));
+  if (in.l_bh <= 0) p.Refuse("合同序号无效：" + Echo(p.Text("ItemID")));
+  if (in.sclb != 1 && in.sclb != 2) p.Refuse("交易市场不正确：" + Echo(p.Text("sclb")));
+  if (in.ywlb != 1351 && in.ywlb != 1353) p.Refuse("回购方向不正确：" + Echo(p.Text("ywlb")));
   if (in.csje == 0) p.Refuse("请输入『初始交易金额』");
   for (long long amount : {in.csje, in.fy, in.yj, in.zlx}) {
     if (amount > kMaxAmount) p.Refuse("金额不能超过999999999999.99");
   }
   if (in.sfjrjg && *in.sfjrjg != 0 && *in.sfjrjg != 1) {
-    p.Refuse("『是否为金融机构』不正确：" + p.Text("l_sfjrjg"));
+    p.Refuse("『是否为金融机构』不正确：" + Echo(p.Text("l_sfjrjg")));
   }
   return in;
 }
@@ -120,25 +120,25 @@ std::string CheckTerms(Db& db, ContractInput& in, bool locked) {
       db.QueryInt("SELECT COUNT(*) FROM fund_accounts WHERE l_ztbh = ? AND vc_zh = ?",
                   {in.ztbh, in.bfzh})
               .value_or(0) == 0) {
-    return "资金账户不存在：" + in.bfzh;
+    return "资金账户不存在：" + Echo(in.bfzh);
   }
   const char* code_sql =
       "SELECT COUNT(*) FROM trading_codes WHERE l_ztbh = ? AND l_sclb = ? AND l_flag = ? AND "
       "vc_code = ?";
   if (!in.xwdm.empty() &&
       db.QueryInt(code_sql, {in.ztbh, in.sclb, 1LL, in.xwdm}).value_or(0) == 0) {
-    return "席位代码不存在：" + in.xwdm;
+    return "席位代码不存在：" + Echo(in.xwdm);
   }
   if (!in.gddm.empty() &&
       db.QueryInt(code_sql, {in.ztbh, in.sclb, 0LL, in.gddm}).value_or(0) == 0) {
-    return "股东代码不存在：" + in.gddm;
+    return "股东代码不存在：" + Echo(in.gddm);
   }
   if (!in.qsbh.empty() &&
       db.QueryInt("SELECT COUNT(*) FROM broker_seats WHERE l_ztbh = ? AND l_sclb = ? AND "
                   "vc_qsbh = ? AND (? = '' OR vc_xwdm = ?)",
                   {in.ztbh, in.sclb, in.qsbh, in.xwdm, in.xwdm})
               .value_or(0) == 0) {
-    return "执行券商不存在或未绑定该席位：" + in.qsbh;
+    return "执行券商不存在或未绑定该席位：" + Echo(in.qsbh);
   }
   if (db.QueryInt("SELECT COUNT(*) FROM repo_contracts WHERE l_ztbh = ? AND l_sclb = ? AND "
                   "l_ywlb = ? AND vc_xmbh = ? AND d_sdate = ? AND l_bh <> ?",

@@ -40,7 +40,7 @@ bool AddListFilters(Context& ctx, Params& p, std::string& where, SqlParams& para
   nothing_chosen = fund.find_first_not_of(" ,") == std::string::npos;
   if (nothing_chosen) return true;
   if (!ParseAccountSets(fund, sets)) {
-    p.Refuse("账套编号不正确：" + fund);
+    p.Refuse("账套编号不正确：" + Echo(fund));
     return false;
   }
   AppendVisibleAccountSets(ctx, sets, where, params);
@@ -70,7 +70,7 @@ Answer ListContracts(Context& ctx, bool advanced) {
     const std::string from = p.Date("sdate", "开始日期");
     const std::string to = p.Date("edate", "结束日期");
     day = p.OptionalDate("d_date", "业务日期").value_or(to);
-    if (p.ok() && kind != 0 && kind != 1) p.Refuse("日期类型不正确：" + p.Text("rqflag"));
+    if (p.ok() && kind != 0 && kind != 1) p.Refuse("日期类型不正确：" + Echo(p.Text("rqflag")));
     if (p.ok() && from > to) p.Refuse("开始日期不能大于结束日期");
     if (!p.ok()) return Fail(p.error());
     where += kind == 0 ? " AND c.d_sdate >= ? AND c.d_sdate <= ?"

@@ -58,7 +58,7 @@ std::string AppendListFilter(Context& ctx, Params& p, std::string& where, SqlPar
     where += " AND 1 = 0";
     return {};
   }
-  if (!ParseAccountSets(fund_text, sets)) return "账套编号不正确：" + fund_text;
+  if (!ParseAccountSets(fund_text, sets)) return "账套编号不正确：" + Echo(fund_text);
   AppendVisibleAccountSets(ctx, sets, where, params);
 
   std::optional<long long> sclb, hgfx;
@@ -94,7 +94,7 @@ std::string AppendContractDateRange(Params& p, std::string& where, SqlParams& pa
 
 std::string NormaliseFlow(Context& ctx, const RepoContract& contract, FlowValues& flow) {
   const std::string& t = flow.vc_type;
-  if (t != "MR" && t != "ZJ" && t != "JX" && t != "HK") return "业务类别不正确：" + t;
+  if (t != "MR" && t != "ZJ" && t != "JX" && t != "HK") return "业务类别不正确：" + Echo(t);
   // Both lookups go to the database together: one round trip on PostgreSQL. What waits ahead
   // of them (a caller's own lookup) goes too.
   bool known_account = true;

@@ -42,7 +42,7 @@ Answer Dictionary(Context& ctx) {
     return Ok(
         QueryRowset(ctx.db, "SELECT vc_user, vc_name FROM users ORDER BY vc_user", {}, columns));
   }
-  return Fail("未知的字典：" + name);
+  return Fail("未知的字典：" + Echo(name));
 }
 
 // The database's clock, so that every workstation dates its records alike.
@@ -88,7 +88,7 @@ Answer AccountSetNames(Context& ctx) {
   std::vector<long long> sets;
   const std::string chosen = p.Text("ZTBH");
   const bool none = chosen.find_first_not_of(" ,") == std::string::npos;
-  if (!none && !ParseAccountSets(chosen, sets)) return Fail("账套编号不正确：" + chosen);
+  if (!none && !ParseAccountSets(chosen, sets)) return Fail("账套编号不正确：" + Echo(chosen));
   std::string names;
   for (long long ztbh : sets) {
     if (ctx.Rights().Grant(ztbh) < 0) continue;

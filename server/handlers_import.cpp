@@ -79,7 +79,7 @@ Answer FundAccounts(Context& ctx) {
   const std::string text = p.Required("ztbh", "账套编号", kCodeWidth);
   if (!p.ok()) return Fail(p.error());
   std::vector<long long> sets;
-  if (!ParseAccountSets(text, sets)) return Fail("账套编号不正确：" + text);
+  if (!ParseAccountSets(text, sets)) return Fail("账套编号不正确：" + Echo(text));
   std::string marks;
   SqlParams params;
   for (long long ztbh : sets) {

@@ -12,7 +12,7 @@ namespace {
 bool ReadMarketAndAccountSet(Params& p, Context& ctx, long long& sclb, long long& ztbh) {
   sclb = p.Int("sclb", "交易市场");
   ztbh = p.Int("ztbh", "账套");
-  if (p.ok() && sclb != 1 && sclb != 2) p.Refuse("交易市场不正确：" + p.Text("sclb"));
+  if (p.ok() && sclb != 1 && sclb != 2) p.Refuse("交易市场不正确：" + Echo(p.Text("sclb")));
   if (p.ok()) p.Refuse(CheckCanSee(ctx, ztbh));
   return p.ok();
 }
@@ -106,7 +106,7 @@ Answer SeatsOrHolders(Context& ctx) {
   long long sclb = 0, ztbh = 0;
   ReadMarketAndAccountSet(p, ctx, sclb, ztbh);
   const long long flag = p.Int("flag", "类别");
-  if (p.ok() && flag != 0 && flag != 1) p.Refuse("类别不正确：" + p.Text("flag"));
+  if (p.ok() && flag != 0 && flag != 1) p.Refuse("类别不正确：" + Echo(p.Text("flag")));
   if (!p.ok()) return Fail(p.error());
   return Ok(QueryRowset(ctx.db,
                         "SELECT vc_code FROM trading_codes WHERE l_ztbh = ? AND l_sclb = ? AND "
@@ -145,7 +145,7 @@ Answer Brokers(Context& ctx) {
 Answer PledgeableBonds(Context& ctx) {
   Params p(ctx.params);
   const long long sclb = p.Int("sc", "交易市场");
-  if (p.ok() && sclb != 1 && sclb != 2) p.Refuse("交易市场不正确：" + p.Text("sc"));
+  if (p.ok() && sclb != 1 && sclb != 2) p.Refuse("交易市场不正确：" + Echo(p.Text("sc")));
   if (!p.ok()) return Fail(p.error());
   return Ok(QueryRowset(ctx.db,
                         "SELECT l_zqnm, vc_isin, vc_zqdm, vc_zqmc, vc_scbm, l_sclb FROM securities "

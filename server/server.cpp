@@ -9,6 +9,7 @@
 #include "server/db.h"
 #include "server/demo_data.h"
 #include "server/handler.h"
+#include "server/handler_util.h"
 #include "server/schema.h"
 
 namespace kx::server {
@@ -53,7 +54,7 @@ Answer Attempt(Db& db, AccessCache& kept_access, const Registry::Entry& entry,
     if (session_epoch && (access.disabled || *session_epoch != access.session_epoch)) {
       throw Refused{Answer{kSessionEnded, {}, "会话已结束，请重新登录"}};
     }
-    if (access.disabled) throw Refused{Answer{-1, {}, "用户已停用，拒绝访问：" + user}};
+    if (access.disabled) throw Refused{Answer{-1, {}, "用户已停用，拒绝访问：" + Echo(user)}};
     rights = access.rights;
   };
   if (const UserAccess* kept = kept_access.Find(user)) {
@@ -66,7 +67,7 @@ Answer Attempt(Db& db, AccessCache& kept_access, const Registry::Entry& entry,
     db.QueryAhead(AccessCache::kReadUser, {user}, AccessCache::ReadUserKinds(),
                   [&](const std::vector<DbRow>& found) {
                     if (found.empty()) {
-                      throw Refused{Answer{-1, {}, "用户不存在，拒绝访问：" + user}};
+                      throw Refused{Answer{-1, {}, "用户不存在，拒绝访问：" + Echo(user)}};
                     }
                     admit(kept_access.Keep(user, found));
                   });
@@ -149,10 +150,10 @@ Answer Server::Dispatch(const std::string& user, const long long* session_epoch,
                         const std::string& method, const std::string& paramsXml) {
   std::lock_guard<std::mutex> lock(mutex_);
   const Registry::Entry* entry = registry_->Find(method);
-  if (!entry) return Answer{-1, {}, "未知的业务方法：" + method};
+  if (!entry) return Answer{-1, {}, "未知的业务方法：" + Echo(method)};
   // Checked on the whole text before anything reads it, so no value of any kind (a parameter,
   // a row of a rowset) reaches a handler or the database as bytes that are not text.
-  if (!kx::data::IsValidUtf8(user)) return Answer{-1, {}, "用户不存在，拒绝访问：" + user};
+  if (!kx::data::IsValidUtf8(user)) return Answer{-1, {}, "用户不存在，拒绝访问：" + Echo(user)};
   if (const std::size_t bad = kx::data::InvalidUtf8At(paramsXml); bad != std::string::npos) {
     return Answer{
         -1, {}, "参数文档含有无效的UTF-8字符（第" + std::to_string(bad + 1) + "个字节），已拒绝"};

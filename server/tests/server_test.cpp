@@ -171,6 +171,33 @@ TEST_P(DispatchTest, RefusesTextsThatAreNotWhatTheySayWithAReadableText) {
   EXPECT_EQ(Dump("SELECT COUNT(*) FROM repo_contracts", 1), "0;");
 }
 
+TEST_P(DispatchTest, RefusalsQuoteOnlyTheStartOfAHugeValue) {
+  std::string han;
+  for (int i = 0; i < 30; ++i) han += "合";
+  struct Case {
+    const char* name;
+    std::string method, xml, error;
+  } cases[] = {
+      {"a method name", std::string(100000, 'x'), "",
+       "未知的业务方法：" + std::string(64, 'x') + "…"},
+      {"a date", "TradeMngPlus_Check_JYR",
+       "<Param ywrq=\"2026-12-24 " + std::string(1 << 20, 'y') + "\"/>",
+       "『业务日期』不是有效的日期：2026-12-24 " + std::string(53, 'y') + "…"},
+      {"cut before a character", "TradeMngPlus_Check_JYR",
+       "<Param ywrq=\"2026-12-24X" + han + "\"/>",
+       "『业务日期』不是有效的日期：2026-12-24X" + han.substr(0, 17 * 3) + "…"},
+      {"exactly the limit", "TradeMngPlus_Check_JYR",
+       "<Param ywrq=\"" + std::string(64, 'z') + "\"/>",
+       "『业务日期』不是有效的日期：" + std::string(64, 'z')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Answer a = Call(c.method, c.xml);
+    EXPECT_LT(a.status, 0);
+    EXPECT_EQ(a.error, c.error);
+  }
+}
+
 TEST_P(DispatchTest, AFailingStatementRollsTheCallBack) {
   // A handler that books a row and then hits a constraint leaves nothing behind.
   db_->Exec(
