@@ -106,6 +106,11 @@ std::unique_ptr<DaemonProcess> DaemonProcess::Start(const DaemonOptions& options
              << "pool = " << options.pool << "\nthreads = " << options.threads << "\n"
              << "session_minutes = " << options.session_minutes << "\n"
              << "log = kxserverd.log\n";
+    if (options.connections_per_address > 0) {
+      settings << "connections_per_address = " << options.connections_per_address << "\n";
+    }
+    if (options.request_seconds > 0)
+      settings << "request_seconds = " << options.request_seconds << "\n";
   }
   std::filesystem::permissions(
       d->settings_file(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);

@@ -21,6 +21,10 @@ struct DaemonOptions {
   int pool = 4;
   int threads = 48;  // connections served at once (each keep-alive connection holds one)
   int session_minutes = 480;
+  int threads = 48;
+  // 0: the daemon's own defaults.
+  int connections_per_address = 0;
+  int request_seconds = 0;
   kx::server::DemoData demo = kx::server::DemoData::kFull;
 };
 
