@@ -98,12 +98,10 @@ LoadResult LoadXml(pugi::xml_document& doc, std::string_view xml) {
 }
 
 const char* DuplicateAttribute(const pugi::xml_node& element) {
-  // A handful of attributes is checked pairwise; many go through a set.
+  // A handful of attributes is checked pairwise; many go through a set sized for them all at
+  // once, so a huge element costs one pass and no rehashing.
   std::size_t count = 0;
-  for (pugi::xml_attribute a = element.first_attribute(); a && count <= 16;
-       a = a.next_attribute()) {
-    ++count;
-  }
+  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) ++count;
   if (count <= 16) {
     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
       for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute()) {
@@ -113,6 +111,7 @@ const char* DuplicateAttribute(const pugi::xml_node& element) {
     return nullptr;
   }
   std::unordered_set<std::string_view> seen;
+  seen.reserve(count);
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
     if (!seen.insert(a.name()).second) return a.name();
   }

@@ -1,6 +1,7 @@
 // libFuzzer entry for parameter documents and the root-attribute helper. A finding is a crash,
-// or a value that does not come back byte for byte from the writer through the reader: either
-// way round, a document read and written again, and the input's bytes written as a value.
+// a name or value read that is not UTF-8, or a value that does not come back byte for byte
+// from the writer through the reader: either way round, a document read and written again,
+// and the input's bytes written as a value (refused on reading when they are not UTF-8).
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "data/paramdoc.h"
+#include "data/utf8.h"
 #include "data/xmlescape.h"
 
 namespace {
@@ -25,9 +27,12 @@ void CheckValueRoundTrip(std::string_view value) {
     return;
   }
   if (!written.ok || !keyed.ok) __builtin_trap();
+  const bool text = kx::data::IsValidUtf8(value);
   for (const std::string* xml : {&written.xml, &keyed.xml}) {
     const kx::data::ParamDocResult back = kx::data::ParseParamDoc(*xml);
-    if (!back.ok || back.doc.Find("v") != std::optional<std::string>(value)) __builtin_trap();
+    // Bytes that are not UTF-8 are refused by the reader; anything else reads back exactly.
+    if (back.ok != text) __builtin_trap();
+    if (text && back.doc.Find("v") != std::optional<std::string>(value)) __builtin_trap();
     if (kx::data::GetRootAttribute(*xml, "v") != std::optional<std::string>(value)) {
       __builtin_trap();
     }
@@ -42,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (result.ok) {
     for (const auto& [name, value] : result.doc.Attributes()) {
       if (kx::data::HoldsNul(value)) __builtin_trap();  // the reader let a NUL through
+      if (!kx::data::IsValidUtf8(name) || !kx::data::IsValidUtf8(value)) __builtin_trap();
     }
     const kx::data::XmlTextResult written = result.doc.ToXml();
     if (!written.ok) __builtin_trap();

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "data/rowset.h"
+#include "data/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -13,6 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string again = kx::data::WriteRowset(result.rs);
     kx::data::RowsetResult second = kx::data::ParseRowset(again);
     if (!second.ok) __builtin_trap();
+  } else if (!kx::data::IsValidUtf8(result.error)) {
+    __builtin_trap();  // a screen shows the text: it must not carry the input's bad bytes
   }
   return 0;
 }
