@@ -140,8 +140,9 @@ struct HttpServer::Impl {
       Job job;
       {
         std::unique_lock<std::mutex> lock(jobs_mutex);
+        // Requests that have arrived are still answered when stopping.
         jobs_ready.wait(lock, [&] { return stopping || !jobs.empty(); });
-        if (stopping) return;
+        if (jobs.empty()) return;
         job = std::move(jobs.front());
         jobs.pop_front();
       }
@@ -399,10 +400,26 @@ struct HttpServer::Impl {
     }
   }
 
+  // Stopping: nothing new is taken, idle connections go, and the answers of the requests that
+  // have arrived are still sent; true once none is left.
+  bool Drained() {
+    for (int fd : listeners) ::close(fd);
+    listeners.clear();
+    std::vector<std::uint64_t> idle;
+    for (auto& [id, c] : connections) {
+      if (c.phase != Connection::Phase::kWorking && c.phase != Connection::Phase::kWriting) {
+        idle.push_back(id);
+      }
+    }
+    for (std::uint64_t id : idle) Close(id);
+    return connections.empty();
+  }
+
   bool Loop() {
     std::vector<pollfd> polled;
     std::vector<std::uint64_t> ids;
-    while (!stopping) {
+    for (;;) {
+      if (stopping && Drained()) break;
       polled.clear();
       ids.clear();
       polled.push_back({wake[0], POLLIN, 0});
@@ -418,7 +435,6 @@ struct HttpServer::Impl {
       const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now());
       const int timeout = static_cast<int>(std::clamp<long long>(wait.count() + 1, 0, 1000));
       if (::poll(polled.data(), polled.size(), timeout) < 0 && errno != EINTR) return false;
-      if (stopping) break;
       if (polled[0].revents) TakeFinished();
       for (std::size_t i = 0; i < listeners.size(); ++i) {
         if (polled[1 + i].revents & POLLIN) Accept(listeners[i]);

@@ -53,7 +53,8 @@ class HttpServer {
                          std::string& error);
   // Serves until Stop; false when it could not start.
   bool Run();
-  // Safe from any thread: Run returns soon after, answers in progress are not waited for.
+  // Safe from any thread: no connection is taken any more, and Run returns once the requests
+  // that had arrived are answered.
   void Stop();
 
  private:

@@ -8,8 +8,10 @@
 #include <time.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -101,9 +103,12 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   NotifySystemd("READY=1");
 
-  // Stopping ends the process once the calls in progress are answered: the network library
-  // would otherwise wait for every idle kept-alive connection to time out.
+  // Stopping ends the process once the calls in progress are answered and their answers sent;
+  // idle kept-alive connections are simply closed.
   std::atomic<bool> failed{false};
+  std::mutex served_mutex;
+  std::condition_variable served_cv;
+  bool served = false;
   std::thread stopper([&] {
     int signal_number = 0;
     sigwait(&stop_signals, &signal_number);
@@ -125,11 +130,21 @@ int main(int argc, char** argv) {
     if (!failed) log.Write("stopping", {{"signal", std::to_string(signal_number)}});
     face.Stop();
     if (!service.WaitIdle(std::chrono::seconds(30))) log.Write("stopping", {{"calls", "cut off"}});
+    {
+      std::unique_lock<std::mutex> lock(served_mutex);
+      served_cv.wait_for(lock, std::chrono::seconds(5), [&] { return served; });
+    }
     log.Write("stopped", {});
     std::fflush(nullptr);
     std::_Exit(failed ? 1 : 0);
   });
-  if (!face.Run()) {
+  const bool ran = face.Run();
+  {
+    std::lock_guard<std::mutex> lock(served_mutex);
+    served = true;
+  }
+  served_cv.notify_all();
+  if (!ran) {
     failed = true;
     log.Write("stopped", {{"error", "serving failed"}});
     pthread_kill(stopper.native_handle(), SIGTERM);

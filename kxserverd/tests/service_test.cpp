@@ -141,8 +141,7 @@ TEST_F(ServiceTest, GuessesSentAtOnceAreCheckedNoMoreThanOneByOne) {
   for (std::thread& t : guessers) t.join();
   EXPECT_EQ(refused, 3);
   EXPECT_EQ(throttled, 37);
-  log_.reset();
-  const std::string log = folder_.Read("kxserverd.log");
+  const std::string log = folder_.Read("kxserverd.log");  // each line is flushed as written
   EXPECT_EQ(CountOf(log, " login-refused "), 3);
 
   // Right passwords sent at once from one desktop wait for each other's checks, and all log in.
