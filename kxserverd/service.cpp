@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/paramdoc.h"
+#include "data/utf8.h"
 #include "kxserverd/passwords.h"
 #include "kxserverd/users.h"
 #include "server/db.h"
@@ -46,6 +47,9 @@ std::string CheckDocument(const std::string& method, const std::string& params) 
     return "参数文档过大：最多 " + std::to_string(bounds.bytes) + " 字节，收到 " +
            std::to_string(params.size()) + " 字节";
   }
+  // Bytes that are not text are refused by the server itself, in its own words, before it
+  // reads anything or opens a transaction.
+  if (!kx::data::IsValidUtf8(params)) return {};
   const kx::data::ParamDocResult parsed = kx::data::ParseParamDoc(params);
   if (!parsed.ok) return "参数文档格式不正确：" + parsed.error;
   if (parsed.doc.Attributes().size() > bounds.attributes) {
