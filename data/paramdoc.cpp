@@ -1,7 +1,5 @@
 #include "data/paramdoc.h"
 
-#include <cctype>
-
 #include "data/textnum.h"
 #include "data/utf8.h"
 #include "data/xmldoc.h"
@@ -17,49 +15,6 @@ bool IsBlank(char c) {
 
 std::string NulRefusal(std::string_view name) {
   return "the value of " + std::string(name) + " holds a NUL character, which XML cannot carry";
-}
-
-// The offset of the first entity reference outside the five XML defines and character
-// references (&amXp;, &nbsp;), or npos. pugixml keeps such a reference as literal text, so a
-// value would reach a handler other than the sender meant. Comments, CDATA sections and
-// processing instructions hold no references and are skipped.
-std::size_t FindUndefinedEntity(std::string_view xml) {
-  static constexpr std::pair<std::string_view, std::string_view> kOpaque[] = {
-      {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
-  static constexpr std::string_view kDefined[] = {"amp;", "lt;", "gt;", "quot;", "apos;"};
-  std::size_t i = 0;
-  while ((i = xml.find_first_of("&<", i)) != std::string_view::npos) {
-    if (xml[i] == '<') {
-      std::size_t next = i + 1;
-      for (const auto& [open, close] : kOpaque) {
-        if (xml.substr(i, open.size()) == open) {
-          const std::size_t end = xml.find(close, i + open.size());
-          next = end == std::string_view::npos ? xml.size() : end + close.size();
-          break;
-        }
-      }
-      i = next;
-      continue;
-    }
-    const std::string_view rest = xml.substr(i + 1);
-    bool known = false;
-    for (std::string_view name : kDefined) known = known || rest.starts_with(name);
-    if (!known && rest.starts_with('#')) {
-      // A character reference: digits, or x and hex digits, then ';' (the loader checks the
-      // number itself).
-      const bool hex = rest.size() > 1 && rest[1] == 'x';
-      std::size_t j = hex ? 2 : 1;
-      const std::size_t digits = j;
-      while (j < rest.size() && (hex ? std::isxdigit(static_cast<unsigned char>(rest[j]))
-                                     : std::isdigit(static_cast<unsigned char>(rest[j])))) {
-        ++j;
-      }
-      known = j > digits && j < rest.size() && rest[j] == ';';
-    }
-    if (!known) return i;
-    ++i;
-  }
-  return std::string_view::npos;
 }
 
 }  // namespace
@@ -179,7 +134,7 @@ ParamDocResult ParseParamDoc(std::string_view xml) {
     r.offset = bad;
     return r;
   }
-  if (const std::size_t bad = FindUndefinedEntity(xml); bad != std::string_view::npos) {
+  if (const std::size_t bad = detail::FindUndefinedEntity(xml); bad != std::string_view::npos) {
     r.error = "malformed XML: the reference at byte " + std::to_string(bad + 1) +
               " names no entity XML defines";
     r.offset = bad;

@@ -1,6 +1,7 @@
 #include "data/xmldoc.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -15,21 +16,25 @@ namespace {
 // a surrogate, or a number beyond U+10FFFF), or npos. pugixml would cut a value at such a NUL,
 // or write the others as bytes that are not UTF-8, so the document is refused instead.
 // Comments, CDATA sections and processing instructions hold no references and are skipped.
-std::size_t FindBadCharRef(std::string_view xml, std::size_t& length) {
+// Where to go on from the '<' at `i`: past a comment, CDATA section or processing
+// instruction, which hold no references, or just past the '<'.
+std::size_t PastOpaque(std::string_view xml, std::size_t i) {
   static constexpr std::pair<std::string_view, std::string_view> kOpaque[] = {
       {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
+  for (const auto& [open, close] : kOpaque) {
+    if (xml.substr(i, open.size()) == open) {
+      const std::size_t end = xml.find(close, i + open.size());
+      return end == std::string_view::npos ? xml.size() : end + close.size();
+    }
+  }
+  return i + 1;
+}
+
+std::size_t FindBadCharRef(std::string_view xml, std::size_t& length) {
   std::size_t i = 0;
   while ((i = xml.find_first_of("&<", i)) != std::string_view::npos) {
     if (xml[i] == '<') {
-      std::size_t next = i + 1;
-      for (const auto& [open, close] : kOpaque) {
-        if (xml.substr(i, open.size()) == open) {
-          const std::size_t end = xml.find(close, i + open.size());
-          next = end == std::string_view::npos ? xml.size() : end + close.size();
-          break;
-        }
-      }
-      i = next;
+      i = PastOpaque(xml, i);
       continue;
     }
     const std::size_t start = i++;
@@ -61,6 +66,35 @@ std::size_t FindBadCharRef(std::string_view xml, std::size_t& length) {
 }
 
 }  // namespace
+
+std::size_t FindUndefinedEntity(std::string_view xml) {
+  static constexpr std::string_view kDefined[] = {"amp;", "lt;", "gt;", "quot;", "apos;"};
+  std::size_t i = 0;
+  while ((i = xml.find_first_of("&<", i)) != std::string_view::npos) {
+    if (xml[i] == '<') {
+      i = PastOpaque(xml, i);
+      continue;
+    }
+    const std::string_view rest = xml.substr(i + 1);
+    bool known = false;
+    for (std::string_view name : kDefined) known = known || rest.starts_with(name);
+    if (!known && rest.starts_with('#')) {
+      // A character reference: digits, or x and hex digits, then ';' (LoadXml checks the
+      // number itself).
+      const bool hex = rest.size() > 1 && rest[1] == 'x';
+      std::size_t j = hex ? 2 : 1;
+      const std::size_t digits = j;
+      while (j < rest.size() && (hex ? std::isxdigit(static_cast<unsigned char>(rest[j]))
+                                     : std::isdigit(static_cast<unsigned char>(rest[j])))) {
+        ++j;
+      }
+      known = j > digits && j < rest.size() && rest[j] == ';';
+    }
+    if (!known) return i;
+    ++i;
+  }
+  return std::string_view::npos;
+}
 
 LoadResult LoadXml(pugi::xml_document& doc, std::string_view xml) {
   LoadResult r;

@@ -28,6 +28,12 @@ bool LoadInto(pugi::xml_document& doc, std::string_view xml, Result& result) {
   return false;
 }
 
+// The offset of the first entity reference other than the five XML defines and character
+// references (&amXp;, &nbsp;, a bare &), or npos. pugixml keeps such a reference as literal
+// text; a reader that must not take it so refuses the document. Comments, CDATA sections and
+// processing instructions hold no references and are skipped.
+std::size_t FindUndefinedEntity(std::string_view xml);
+
 // The name of an attribute that appears twice on the element, or nullptr.
 const char* DuplicateAttribute(const pugi::xml_node& element);
 
