@@ -111,9 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!parse.request.keep_alive) break;
     rest.remove_prefix(parse.consumed);
   }
-  // A logout may have ended the admin's session: a new one for the inputs to come, when the
-  // throttle allows (the inputs' own logins count against the admin too).
-  if (bytes.find("/logout") != std::string::npos) {
+  // A logout may have ended the admin's session: a new one for the inputs to come (a password
+  // check costs a tenth of a second, so only when it did), when the throttle allows; the
+  // inputs' own logins count against the admin too.
+  if (world.service->SessionCount() == 0) {
     const LoginResult login = world.service->Login("admin", "fuzz admin 1", "127.0.0.1");
     if (login.kind == LoginResult::Kind::kOk) world.token = login.token;
   }
