@@ -96,6 +96,7 @@ struct HttpServer::Impl {
   std::map<std::uint64_t, Connection> connections;
   std::map<std::string, int> per_address;
   std::uint64_t next_id = 1;
+  Clock::time_point accept_paused_until;
 
   std::mutex jobs_mutex;
   std::condition_variable jobs_ready;
@@ -325,7 +326,14 @@ struct HttpServer::Impl {
       socklen_t size = sizeof peer;
       const int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &size,
                                SOCK_NONBLOCK | SOCK_CLOEXEC);
-      if (fd < 0) return;  // EAGAIN, or out of descriptors until some close
+      if (fd < 0) {
+        // Out of descriptors: the waiting connections stay queued until some close, and the
+        // loop does not spin on a listener that stays readable meanwhile.
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+          accept_paused_until = Clock::now() + std::chrono::milliseconds(100);
+        }
+        return;
+      }
       const std::string address = PeerAddress(peer);
       if (static_cast<int>(connections.size()) >= options.max_connections ||
           per_address[address] >= options.connections_per_address) {
@@ -423,8 +431,10 @@ struct HttpServer::Impl {
       polled.clear();
       ids.clear();
       polled.push_back({wake[0], POLLIN, 0});
-      for (int fd : listeners) polled.push_back({fd, POLLIN, 0});
-      Clock::time_point next = Clock::now() + std::chrono::seconds(1);
+      const bool accepting = Clock::now() >= accept_paused_until;
+      for (int fd : listeners) polled.push_back({accepting ? fd : -1, POLLIN, 0});
+      Clock::time_point next = Clock::now() + std::chrono::seconds(accepting ? 1 : 0) +
+                               std::chrono::milliseconds(accepting ? 0 : 100);
       for (auto& [id, c] : connections) {
         if (c.phase == Connection::Phase::kWorking) continue;
         const bool out = c.phase == Connection::Phase::kWriting || c.wants_write;
