@@ -94,8 +94,7 @@ std::string Apply(DaemonSettings& s, const std::string& key, const std::string& 
 }  // namespace
 
 bool NamesSqliteFile(const std::string& database) {
-  return !(database.rfind("postgres", 0) == 0 || database.find('=') != std::string::npos ||
-           database == ":memory:");
+  return !(database.rfind("postgres", 0) == 0 || database.find('=') != std::string::npos);
 }
 
 bool IsLoopbackAddress(const std::string& address) {

@@ -62,7 +62,7 @@ kx::server::OpenOptions ServerOptions(const DaemonSettings& settings);
 bool IsLoopbackAddress(const std::string& address);
 bool IsLoopback(const sockaddr* address);
 
-// Whether the database setting names a SQLite file (not PostgreSQL, not ":memory:").
+// Whether the database setting names a SQLite file rather than a PostgreSQL connection.
 bool NamesSqliteFile(const std::string& database);
 
 }  // namespace kx::serverd

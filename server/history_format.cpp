@@ -236,8 +236,10 @@ ShownChange ShowAuditEntry(const std::string& table, const AuditEntry& entry, Hi
   std::vector<std::string> others;
   for (const AuditRow* row : {&*before, &*after}) {
     for (const auto& [column, value] : *row) {
+      // Named again for the lambda: clang before 16 cannot capture a structured binding.
+      const std::string& name = column;
       const bool known = std::any_of(fields.begin(), fields.end(),
-                                     [&](const FieldFormat& f) { return column == f.column; });
+                                     [&](const FieldFormat& f) { return name == f.column; });
       if (!known && !Hidden(column) &&
           std::find(others.begin(), others.end(), column) == others.end()) {
         others.push_back(column);
