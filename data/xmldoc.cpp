@@ -12,10 +12,6 @@ namespace kx::data::detail {
 
 namespace {
 
-// The offset of the first character reference that names no character XML can carry (a NUL,
-// a surrogate, or a number beyond U+10FFFF), or npos. pugixml would cut a value at such a NUL,
-// or write the others as bytes that are not UTF-8, so the document is refused instead.
-// Comments, CDATA sections and processing instructions hold no references and are skipped.
 // Where to go on from the '<' at `i`: past a comment, CDATA section or processing
 // instruction, which hold no references, or just past the '<'.
 std::size_t PastOpaque(std::string_view xml, std::size_t i) {
@@ -30,15 +26,52 @@ std::size_t PastOpaque(std::string_view xml, std::size_t i) {
   return i + 1;
 }
 
-std::size_t FindBadCharRef(std::string_view xml, std::size_t& length) {
+// The first offset of a '&' that pugixml reads as the start of a reference (in text or in a
+// quoted value, not in a comment, CDATA section or processing instruction) for which
+// `check` is true, or npos. Inside a quoted value a '<' is plain text, so a "<!--" there
+// hides nothing from the check.
+template <typename Check>
+std::size_t FindReference(std::string_view xml, Check check) {
   std::size_t i = 0;
-  while ((i = xml.find_first_of("&<", i)) != std::string_view::npos) {
-    if (xml[i] == '<') {
-      i = PastOpaque(xml, i);
-      continue;
+  char quote = 0;      // inside a value quoted so
+  bool inTag = false;  // between a tag's '<' and its '>'
+  for (;;) {
+    const char* stops = quote == '"' ? "\"&" : quote == '\'' ? "'&" : inTag ? "\"'<>" : "&<";
+    i = xml.find_first_of(stops, i);
+    if (i == std::string_view::npos) return i;
+    const char c = xml[i];
+    if (quote) {
+      if (c == quote)
+        quote = 0;
+      else if (check(i))
+        return i;
+      ++i;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+      ++i;
+    } else if (c == '>') {
+      inTag = false;
+      ++i;
+    } else if (c == '<') {
+      // A tag, or (in a document type's internal subset) a declaration inside one.
+      const std::size_t past = PastOpaque(xml, i);
+      if (past == i + 1) inTag = true;
+      i = past;
+    } else {
+      if (check(i)) return i;
+      ++i;
     }
-    const std::size_t start = i++;
-    if (i >= xml.size() || xml[i] != '#') continue;
+  }
+}
+
+// The offset of the first character reference that names no character XML can carry (a NUL,
+// a surrogate, or a number beyond U+10FFFF), or npos; `length` is the reference's. pugixml
+// would cut a value at such a NUL, or write the others as bytes that are not UTF-8, so the
+// document is refused instead.
+std::size_t FindBadCharRef(std::string_view xml, std::size_t& length) {
+  return FindReference(xml, [&](std::size_t start) {
+    std::size_t i = start + 1;
+    if (i >= xml.size() || xml[i] != '#') return false;
     const bool hex = i + 1 < xml.size() && xml[i + 1] == 'x';
     i += hex ? 2 : 1;
     std::uint32_t code = 0;
@@ -56,44 +89,36 @@ std::size_t FindBadCharRef(std::string_view xml, std::size_t& length) {
       any = true;
       code = code > 0x10FFFF ? code : code * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
     }
-    if (!any || i >= xml.size() || xml[i] != ';') continue;  // pugixml leaves it as text
+    if (!any || i >= xml.size() || xml[i] != ';') return false;  // pugixml leaves it as text
     if (code == 0 || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
       length = i + 1 - start;
-      return start;
+      return true;
     }
-  }
-  return std::string_view::npos;
+    return false;
+  });
 }
 
 }  // namespace
 
 std::size_t FindUndefinedEntity(std::string_view xml) {
   static constexpr std::string_view kDefined[] = {"amp;", "lt;", "gt;", "quot;", "apos;"};
-  std::size_t i = 0;
-  while ((i = xml.find_first_of("&<", i)) != std::string_view::npos) {
-    if (xml[i] == '<') {
-      i = PastOpaque(xml, i);
-      continue;
-    }
+  return FindReference(xml, [&](std::size_t i) {
     const std::string_view rest = xml.substr(i + 1);
-    bool known = false;
-    for (std::string_view name : kDefined) known = known || rest.starts_with(name);
-    if (!known && rest.starts_with('#')) {
-      // A character reference: digits, or x and hex digits, then ';' (LoadXml checks the
-      // number itself).
-      const bool hex = rest.size() > 1 && rest[1] == 'x';
-      std::size_t j = hex ? 2 : 1;
-      const std::size_t digits = j;
-      while (j < rest.size() && (hex ? std::isxdigit(static_cast<unsigned char>(rest[j]))
-                                     : std::isdigit(static_cast<unsigned char>(rest[j])))) {
-        ++j;
-      }
-      known = j > digits && j < rest.size() && rest[j] == ';';
+    for (std::string_view name : kDefined) {
+      if (rest.starts_with(name)) return false;
     }
-    if (!known) return i;
-    ++i;
-  }
-  return std::string_view::npos;
+    if (!rest.starts_with('#')) return true;
+    // A character reference: digits, or x and hex digits, then ';' (LoadXml checks the
+    // number itself).
+    const bool hex = rest.size() > 1 && rest[1] == 'x';
+    std::size_t j = hex ? 2 : 1;
+    const std::size_t digits = j;
+    while (j < rest.size() && (hex ? std::isxdigit(static_cast<unsigned char>(rest[j]))
+                                   : std::isdigit(static_cast<unsigned char>(rest[j])))) {
+      ++j;
+    }
+    return !(j > digits && j < rest.size() && rest[j] == ';');
+  });
 }
 
 LoadResult LoadXml(pugi::xml_document& doc, std::string_view xml) {

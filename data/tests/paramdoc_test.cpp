@@ -98,6 +98,13 @@ TEST(ParamDocTest, BrokenDocumentsGiveErrors) {
       {"<Param a=\"\xff\"/>", "malformed XML: byte 11 is not UTF-8 text"},
       {"<Param \xc3=\"1\"/>", "malformed XML: byte 8 is not UTF-8 text"},
       {"<Param a=\"\xe4\xb8\"/>", "malformed XML: byte 11 is not UTF-8 text"},
+      // A "<!--" inside a value starts no comment: what follows it is still read as references.
+      {"<Param a=\"<!--\" b=\"&#xD800;\" c=\"-->\"/>",
+       "malformed XML: the character reference &#xD800; names no character XML can carry"},
+      {"<Param a=\"<!--\" b=\"x&#0;y\" c=\"-->\"/>",
+       "malformed XML: the character reference &#0; names no character XML can carry"},
+      {"<Param a='<?' b='&amXp;' c='?>'/>",
+       "malformed XML: the reference at byte 18 names no entity XML defines"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.xml);
