@@ -19,9 +19,8 @@ struct DaemonOptions {
   bool postgres = false;  // needs KX_TEST_PG
   bool tls = true;
   int pool = 4;
-  int threads = 48;  // connections served at once (each keep-alive connection holds one)
+  int threads = 48;  // requests answered at once (an idle connection holds none)
   int session_minutes = 480;
-  int threads = 48;
   // 0: the daemon's own defaults.
   int connections_per_address = 0;
   int request_seconds = 0;
