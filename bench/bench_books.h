@@ -95,6 +95,8 @@ inline std::unique_ptr<Books> MakeBooks(const std::string& backend, long long co
   const std::string later = pg ? "DATE '2025-05-06'" : "'2025-05-06'";
   kx::server::Db& db = *b->db;
   kx::server::DbTransaction tr(db, true);
+  // Named as the demo data is, so that the layout is not taken for changes made by hand.
+  kx::server::NameChangesToCome(db, "", "(bench books)");
   db.Exec(numbers +
           "INSERT INTO repo_contracts (l_bh, l_ztbh, l_sclb, l_ywlb, vc_mxkm, vc_cjbh, vc_xmbh, "
           "d_sdate, d_edate, vc_xwdm, vc_gddm, vc_qsbh, vc_hgdm, vc_llr) SELECT i, 1001, 1, 1351, "
@@ -116,12 +118,8 @@ inline std::unique_ptr<Books> MakeBooks(const std::string& backend, long long co
           later +
           ", l_ztbh, 2100000 + l_bh % 1000, 365, 'admin' FROM repo_contracts "
           "WHERE l_bh % 2 = 0");
-  // Named as the demo data is, so that the first call that books something does not name the
-  // whole layout as its own changes.
-  kx::server::NameAuditedChanges(db, "", "(bench books)");
   tr.Commit();
-  // As autovacuum would have left books of this size: the naming above leaves a dead entry
-  // per row in the audit trail's index of unnamed changes.
+  // As autovacuum would have left books of this size.
   if (pg) {
     db.Exec("VACUUM ANALYZE repo_contracts, repo_flows, repo_rates, contract_positions, audit_log");
   }

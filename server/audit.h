@@ -2,10 +2,10 @@
 // interest) is kept in audit_log with the method, the user, the time, the record's key and the
 // row before and after, so that a record's history can be shown.
 //
-// Database triggers write the rows, so no handler can forget one; they leave the user and the
-// method empty, and the server names them inside the call's transaction once the handler
-// succeeded (NameAuditedChanges). Rows of other transactions are invisible until committed and
-// committed ones are already named, so each call names only its own rows.
+// Database triggers write the rows, so no handler can forget one, and take the user, the method
+// and the time from the writing transaction's settings (NameChangesToCome), so a row is complete
+// when it is written and nothing ever updates it. Other triggers refuse any UPDATE or DELETE of
+// audit_log, and on PostgreSQL the program's role holds neither right on it.
 #pragma once
 
 #include <string>
@@ -24,17 +24,19 @@ struct AuditedTable {
 };
 const std::vector<AuditedTable>& AuditedTables();
 
-// The statements that create audit_log and its triggers on `backend`.
+// The statements that first created audit_log and its triggers on `backend` (a schema
+// migration: databases of every age went through them).
 std::vector<std::string> AuditSchema(Backend backend);
-
-// Gives the changes the current transaction made so far its user and method.
-void NameAuditedChanges(Db& db, const std::string& user, const std::string& method);
-
-// On PostgreSQL, names the changes the current transaction is about to make as the triggers
-// write them, so that NameAuditedChanges finds nothing left to name; on SQLite, nothing.
-void NameChangesToCome(Db& db, const std::string& user, const std::string& method);
-// The statements that make the PostgreSQL triggers name rows as they write them.
+// The statements that made the PostgreSQL triggers name rows from the transaction's settings.
 std::vector<std::string> AuditNamingSchema(Backend backend);
+// The statements that make the triggers of both back ends name every row from the
+// transaction's settings and seal audit_log against UPDATE and DELETE.
+std::vector<std::string> AuditSealSchema(Backend backend);
+
+// Names the changes the current transaction makes from now on: the triggers write `user`,
+// `method` and the time of this call into every audit row. Changes made in a transaction that
+// was not named keep their time and no user or method.
+void NameChangesToCome(Db& db, const std::string& user, const std::string& method);
 
 struct AuditEntry {
   std::string time;  // yyyy-mm-dd hh:mm:ss (UTC)
@@ -45,9 +47,9 @@ struct AuditEntry {
   std::string after;   // the row as JSON, empty for a delete
 };
 
-// The history of one record, oldest first. `key` is the key columns' values joined with '|'
-// (dates as yyyy-mm-dd), for example "12" for contract 12 or "12|2025-03-03" for its rate of
-// that day.
+// The history of one record, oldest first, changes made outside the server's calls included. `key`
+// is the key columns' values joined with '|' (dates as yyyy-mm-dd), for example "12" for contract
+// 12 or "12|2025-03-03" for its rate of that day.
 std::vector<AuditEntry> RecordHistory(Db& db, const std::string& table, const std::string& key);
 
 }  // namespace kx::server

@@ -173,7 +173,32 @@ std::string DbRow::Text(std::size_t i) const {
 Db::Db(Backend backend, std::unique_ptr<soci::session> session)
     : backend_(backend),
       session_(std::move(session)),
-      statements_(std::make_unique<StatementCache>()) {}
+      statements_(std::make_unique<StatementCache>()),
+      sqlite_settings_(std::make_unique<std::unordered_map<std::string, std::string>>()) {}
+
+namespace {
+
+// kx_setting(name) on a SQLite connection: the running transaction's value, null when unset.
+void SqliteSetting(sqlite_api::sqlite3_context* context, int argc,
+                   sqlite_api::sqlite3_value** argv) {
+  namespace sq = sqlite_api;
+  const auto* settings = static_cast<const std::unordered_map<std::string, std::string>*>(
+      sq::sqlite3_user_data(context));
+  const unsigned char* name = argc == 1 ? sq::sqlite3_value_text(argv[0]) : nullptr;
+  if (!name) {
+    sq::sqlite3_result_null(context);
+    return;
+  }
+  const auto found = settings->find(reinterpret_cast<const char*>(name));
+  if (found == settings->end()) {
+    sq::sqlite3_result_null(context);
+    return;
+  }
+  sq::sqlite3_result_text(context, found->second.c_str(), static_cast<int>(found->second.size()),
+                          reinterpret_cast<sq::sqlite3_destructor_type>(-1));  // a copy
+}
+
+}  // namespace
 
 // The kept statements go first: they refer to the session. On PostgreSQL the server frees
 // their prepared forms when the connection closes.
@@ -247,6 +272,15 @@ void Db::UseWriteAheadLog() {
 
 void Db::PrepareSession() {
   if (backend_ == Backend::kSqlite) {
+    // The audit triggers read the call's user, method and time through it, so it must be
+    // usable inside triggers (not direct-only); it only reads this connection's values.
+    namespace sq = sqlite_api;
+    sq::sqlite3* conn = static_cast<soci::sqlite3_session_backend*>(session_->get_backend())->conn_;
+    if (sq::sqlite3_create_function_v2(conn, "kx_setting", 1, SQLITE_UTF8 | SQLITE_INNOCUOUS,
+                                       sqlite_settings_.get(), &SqliteSetting, nullptr, nullptr,
+                                       nullptr) != SQLITE_OK) {
+      throw soci::soci_error(std::string("kx_setting: ") + sq::sqlite3_errmsg(conn));
+    }
     *session_ << "PRAGMA foreign_keys = ON";
     *session_ << "PRAGMA busy_timeout = 10000";
     // A file already in WAL mode (see UseWriteAheadLog) syncs less: NORMAL.
@@ -544,6 +578,16 @@ void Db::Begin(bool write) {
   in_transaction_ = true;
   in_block_ = block;
   reading_ = !write;
+  sqlite_settings_->clear();
+}
+
+void Db::SetTransactionSetting(const std::string& name, const std::string& value) {
+  if (!in_transaction_) throw DbError("a transaction setting needs a transaction: " + name);
+  if (backend_ == Backend::kSqlite) {
+    (*sqlite_settings_)[name] = value;
+    return;
+  }
+  ExecAhead("SELECT set_config(?, ?, true)", {name, value});
 }
 
 void Db::Commit() {
@@ -554,6 +598,7 @@ void Db::Commit() {
     Flush();
   }
   in_transaction_ = in_block_ = false;
+  sqlite_settings_->clear();
 }
 
 void Db::Rollback() noexcept {
@@ -563,6 +608,7 @@ void Db::Rollback() noexcept {
   ahead_.clear();
   begin_waiting_ = false;
   in_transaction_ = in_block_ = reading_ = false;
+  sqlite_settings_->clear();
   if (!block) return;
   try {
     Control("ROLLBACK");

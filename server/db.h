@@ -159,6 +159,12 @@ class Db {
   void Commit();
   void Rollback() noexcept;
 
+  // A value of the running transaction for its statements and triggers (PostgreSQL:
+  // current_setting('name', true), set with set_config(..., true); SQLite: kx_setting('name'),
+  // a function of this connection). It ends with the transaction, committed or not. `name` is
+  // the program's own ("kx.user"); on PostgreSQL it goes with the next statement.
+  void SetTransactionSetting(const std::string& name, const std::string& value);
+
   // Opens the connection again when an earlier statement found that the server dropped it (a
   // restarted PostgreSQL); throws when it cannot. Asks the server nothing: the call that meets a
   // dropped connection fails, the next one reconnects. True when it connected anew, so that
@@ -226,6 +232,9 @@ class Db {
   // SQLite's BEGIN, COMMIT and ROLLBACK, prepared once and stepped directly: every call runs
   // two of them.
   std::unordered_map<std::string, void*> sqlite_control_;
+  // SQLite's transaction settings, read by the connection's kx_setting function; kept apart so
+  // the function's pointer stays valid.
+  std::unique_ptr<std::unordered_map<std::string, std::string>> sqlite_settings_;
   std::unordered_map<std::string, std::string> pg_statements_;  // SQL text -> prepared name
   std::size_t pg_named_ = 0;
   int pg_reading_ = 0;  // ForEach row handlers running: kept statements may not be freed

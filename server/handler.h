@@ -101,6 +101,7 @@ void RegisterCalendarHandlers(Registry& registry);      // handlers_calendar.cpp
 void RegisterOpeningHandlers(Registry& registry);       // handlers_opening.cpp
 void RegisterPositionHandlers(Registry& registry);      // handlers_positions.cpp
 void RegisterReportHandlers(Registry& registry);        // handlers_reports.cpp
+void RegisterHistoryHandlers(Registry& registry);       // handlers_history.cpp
 void RegisterAllHandlers(Registry& registry);
 
 }  // namespace kx::server

@@ -265,4 +265,36 @@ ShownChange ShowAuditEntry(const std::string& table, const AuditEntry& entry, Hi
   return out;
 }
 
+std::string MethodWords(const std::string& method) {
+  // Every method that changes audited records, and the other writers of the books.
+  static const std::map<std::string, std::string, std::less<>> words = {
+      {"ADD_ZQZYHG_Hgxx", "新建合同"},
+      {"Edit_ZQZYHG_Hgxx", "修改合同"},
+      {"Del_ZQZYHG_Hgxx", "删除合同"},
+      {"Update_Zyq_Vivivod", "维护质押证券"},
+      {"GetZqzyhg_ID", "释放未保存的合同序号"},
+      {"GetZqzyhg_Deletell", "删除全部回购利率"},
+      {"GetZqzyhg_hgllAdd", "新增回购利率"},
+      {"GetZqzyhg_hgllEdit", "修改回购利率"},
+      {"GetZqzyhg_hgllDel", "删除回购利率"},
+      {"VIVIVOD_FdzlxAdd", "新增分段总利息"},
+      {"VIVIVOD_FdzlxEdit", "修改分段总利息"},
+      {"VIVIVOD_FdzlxDel", "删除分段总利息"},
+      {"Del_VIVIVOD_FdzlxList", "删除分段总利息"},
+      {"Add_ZQZYHG_HgLS", "新增回购流水"},
+      {"Edit_ZQZYHG_HgLS", "修改回购流水"},
+      {"Del_ZQZYHG_HgLS", "删除回购流水"},
+      {"Imp_Hgjxls_Zqzyhg", "导入结息"},
+      {"GetZqzyhglx_Insert", "新增回购利息"},
+      {"GetZqzyhglx_Edit", "修改回购利息"},
+      {"GetGpzyhg_Delhglx", "删除回购利息"},
+      {"VIVIVOD_AccrueInterest", "清算生成利息"},
+      {"VIVIVOD_Restore", "恢复已删除记录"},
+      {"(demo data)", "演示数据"},
+  };
+  if (method.empty()) return "直接修改数据库";
+  const auto found = words.find(method);
+  return found == words.end() ? method : found->second;
+}
+
 }  // namespace kx::server

@@ -89,6 +89,11 @@ struct ShownChange {
   bool ok = true;  // false when a stored row could not be read; `fields` is then empty
 };
 
+// The business method that made a change, in words ("新建合同", "导入结息"); a change made
+// outside the server's calls has no method and reads "直接修改数据库"; a method this table does
+// not know keeps its name.
+std::string MethodWords(const std::string& method);
+
 ShownChange ShowAuditEntry(const std::string& table, const AuditEntry& entry, HistoryNames& names);
 
 }  // namespace kx::server

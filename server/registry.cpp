@@ -44,6 +44,7 @@ void RegisterAllHandlers(Registry& registry) {
   RegisterOpeningHandlers(registry);
   RegisterPositionHandlers(registry);
   RegisterReportHandlers(registry);
+  RegisterHistoryHandlers(registry);
 }
 
 }  // namespace kx::server

@@ -19,6 +19,7 @@ const char* const kAuditSchema = "{AUDIT}";
 const char* const kAccessSchema = "{ACCESS}";
 const char* const kAuditNamingSchema = "{AUDIT_NAMING}";
 const char* const kPositionsSchema = "{POSITIONS}";
+const char* const kAuditSealSchema = "{AUDIT_SEAL}";
 
 // Amounts (en_*) are BIGINT in hundredths (cents); rates (en_ll) in millionths of a percent;
 // quantities (en_sl) in hundredths. Dates are {DATE}: TEXT yyyy-mm-dd on SQLite, DATE on
@@ -222,6 +223,11 @@ const std::vector<std::vector<std::string>>& Migrations() {
           "CREATE INDEX IF NOT EXISTS repo_contracts_list ON repo_contracts (l_ztbh, d_sdate, "
           "l_bh)",
       },
+      // 8: the audit triggers of both back ends name each row from the writing transaction,
+      // and nothing may change or remove an audit row.
+      {
+          kAuditSealSchema,
+      },
   };
   return migrations;
 }
@@ -352,7 +358,7 @@ int LatestSchemaVersion() {
   return static_cast<int>(Migrations().size());
 }
 
-bool ApplyMigrations(Db& db, const std::function<void()>& fill_new) {
+bool ApplyMigrations(Db& db, const std::function<void()>& fill_new, int up_to) {
   // One transaction for everything, the demo data of a new database included: a start that is
   // killed half way leaves the database as it was, and whether it is new is read from the
   // database itself, so the next start does the whole work again.
@@ -378,7 +384,10 @@ bool ApplyMigrations(Db& db, const std::function<void()>& fill_new) {
                "d_applied {TIMESTAMP} NOT NULL DEFAULT CURRENT_TIMESTAMP)"));
   }
   const auto& all = Migrations();
-  for (std::size_t i = 0; i < all.size(); ++i) {
+  const std::size_t last = up_to > 0 && static_cast<std::size_t>(up_to) < all.size()
+                               ? static_cast<std::size_t>(up_to)
+                               : all.size();
+  for (std::size_t i = 0; i < last; ++i) {
     const long long version = static_cast<long long>(i) + 1;
     if (db.QueryInt("SELECT COUNT(*) FROM schema_migrations WHERE version = ?", {version})
             .value_or(0) > 0) {
@@ -393,13 +402,15 @@ bool ApplyMigrations(Db& db, const std::function<void()>& fill_new) {
         for (const std::string& positions : PositionsSchema(db.backend())) db.Exec(positions);
       } else if (statement == kAuditNamingSchema) {
         for (const std::string& naming : AuditNamingSchema(db.backend())) db.Exec(naming);
+      } else if (statement == kAuditSealSchema) {
+        for (const std::string& seal : AuditSealSchema(db.backend())) db.Exec(seal);
       } else {
         db.Exec(db.Ddl(statement));
       }
     }
     db.Exec("INSERT INTO schema_migrations (version) VALUES (?)", {version});
   }
-  Mark(db, LatestSchemaVersion());
+  Mark(db, static_cast<long long>(last));
   const bool fill = fresh || found == Found::kUnfinished;
   if (fill && fill_new) fill_new();
   tr.Commit();

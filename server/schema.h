@@ -21,8 +21,8 @@ struct SchemaError : std::runtime_error {
 // when it ran `fill_new`.
 // Throws SchemaError for a database that holds anything and is not ours, or whose version is
 // newer than LatestSchemaVersion(); throws on a database failure. Nothing is kept when it
-// throws.
-bool ApplyMigrations(Db& db, const std::function<void()>& fill_new = {});
+// throws. `up_to` (tests of a migration) stops after that migration, 0 applies all.
+bool ApplyMigrations(Db& db, const std::function<void()>& fill_new = {}, int up_to = 0);
 
 // The highest migration number this build knows.
 int LatestSchemaVersion();

@@ -78,10 +78,7 @@ Answer Attempt(Db& db, AccessCache& kept_access, const Registry::Entry& entry,
   // A handler that ran no statement has not seen the check come back yet.
   db.Flush();
   // A refused call changes nothing: the transaction rolls back on its way out.
-  if (answer.status >= 0) {
-    if (write) NameAuditedChanges(db, user, method);
-    transaction.Commit();
-  }
+  if (answer.status >= 0) transaction.Commit();
   return answer;
 }
 
@@ -104,8 +101,8 @@ std::unique_ptr<Server> Server::Open(const std::string& target, const OpenOption
   if (!db) return nullptr;
   try {
     ApplyMigrations(*db, [&] {
+      NameChangesToCome(*db, "", "(demo data)");
       LoadDemoData(*db, options.demo_data, DatabaseToday(*db));
-      NameAuditedChanges(*db, "", "(demo data)");
     });
     db->UseWriteAheadLog();
   } catch (const SchemaError& e) {

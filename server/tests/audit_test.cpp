@@ -58,26 +58,24 @@ TEST_P(AuditTest, KeepsEveryChangeOfARecordWithItsUserAndMethod) {
             "admin GetGpzyhg_Delhglx DELETE 1300>-;");
 }
 
-// On PostgreSQL the changes of a call are named as the triggers write them, on SQLite when the
-// call ends; the names end with the transaction, so a later change outside a call waits for
-// NameAuditedChanges on both.
+// The triggers name each row from the transaction that writes it; the names end with the
+// transaction, so a later change made outside a call keeps its time and no user or method.
 TEST_P(AuditTest, ChangesAreNamedByTheTransactionThatMakesThem) {
-  const std::string unnamed = "SELECT COUNT(*) FROM audit_log WHERE vc_method IS NULL";
-  NameAuditedChanges(*db_, "", "(fixture)");
-  ASSERT_EQ(db_->QueryInt(unnamed), 0);
   {
     DbTransaction tr(*db_, true);
     NameChangesToCome(*db_, "u1", "M1");
     db_->Exec("UPDATE repo_contracts SET vc_cjbh = 'X1' WHERE l_bh = ?", {bh_});
-    EXPECT_EQ(db_->QueryInt(unnamed), OnPostgres() ? 0 : 1);
-    NameAuditedChanges(*db_, "u1", "M1");
     tr.Commit();
   }
   {
     DbTransaction tr(*db_, true);
+    NameChangesToCome(*db_, "u2", "M2");
     db_->Exec("UPDATE repo_contracts SET vc_cjbh = 'X2' WHERE l_bh = ?", {bh_});
-    EXPECT_EQ(db_->QueryInt(unnamed), 1);
-    NameAuditedChanges(*db_, "u2", "M2");
+    // Given up: its name must not reach the next transaction.
+  }
+  {
+    DbTransaction tr(*db_, true);
+    db_->Exec("UPDATE repo_contracts SET vc_cjbh = 'X3' WHERE l_bh = ?", {bh_});
     tr.Commit();
   }
   std::string seen;
@@ -86,7 +84,7 @@ TEST_P(AuditTest, ChangesAreNamedByTheTransactionThatMakesThem) {
     seen += e.user + " " + e.method + ";";
     EXPECT_EQ(e.time.size(), 19u) << e.time;
   }
-  EXPECT_EQ(seen.substr(seen.size() - 12), "u1 M1;u2 M2;") << seen;
+  EXPECT_EQ(seen, "u1 M1; ;") << seen;
 }
 
 // A change made by a session that searches other schemas (a hand-made fix with the schema
@@ -99,12 +97,41 @@ TEST_P(AuditTest, AChangeFromASessionOfAnotherSearchPathIsKept) {
   elsewhere->Exec("UPDATE " + Options(DemoData::kNone).pg_schema +
                       ".repo_contracts SET vc_cjbh = 'FIX' WHERE l_bh = ?",
                   {bh_});
-  NameAuditedChanges(*db_, "dba", "(fix)");
   const std::vector<AuditEntry> history =
       RecordHistory(*db_, "repo_contracts", std::to_string(bh_));
   ASSERT_FALSE(history.empty());
-  EXPECT_EQ(history.back().method, "(fix)");
+  EXPECT_EQ(history.back().method, "");
+  EXPECT_EQ(history.back().time.size(), 19u) << history.back().time;
   EXPECT_NE(history.back().after.find("FIX"), std::string::npos) << history.back().after;
+}
+
+// Whatever the program's own session sends, the rows of the audit trail stay as written.
+TEST_P(AuditTest, NoSessionCanChangeOrRemoveAnAuditRow) {
+  const std::string rows = "SELECT COUNT(*) FROM audit_log";
+  const std::string text = "SELECT COALESCE(MAX(vc_after), '') FROM audit_log";
+  const auto count = db_->QueryInt(rows);
+  const auto last = db_->QueryText(text);
+  ASSERT_GT(count.value_or(0), 0);
+  for (const char* sql :
+       {"UPDATE audit_log SET vc_user = 'someone'",
+        "UPDATE audit_log SET vc_after = NULL WHERE l_id = (SELECT MAX(l_id) "
+        "FROM audit_log)",
+        "DELETE FROM audit_log", "DELETE FROM audit_log WHERE vc_op = 'INSERT'"}) {
+    SCOPED_TRACE(sql);
+    DbTransaction tr(*db_, true);
+    EXPECT_ANY_THROW(db_->Exec(sql));
+  }
+  if (OnPostgres()) {
+    {
+      DbTransaction tr(*db_, true);
+      EXPECT_ANY_THROW(db_->Exec("TRUNCATE audit_log"));
+    }
+    EXPECT_EQ(db_->QueryInt("SELECT CASE WHEN has_table_privilege('audit_log', 'UPDATE') OR "
+                            "has_table_privilege('audit_log', 'DELETE') THEN 1 ELSE 0 END"),
+              0);
+  }
+  EXPECT_EQ(db_->QueryInt(rows), count);
+  EXPECT_EQ(db_->QueryText(text), last);
 }
 
 TEST_P(AuditTest, ARefusedCallLeavesNoTrace) {

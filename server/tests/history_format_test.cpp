@@ -216,11 +216,11 @@ TEST_P(HistoryShownTest, RateAndContractChangesShowPercentAndLabels) {
 
   {
     DbTransaction tr(*db_, true);
+    NameChangesToCome(*db_, "admin", "Edit_ZQZYHG_Hgxx");
     db_->Exec(
         "UPDATE repo_contracts SET l_sclb = 2, l_ywlb = 1353, d_tqghr = '2025-03-10', "
         "l_sfjrjg = 1 WHERE l_bh = ?",
         {bh});
-    NameAuditedChanges(*db_, "admin", "Edit_ZQZYHG_Hgxx");
     tr.Commit();
   }
   const std::vector<ShownChange> c = Shown("repo_contracts", std::to_string(bh));

@@ -182,7 +182,8 @@ TEST_P(SchemaTest, ADatabaseOfTheVersionBeforeTheAccessCounterGetsIt) {
   // What the later migrations made goes too, so the database is the older version throughout.
   db_->Exec("DROP TABLE calendar_range");
   db_->Exec("DROP TABLE security_kinds");
-  db_->Exec("DELETE FROM schema_migrations WHERE version >= 4");
+  // The audit trail's sealing (8) stays: it is tried on an older database of its own.
+  db_->Exec("DELETE FROM schema_migrations WHERE version BETWEEN 4 AND 7");
 
   EXPECT_EQ(OpenError(), "");
   EXPECT_EQ(db_->QueryInt("SELECT MAX(version) FROM schema_migrations"), LatestSchemaVersion());
