@@ -5,6 +5,7 @@
 
 #include "host/kxutils.h"
 #include "plugin/contracts/kxTrade_ZQZYHGJY_Hgxx_Edit.h"
+#include "plugin/framework/record_history.h"
 #include "plugin/shell/kxPubUtils.h"
 #include "plugin/shell/list_query.h"
 #include "plugin/shell/methods.h"
@@ -122,6 +123,12 @@ bool TFramTrade_ZQZYHGJY_Hgxx::FrameDelNode(const Variant&) {
     deleted = true;
   }
   return deleted;
+}
+
+bool TFramTrade_ZQZYHGJY_Hgxx::FrameHistoryNode(const Variant& NodeID) {
+  const tk::TField* number = qryData->FindField("vc_xmbh");
+  return ShowRecordHistory(
+      {"hgxx", NodeID.AsInt(0), "", "合同 " + (number ? number->AsString() : std::string())});
 }
 
 void TFramTrade_ZQZYHGJY_Hgxx::actExcelExecute(tk::TObject*) {

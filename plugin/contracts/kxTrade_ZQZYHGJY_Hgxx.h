@@ -25,6 +25,7 @@ class TFramTrade_ZQZYHGJY_Hgxx : public TRecordListFrame {
   bool FrameEditNode(const Variant& NodeID);
   bool FrameOpenNode(const Variant& NodeID);
   bool FrameDelNode(const Variant& NodeID);
+  bool FrameHistoryNode(const Variant& NodeID);
   void actExcelExecute(tk::TObject* Sender);
 
  private:

@@ -2,6 +2,7 @@
 
 #include "plugin/flows/kxTrade_ZQZYHGJY_Hgls_Edit.h"
 #include "plugin/flows/kxZqzyhgImport.h"
+#include "plugin/framework/record_history.h"
 #include "plugin/shell/kxPubUtils.h"
 #include "plugin/shell/list_query.h"
 #include "plugin/shell/methods.h"
@@ -128,6 +129,14 @@ bool TFramTrade_ZQZYHGJY_Hgls::FrameDelNode(const Variant&) {
     deleted = true;
   }
   return deleted;
+}
+
+bool TFramTrade_ZQZYHGJY_Hgls::FrameHistoryNode(const Variant& NodeID) {
+  const tk::TField* number = qryData->FindField("vc_xmbh");
+  const std::int64_t flowNo = NodeID.Size() == 2 ? NodeID[1].AsInt(0) : 0;
+  return ShowRecordHistory({"hgls", flowNo, "",
+                            "合同 " + (number ? number->AsString() : std::string()) + " 流水 " +
+                                std::to_string(flowNo)});
 }
 
 void TFramTrade_ZQZYHGJY_Hgls::actExcelExecute(tk::TObject*) {

@@ -39,6 +39,7 @@ class TFramTrade_ZQZYHGJY_Hgls : public TRecordListFrame {
   bool FrameEditNode(const Variant& NodeID);
   bool FrameOpenNode(const Variant& NodeID);
   bool FrameDelNode(const Variant& NodeID);
+  bool FrameHistoryNode(const Variant& NodeID);
   void actExcelExecute(tk::TObject* Sender);
   void actImportExecute(tk::TObject* Sender);
 

@@ -97,6 +97,7 @@ class TBaseListFrame : public tk::TFrame {
   tk::TAction* acUnVerify = nullptr;
   tk::TAction* acRefresh = nullptr;
   tk::TAction* acFind = nullptr;
+  tk::TAction* acHistory = nullptr;
   tk::TAction* acClose = nullptr;
 
   tk::TMenuItem* NacOpen = nullptr;
@@ -111,6 +112,7 @@ class TBaseListFrame : public tk::TFrame {
   tk::TMenuItem* Nac_Sep2 = nullptr;
   tk::TMenuItem* NacRefresh = nullptr;
   tk::TMenuItem* NacFind = nullptr;
+  tk::TMenuItem* NacHistory = nullptr;
 
   // Properties.
   const std::string& ID() const { return id_; }
@@ -147,6 +149,10 @@ class TBaseListFrame : public tk::TFrame {
   const TEditNodeEvent& OnOpenNode() const { return on_open_node_; }
   void SetOnOpenNode(TEditNodeEvent handler);
   TEditNodeEvent OnDelNode;
+  // Assigning OnHistoryNode shows the history action; it opens the current row's history and
+  // changes nothing, so the list is not refreshed after it.
+  const TEditNodeEvent& OnHistoryNode() const { return on_history_node_; }
+  void SetOnHistoryNode(TEditNodeEvent handler);
   TEditNodeEvent OnVerifyNode;
   TEditNodeEvent OnUndoNode;
   TEditNodeEvent OnUnVerifyNode;
@@ -267,6 +273,7 @@ class TBaseListFrame : public tk::TFrame {
   bool verify_enabled_ = false;
   TVerifyModes verify_modes_ = vmUnVerify;
   TEditNodeEvent on_open_node_;
+  TEditNodeEvent on_history_node_;
 
   kx::host::TVariantList selected_;
   // Canonical form of each selected key, so that drawing and toggling need no list walk.

@@ -54,6 +54,7 @@ void TBaseListFrame::CreateActions() {
        false},
       {&F::acRefresh, &F::NacRefresh, "acRefresh", "NacRefresh", "刷新", 20, tk::VK_F5, true, true},
       {&F::acFind, &F::NacFind, "acFind", "NacFind", "查找", 17, tk::scCtrl | 'F', true, true},
+      {&F::acHistory, &F::NacHistory, "acHistory", "NacHistory", "历史", 17, 0, false, true},
       {&F::acClose, nullptr, "acClose", nullptr, "关闭", 3, 0, true, true},
   };
   for (const ActionSpec& spec : specs) {
@@ -81,6 +82,7 @@ void TBaseListFrame::CreateActions() {
   Nac_Sep2 = AddSeparator(PopupMenu1, "Nac_Sep2", true);
   NacRefresh = AddEntry(PopupMenu1, "NacRefresh");
   NacFind = AddEntry(PopupMenu1, "NacFind");
+  NacHistory = AddEntry(PopupMenu1, "NacHistory");
   for (const ActionSpec& spec : specs) {
     if (spec.entry != nullptr) (this->*spec.entry)->SetAction(this->*spec.action);
   }
@@ -105,6 +107,10 @@ void TBaseListFrame::CreateActions() {
     Variant node;
     if (OnAddNode(node)) RefreshData(node);
   };
+  acHistory->OnExecute = [this](tk::TObject*) {
+    const std::optional<Variant> key = KeyForOpenOrEdit();
+    if (key && on_history_node_) on_history_node_(*key);
+  };
   acRefresh->OnExecute = [this](tk::TObject*) { RefreshList(); };
   acClose->OnExecute = [this](tk::TObject*) {
     if (tk::TForm* form = tk::GetParentForm(this)) form->Close();
@@ -112,6 +118,9 @@ void TBaseListFrame::CreateActions() {
 
   acOpen->OnUpdate = [this](tk::TObject*) { UpdateRowAction(acOpen, bool(on_open_node_)); };
   acEdit->OnUpdate = [this](tk::TObject*) { UpdateRowAction(acEdit, bool(OnEditNode)); };
+  acHistory->OnUpdate = [this](tk::TObject*) {
+    UpdateRowAction(acHistory, bool(on_history_node_));
+  };
   acDel->OnUpdate = [this](tk::TObject*) { UpdateRowAction(acDel, bool(OnDelNode)); };
   acVerify->OnUpdate = [this](tk::TObject*) {
     UpdateRowAction(acVerify, verify_enabled_ && OnVerifyNode);
@@ -141,6 +150,11 @@ void TBaseListFrame::SetOnOpenNode(TEditNodeEvent handler) {
   acOpen->SetVisible(assigned);
   Nac_Sep1->SetVisible(assigned);
   NacOpen->SetDefault(assigned);
+}
+
+void TBaseListFrame::SetOnHistoryNode(TEditNodeEvent handler) {
+  on_history_node_ = std::move(handler);
+  acHistory->SetVisible(static_cast<bool>(on_history_node_));
 }
 
 std::optional<Variant> TBaseListFrame::KeyForOpenOrEdit() const {

@@ -33,8 +33,8 @@ class TRecordListFrame : public TBaseListFrame {
 
   // What a record list does in its constructor, in the order it has to run: qryData behind
   // the grid, read without BCD so that amounts are floats; the list's columns; its key
-  // fields; the frame's handlers FrameRefresh, FrameAddNode, FrameEditNode, FrameOpenNode
-  // and FrameDelNode; no serial numbers, which unfreezes the column they held, so the
+  // fields; the frame's handlers FrameRefresh, FrameAddNode, FrameEditNode, FrameOpenNode,
+  // FrameDelNode and FrameHistoryNode; no serial numbers, which unfreezes the column they held, so the
   // columns must exist first; multi-select; the list's own actions; no find action.
   struct RecordListSetUp {
     const char* name;
@@ -56,6 +56,7 @@ class TRecordListFrame : public TBaseListFrame {
     OnEditNode = [&frame](const Variant& node) { return frame.FrameEditNode(node); };
     SetOnOpenNode([&frame](const Variant& node) { return frame.FrameOpenNode(node); });
     OnDelNode = [&frame](const Variant& node) { return frame.FrameDelNode(node); };
+    SetOnHistoryNode([&frame](const Variant& node) { return frame.FrameHistoryNode(node); });
     SetbShowSerialNO(false);
     SetMultiSelect(setUp.multiSelect);
     (frame.*createOutputActions)();

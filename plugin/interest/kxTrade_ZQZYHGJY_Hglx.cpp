@@ -3,6 +3,7 @@
 #include "host/kxutils.h"
 #include "host/xml.h"
 #include "plugin/interest/kxTrade_ZQZYHGJY_Hglx_Edit.h"
+#include "plugin/framework/record_history.h"
 #include "plugin/shell/list_query.h"
 #include "plugin/shell/methods.h"
 #include "plugin/shell/screens.h"
@@ -82,6 +83,16 @@ bool TFramTrade_ZQZYHGJY_Hglx::FrameEditNode(const Variant& NodeID) {
 
 bool TFramTrade_ZQZYHGJY_Hglx::FrameOpenNode(const Variant& NodeID) {
   return ViewInterest(NodeID);
+}
+
+bool TFramTrade_ZQZYHGJY_Hglx::FrameHistoryNode(const Variant& NodeID) {
+  // A key that is no array is the contract alone.
+  const Variant& contract = NodeID.IsArray() && NodeID.Size() > 0 ? NodeID[0] : NodeID;
+  const std::string day =
+      NodeID.IsArray() && NodeID.Size() > 1 ? kx::host::kxDateToStr(NodeID[1]) : std::string();
+  const tk::TField* number = qryData->FindField("vc_xmbh");
+  return ShowRecordHistory({"hglx", contract.AsInt(0), day,
+                            "合同 " + (number ? number->AsString() : std::string()) + " " + day});
 }
 
 bool TFramTrade_ZQZYHGJY_Hglx::FrameDelNode(const Variant&) {

@@ -68,6 +68,8 @@ KX_BUSINESS_METHOD(GetZqzyhglx_Item)
 KX_BUSINESS_METHOD(GetZqzyhglx_Edit)
 KX_BUSINESS_METHOD(GetZqzyhglx_Insert)
 KX_BUSINESS_METHOD(GetGpzyhglx_GetXMXX)
+// A record's history
+KX_BUSINESS_METHOD(VIVIVOD_History)
 // List export
 KX_BUSINESS_METHOD(GetZTMC_List_Trade)
 // Daily control reports
@@ -133,7 +135,8 @@ inline constexpr std::array kAll = {
     VIVIVOD_ReportMaturity,
     VIVIVOD_ReportMaturityContracts,
     VIVIVOD_ReportAccruedSettled,
+    VIVIVOD_History,
 };
-static_assert(kAll.size() == 53);
+static_assert(kAll.size() == 54);
 
 }  // namespace kx::plugin::method

@@ -93,7 +93,9 @@ TEST_P(HistoryMethodTest, RefusesAnUnknownKindOrKey) {
     SCOPED_TRACE(doc);
     const Answer a = Call("VIVIVOD_History", doc);
     EXPECT_LT(a.status, 0);
-    if (!error.empty()) EXPECT_EQ(a.error, error);
+    if (!error.empty()) {
+      EXPECT_EQ(a.error, error);
+    }
   }
   // A record that never existed has no history.
   EXPECT_EQ(Story(ContractDoc(987654)), "");

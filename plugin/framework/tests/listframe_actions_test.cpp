@@ -29,6 +29,7 @@ TEST_F(ListFrameActionsTest, ActionsStartAsTheListDescribesThem) {
       {frame->acUnVerify, "取消复核", 2, 0, false, false},
       {frame->acRefresh, "刷新", 20, tk::VK_F5, true, true},
       {frame->acFind, "查找", 17, tk::scCtrl | 'F', true, true},
+      {frame->acHistory, "历史", 17, 0, false, true},
       {frame->acClose, "关闭", 3, 0, true, true},
   };
   // A fresh frame, before the idle updates of a shown form change any state.
@@ -53,7 +54,8 @@ TEST_F(ListFrameActionsTest, MenuListsTheEntriesInOrder) {
     captions.push_back(items->Items(i)->Caption() + (items->Items(i)->Visible() ? "" : "(hidden)"));
   EXPECT_EQ(captions, (std::vector<std::string>{"查看(hidden)", "复核(hidden)", "-(hidden)", "新建",
                                                 "编辑", "删除", "撤回(hidden)", "-",
-                                                "取消复核(hidden)", "-", "刷新", "查找"}));
+                                                "取消复核(hidden)", "-", "刷新", "查找",
+                                                "历史(hidden)"}));
   EXPECT_EQ(frame->NacEdit->ShortCut(), tk::VK_F2);
   EXPECT_EQ(frame->ImageList->Width(), 36);
   EXPECT_EQ(frame->ImageList->Height(), 34);
@@ -110,6 +112,26 @@ TEST_F(ListFrameActionsTest, EditHandsOverTheCurrentKeyAndRefreshesOnlyAfterACha
   frame->acEdit->Execute();
   EXPECT_EQ(refreshes, before + 1);
   EXPECT_EQ(CurrentBh(), 20);
+}
+
+// The history changes nothing, so whatever its handler answers the list stays as it is.
+TEST_F(ListFrameActionsTest, HistoryShowsOnceAssignedAndHandsOverTheCurrentKey) {
+  Load(3);
+  std::vector<Variant> seen;
+  frame->SetOnHistoryNode([&](const Variant& key) {
+    seen.push_back(key);
+    return true;
+  });
+  tk::Application().UpdateActions(*form);
+  EXPECT_TRUE(frame->NacHistory->Visible());
+  EXPECT_TRUE(frame->acHistory->Enabled());
+  data->SetRecNo(2);
+  const int before = refreshes;
+  frame->NacHistory->Click();
+  EXPECT_EQ(seen, std::vector<Variant>{Variant(20)});
+  EXPECT_EQ(refreshes, before);
+  frame->SetOnHistoryNode({});
+  EXPECT_FALSE(frame->NacHistory->Visible());
 }
 
 TEST_F(ListFrameActionsTest, AddRefreshesOntoTheNewRow) {
