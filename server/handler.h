@@ -102,6 +102,7 @@ void RegisterOpeningHandlers(Registry& registry);       // handlers_opening.cpp
 void RegisterPositionHandlers(Registry& registry);      // handlers_positions.cpp
 void RegisterReportHandlers(Registry& registry);        // handlers_reports.cpp
 void RegisterHistoryHandlers(Registry& registry);       // handlers_history.cpp
+void RegisterRestoreHandlers(Registry& registry);       // handlers_restore.cpp
 void RegisterAllHandlers(Registry& registry);
 
 }  // namespace kx::server

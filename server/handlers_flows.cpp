@@ -180,13 +180,6 @@ std::string ReadFlowDocument(Params& p, const RepoContract& contract, FlowValues
   return {};
 }
 
-std::string BalanceRefusal(Db& db, const RepoContract& contract, const std::string& type) {
-  const std::string day = FirstOverdrawnDay(db, contract.l_bh);
-  if (day.empty()) return {};
-  if (type == "HK") return "购回本金不能大于合同本金余额（" + day + "）";
-  return "修改后合同在" + day + "的本金余额将小于0，请先调整购回流水";
-}
-
 Answer AddFlow(Context& ctx) {
   Params p(ctx.params);
   const long long ztbh = p.Int("ztbh", "账套");

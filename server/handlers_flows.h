@@ -75,5 +75,7 @@ long long FlowTradeAmount(Context& ctx, const RepoContract& contract, const Flow
 // After a change of a contract's flows: the principal balance (MR + ZJ - HK) must never fall
 // below zero on any day. Returns "" or the first day on which it does.
 std::string FirstOverdrawnDay(Db& db, long long l_bh);
+// The refusal of a booked flow of `type` that left the contract overdrawn, or "".
+std::string BalanceRefusal(Db& db, const RepoContract& contract, const std::string& type);
 
 }  // namespace kx::server

@@ -155,6 +155,13 @@ long long InsertFlow(Context& ctx, const RepoContract& contract, const FlowValue
       .value_or(0);
 }
 
+std::string BalanceRefusal(Db& db, const RepoContract& contract, const std::string& type) {
+  const std::string day = FirstOverdrawnDay(db, contract.l_bh);
+  if (day.empty()) return {};
+  if (type == "HK") return "购回本金不能大于合同本金余额（" + day + "）";
+  return "修改后合同在" + day + "的本金余额将小于0，请先调整购回流水";
+}
+
 std::string FirstOverdrawnDay(Db& db, long long l_bh) {
   std::string overdrawn;
   long long balance = 0;

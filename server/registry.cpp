@@ -45,6 +45,7 @@ void RegisterAllHandlers(Registry& registry) {
   RegisterPositionHandlers(registry);
   RegisterReportHandlers(registry);
   RegisterHistoryHandlers(registry);
+  RegisterRestoreHandlers(registry);
 }
 
 }  // namespace kx::server

@@ -65,8 +65,8 @@ bool ShowRecordHistory(const HistoryOf& record) {
   } else {
     document = BuildParams("<Param/>", {{"lx", record.kind}, {"l_bh", record.number}});
   }
-  const ServiceAnswer answer = CallService(method::VIVIVOD_History, document,
-                                           FailureBox::Always("查看历史", kMbWarning));
+  const ServiceAnswer answer =
+      CallService(method::VIVIVOD_History, document, FailureBox::Always("查看历史", kMbWarning));
   if (answer.Failed()) return false;
   std::unique_ptr<TRecordHistoryForm> form(new TRecordHistoryForm(nullptr));
   form->Load(answer.rows, record.description);

@@ -34,8 +34,8 @@ class TRecordListFrame : public TBaseListFrame {
   // What a record list does in its constructor, in the order it has to run: qryData behind
   // the grid, read without BCD so that amounts are floats; the list's columns; its key
   // fields; the frame's handlers FrameRefresh, FrameAddNode, FrameEditNode, FrameOpenNode,
-  // FrameDelNode and FrameHistoryNode; no serial numbers, which unfreezes the column they held, so the
-  // columns must exist first; multi-select; the list's own actions; no find action.
+  // FrameDelNode and FrameHistoryNode; no serial numbers, which unfreezes the column they held, so
+  // the columns must exist first; multi-select; the list's own actions; no find action.
   struct RecordListSetUp {
     const char* name;
     const char* lookField;

@@ -2,8 +2,8 @@
 
 #include "host/kxutils.h"
 #include "host/xml.h"
-#include "plugin/interest/kxTrade_ZQZYHGJY_Hglx_Edit.h"
 #include "plugin/framework/record_history.h"
+#include "plugin/interest/kxTrade_ZQZYHGJY_Hglx_Edit.h"
 #include "plugin/shell/list_query.h"
 #include "plugin/shell/methods.h"
 #include "plugin/shell/screens.h"

@@ -52,10 +52,10 @@ TEST_F(ListFrameActionsTest, MenuListsTheEntriesInOrder) {
   tk::TMenuItem* items = frame->PopupMenu1->Items();
   for (int i = 0; i < items->Count(); ++i)
     captions.push_back(items->Items(i)->Caption() + (items->Items(i)->Visible() ? "" : "(hidden)"));
-  EXPECT_EQ(captions, (std::vector<std::string>{"查看(hidden)", "复核(hidden)", "-(hidden)", "新建",
-                                                "编辑", "删除", "撤回(hidden)", "-",
-                                                "取消复核(hidden)", "-", "刷新", "查找",
-                                                "历史(hidden)"}));
+  EXPECT_EQ(captions,
+            (std::vector<std::string>{"查看(hidden)", "复核(hidden)", "-(hidden)", "新建", "编辑",
+                                      "删除", "撤回(hidden)", "-", "取消复核(hidden)", "-", "刷新",
+                                      "查找", "历史(hidden)"}));
   EXPECT_EQ(frame->NacEdit->ShortCut(), tk::VK_F2);
   EXPECT_EQ(frame->ImageList->Width(), 36);
   EXPECT_EQ(frame->ImageList->Height(), 34);

@@ -1,0 +1,153 @@
+// Deleted records and 恢复: a deleted flow or interest record booked again under today's rules.
+#include <gtest/gtest.h>
+
+#include "server/tests/flows_fixture.h"
+
+namespace kx::server::testing {
+namespace {
+
+class RestoreTest : public RepoBooksTest {
+ protected:
+  void SetUp() override {
+    RepoBooksTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    bh_ = AddContract(ContractSpec("HG001").Until("2025-03-17"));
+  }
+  std::string Deleted(const std::string& user = "admin") {
+    return Column(
+        Rows(
+            Call("VIVIVOD_DeletedList",
+                 Doc("Param", {{"ztbh", "1001"}, {"sdate", "2000-01-01"}, {"edate", "2099-12-31"}}),
+                 user)),
+        "l_id");
+  }
+  // The deletion of a flow or interest record, as the deleted list names it.
+  std::string DeletionOf(const std::string& table, const std::string& key) {
+    return std::to_string(db_->QueryInt("SELECT MAX(l_id) FROM audit_log WHERE vc_table = ? AND "
+                                        "vc_key = ? AND vc_op = 'DELETE'",
+                                        {table, key})
+                              .value_or(0));
+  }
+  Answer Restore(const std::string& id, const std::string& user = "admin") {
+    return Call("VIVIVOD_Restore", Doc("Param", {{"l_id", id}}), user);
+  }
+  std::string Flow(long long lsbh) {
+    return Dump(
+        "SELECT CAST(l_bh AS TEXT), vc_type, CAST(d_date AS TEXT), CAST(en_bjbd AS TEXT), "
+        "CAST(en_lxbd AS TEXT) FROM repo_flows WHERE l_lsbh = " +
+            std::to_string(lsbh),
+        5);
+  }
+  std::string Dump(const std::string& sql, std::size_t columns) {
+    std::string out;
+    db_->ForEach(sql, {}, std::vector<ColumnKind>(columns, ColumnKind::kText),
+                 [&](const DbRow& row) {
+                   for (std::size_t i = 0; i < row.size(); ++i) out += row.Text(i) + ",";
+                 });
+    return out;
+  }
+  Answer DeleteFlow(long long lsbh) {
+    return Call("Del_ZQZYHG_HgLS",
+                Doc("Params", {{"ItemID", std::to_string(lsbh)}, {"L_BH", std::to_string(bh_)}}));
+  }
+  long long bh_ = 0;
+};
+
+TEST_P(RestoreTest, ADeletedFlowIsBookedAgainUnderItsOwnNumberAndAuditedAsARestore) {
+  const long long zj = AddFlowRow(bh_, 1001, "ZJ", "2025-03-10", 20000050);
+  const std::string stored = Flow(zj);
+  ASSERT_NE(stored, "");
+  ASSERT_EQ(DeleteFlow(zj).status, 0);
+  ASSERT_EQ(Flow(zj), "");
+  const std::string id = DeletionOf("repo_flows", std::to_string(zj));
+  EXPECT_EQ(Deleted(), id);
+  const kx::data::RecordSet listed = Rows(
+      Call("VIVIVOD_DeletedList",
+           Doc("Param", {{"ztbh", "1001"}, {"sdate", "2000-01-01"}, {"edate", "2099-12-31"}})));
+  EXPECT_EQ(Column(listed, "vc_record"), "回购流水");
+  EXPECT_EQ(Column(listed, "vc_xmbh"), "HG001");
+  EXPECT_EQ(Column(listed, "vc_method"), "删除回购流水");
+
+  const Answer restored = Restore(id);
+  ASSERT_EQ(restored.status, 0) << restored.error;
+  EXPECT_EQ(Flow(zj), stored);
+  EXPECT_EQ(Deleted(), "");
+  EXPECT_EQ(db_->QueryText("SELECT vc_method FROM audit_log WHERE l_id = (SELECT MAX(l_id) FROM "
+                           "audit_log)"),
+            "VIVIVOD_Restore");
+  const kx::data::RecordSet history =
+      Rows(Call("VIVIVOD_History", Doc("Param", {{"lx", "hgls"}, {"l_lsbh", std::to_string(zj)}})));
+  std::string told;
+  for (int r = 0; r < history.RowCount(); ++r) {
+    const std::string line =
+        history.Value(r, "vc_method").AsText() + " " + history.Value(r, "vc_action").AsText();
+    if (told.find(line) == std::string::npos) told += line + ";";
+  }
+  EXPECT_EQ(told, "直接修改数据库 新增;删除回购流水 删除;恢复已删除记录 新增;");
+
+  const Answer again = Restore(id);
+  EXPECT_LT(again.status, 0);
+  EXPECT_EQ(again.error, "该记录已经恢复或已重新录入，不能再次恢复");
+}
+
+// The rules of today decide: a buy-back that the books since have no room for is refused with
+// the rule's own text, and a refused restore changes nothing.
+TEST_P(RestoreTest, ARestoreThatBreaksARuleTodayIsRefusedAndChangesNothing) {
+  const long long first = AddFlowRow(bh_, 1001, "HK", "2025-03-12", 40000000);
+  ASSERT_EQ(DeleteFlow(first).status, 0);
+  const std::string deleted = DeletionOf("repo_flows", std::to_string(first));
+  AddFlowRow(bh_, 1001, "HK", "2025-03-11", 80000000);
+  AddInterestRow(bh_, 1001, "2025-03-05", 1250);
+  ASSERT_EQ(
+      Call("GetGpzyhg_Delhglx", Doc("Params", {{"id", std::to_string(bh_)}, {"rq", "2025-03-05"}}))
+          .status,
+      0);
+  const std::string interest = DeletionOf("repo_interest", std::to_string(bh_) + "|2025-03-05");
+  struct Case {
+    const char* name;
+    std::string id;
+    const char* user;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"overdraws", deleted, "admin", "购回本金不能大于合同本金余额（2025-03-12）"},
+      // operator may add and edit in 1001, not delete.
+      {"no delete right", interest, "operator", "您没有账套1001的删除权限"},
+      {"not a deletion", "1", "admin", "该删除记录不存在，或不属于可恢复的记录，请刷新后再试"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectRefused("VIVIVOD_Restore", Doc("Param", {{"l_id", c.id}}), c.user, c.error);
+  }
+  // Entered again by hand, the day holds a record: the deleted one stays deleted.
+  AddInterestRow(bh_, 1001, "2025-03-05", 1300);
+  ExpectRefused("VIVIVOD_Restore", Doc("Param", {{"l_id", interest}}), "admin",
+                "该记录已经恢复或已重新录入，不能再次恢复");
+  EXPECT_EQ(Deleted(), deleted);
+}
+
+TEST_P(RestoreTest, ADeletedInterestRecordComesBackAsItWas) {
+  AddInterestRow(bh_, 1001, "2025-03-05", 123456);
+  ASSERT_EQ(
+      Call("GetGpzyhg_Delhglx", Doc("Params", {{"id", std::to_string(bh_)}, {"rq", "2025-03-05"}}))
+          .status,
+      0);
+  const std::string id = DeletionOf("repo_interest", std::to_string(bh_) + "|2025-03-05");
+  // Nobody lists the deletions of an account set he may not see.
+  EXPECT_LT(Call("VIVIVOD_DeletedList",
+                 Doc("Param", {{"ztbh", "2001"}, {"sdate", "2000-01-01"}, {"edate", "2099-12-31"}}),
+                 "operator")
+                .status,
+            0);
+  ASSERT_EQ(Restore(id).status, 0);
+  EXPECT_EQ(Dump("SELECT CAST(en_lx AS TEXT), CAST(l_clbz AS TEXT) FROM repo_interest WHERE "
+                 "l_bh = " +
+                     std::to_string(bh_),
+                 2),
+            "123456,1,");
+}
+
+KX_SERVER_BACKENDS(RestoreTest);
+
+}  // namespace
+}  // namespace kx::server::testing
