@@ -5,12 +5,16 @@
 // document that could be read. Each list adds its columns, key fields, handlers and texts.
 //
 // Ownership: the frame owns its data set and actions; its owner frees it.
+#include <optional>
 #include <string>
 
 #include "plugin/framework/Base_ListFrame.h"
+#include "plugin/framework/deleted_records.h"
 #include "plugin/framework/list_export.h"
 #include "plugin/shell/query_params.h"
+#include "plugin/shell/service.h"
 #include "toolkit/db.h"
+#include "toolkit/menus.h"
 
 namespace kx::plugin {
 
@@ -21,6 +25,9 @@ class TRecordListFrame : public TBaseListFrame {
   tk::TAction* actExcel = nullptr;
   // Has no handler of its own; the navigation window prints the list it shows.
   tk::TAction* actPrint = nullptr;
+  // The deleted records of the list's account sets, with their restore; in the pop-up menu.
+  tk::TAction* actDeleted = nullptr;
+  tk::TMenuItem* NacDeleted = nullptr;
 
   const QueryParams& Params() const { return params_; }
   void SetParams(QueryParams params) { params_ = params; }
@@ -60,7 +67,22 @@ class TRecordListFrame : public TBaseListFrame {
     SetbShowSerialNO(false);
     SetMultiSelect(setUp.multiSelect);
     (frame.*createOutputActions)();
+    CreateDeletedRecordsAction();
     RemoveFindAction();
+  }
+
+  // "已删除记录…": the window of deleted records of the account sets the list shows; the list
+  // is read again when anything was restored.
+  void CreateDeletedRecordsAction() {
+    CreateListAction(actDeleted, "actDeleted", "已删除记录", [this](tk::TObject*) {
+      const std::optional<std::string> document = params_.Fetch();
+      if (!document) return;
+      if (OpenDeletedRecords(ParamValue(*document, "FundID"))) RefreshList();
+    });
+    NacDeleted = new tk::TMenuItem(PopupMenu1);
+    NacDeleted->SetName("NacDeleted");
+    PopupMenu1->Items()->Add(NacDeleted);
+    NacDeleted->SetAction(actDeleted);
   }
 
   // Hands the grid to the host's export component under the list's texts.

@@ -70,6 +70,9 @@ KX_BUSINESS_METHOD(GetZqzyhglx_Insert)
 KX_BUSINESS_METHOD(GetGpzyhglx_GetXMXX)
 // A record's history
 KX_BUSINESS_METHOD(VIVIVOD_History)
+// Deleted records and their restore
+KX_BUSINESS_METHOD(VIVIVOD_DeletedList)
+KX_BUSINESS_METHOD(VIVIVOD_Restore)
 // List export
 KX_BUSINESS_METHOD(GetZTMC_List_Trade)
 // Daily control reports
@@ -136,7 +139,9 @@ inline constexpr std::array kAll = {
     VIVIVOD_ReportMaturityContracts,
     VIVIVOD_ReportAccruedSettled,
     VIVIVOD_History,
+    VIVIVOD_DeletedList,
+    VIVIVOD_Restore,
 };
-static_assert(kAll.size() == 54);
+static_assert(kAll.size() == 56);
 
 }  // namespace kx::plugin::method
