@@ -90,8 +90,10 @@ Answer History(Context& ctx) {
   std::vector<std::vector<SqlValue>> rows;
   long long change = 0;
   for (const Found& f : found) {
-    ++change;
     const ShownChange shown = ShowAuditEntry(f.table, f.entry, names);
+    // A save that wrote a record again as it was changed nothing a person could see.
+    if (shown.ok && shown.fields.empty() && f.entry.op == "UPDATE") continue;
+    ++change;
     const std::string record = RecordCaption(f.table, f.key, names);
     auto add = [&](const std::string& field, const std::string& before, const std::string& after) {
       rows.push_back({change, shown.time, shown.user, names.User(shown.user),
