@@ -10,6 +10,7 @@
 #include "plugin/contracts/kxhgyw_zqzyhgll.h"
 #include "plugin/framework/dialog_grid.h"
 #include "plugin/framework/kxPosKeyPress.h"
+#include "plugin/framework/record_history.h"
 #include "plugin/shell/kxPubUtils.h"
 #include "plugin/shell/methods.h"
 #include "plugin/shell/param_template.h"
@@ -35,6 +36,9 @@ TFrmTrade_ZQZYHGJY_Hgxx_Edit::TFrmTrade_ZQZYHGJY_Hgxx_Edit(tk::TComponent* AOwne
   CreateControls();
   OnClose = [this](tk::TObject* sender, tk::TCloseAction& action) { FormClose(sender, action); };
   BBtnOK->OnClick = [this](tk::TObject* sender) { BBtnOKClick(sender); };
+  btnHistory = AddHistoryButton(*this, [this] {
+    return HistoryOf{"hgxx", contract_no_, "", "合同 " + edthtxh->Text()};
+  });
   DoCreate();
   Prepare();
 }
@@ -146,6 +150,7 @@ void TFrmTrade_ZQZYHGJY_Hgxx_Edit::Prepare() {
 
 void TFrmTrade_ZQZYHGJY_Hgxx_Edit::SetMode(int mode) {
   mode_ = mode;
+  btnHistory->SetVisible(mode != emNew);
   SetRepoEditorTitles(*this, mode);
   switch (mode) {
     case emView:

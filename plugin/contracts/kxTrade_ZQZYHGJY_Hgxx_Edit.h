@@ -87,6 +87,8 @@ class TFrmTrade_ZQZYHGJY_Hgxx_Edit : public TBaseDialogForm {
   tk::TButton* btnZQLB = nullptr;
   tk::TLabel* lblNll = nullptr;
   tk::TButton* btnNll = nullptr;
+  // The saved contract's history; hidden for a new one.
+  tk::TButton* btnHistory = nullptr;
   tk::TLabel* lblFdzlxwh = nullptr;
   tk::TButton* tbFDLX = nullptr;
 

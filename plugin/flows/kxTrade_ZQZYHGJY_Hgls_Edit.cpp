@@ -5,6 +5,7 @@
 
 #include "plugin/contracts/kxZqzyhgFdzlx.h"
 #include "plugin/framework/dialog_grid.h"
+#include "plugin/framework/record_history.h"
 #include "plugin/shell/kxPubUtils.h"
 
 namespace kx::plugin {
@@ -25,6 +26,9 @@ TFrmTrade_ZQZYHGJY_Hgls_Edit::TFrmTrade_ZQZYHGJY_Hgls_Edit(tk::TComponent* AOwne
   SetClientWidth(640);
   CreateControls();
   BBtnOK->OnClick = [this](tk::TObject* sender) { BBtnOKClick(sender); };
+  btnHistory = AddHistoryButton(*this, [this] {
+    return HistoryOf{"hgls", flow_no_, "", "流水 " + std::to_string(flow_no_)};
+  });
   DoCreate();
   Prepare();
 }
@@ -102,6 +106,7 @@ void TFrmTrade_ZQZYHGJY_Hgls_Edit::Prepare() {
 
 void TFrmTrade_ZQZYHGJY_Hgls_Edit::SetMode(int mode) {
   mode_ = mode;
+  btnHistory->SetVisible(mode != emNew);
   SetRepoEditorTitles(*this, mode);
   switch (mode) {
     case emView:

@@ -72,6 +72,9 @@ class TFrmTrade_ZQZYHGJY_Hgls_Edit : public TBaseDialogForm {
   tk::TButton* tbFDLX = nullptr;
 
   // State.
+  // The saved flow's history; hidden for a new one.
+  tk::TButton* btnHistory = nullptr;
+
   int Mode() const { return mode_; }
   // Sets the title, the description, what the mode allows and the business types offered.
   void SetMode(int mode);

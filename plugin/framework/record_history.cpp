@@ -74,4 +74,14 @@ bool ShowRecordHistory(const HistoryOf& record) {
   return true;
 }
 
+tk::TButton* AddHistoryButton(TBaseDialogForm& form, std::function<HistoryOf()> record) {
+  auto* button = new tk::TButton(&form);
+  button->SetName("btnHistory");
+  button->SetParent(form.PanelFoot);
+  button->SetBounds(8, 8, 75, 25);
+  button->SetCaption("历史");
+  button->OnClick = [record = std::move(record)](tk::TObject*) { ShowRecordHistory(record()); };
+  return button;
+}
+
 }  // namespace kx::plugin

@@ -5,12 +5,14 @@
 //
 // Ownership: the dialog owns its list frame and data set; ShowRecordHistory owns the dialog.
 // Failures: a refused call is shown in a warning box and no window opens.
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "data/recordset.h"
 #include "plugin/framework/Base_DlgForm.h"
 #include "plugin/framework/Base_ListFrame.h"
+#include "toolkit/button.h"
 #include "toolkit/db.h"
 
 namespace kx::plugin {
@@ -41,5 +43,9 @@ struct HistoryOf {
 
 // Asks the server and shows the history in a modal window; false when the call was refused.
 bool ShowRecordHistory(const HistoryOf& record);
+
+// A "历史" button at the left of an editor's foot, which stays usable when the editor is read
+// only; `record` names the record the editor shows. The editor hides it for a new record.
+tk::TButton* AddHistoryButton(TBaseDialogForm& form, std::function<HistoryOf()> record);
 
 }  // namespace kx::plugin

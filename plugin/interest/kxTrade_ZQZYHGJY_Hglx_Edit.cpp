@@ -1,9 +1,11 @@
 #include "plugin/interest/kxTrade_ZQZYHGJY_Hglx_Edit.h"
 
+#include <cstdlib>
 #include <memory>
 
 #include "host/kxutils.h"
 #include "plugin/framework/contract_choices.h"
+#include "plugin/framework/record_history.h"
 #include "plugin/shell/kxPubUtils.h"
 #include "plugin/shell/methods.h"
 #include "plugin/shell/param_template.h"
@@ -61,6 +63,11 @@ Thgyw_ZqzyhglxSetForm::Thgyw_ZqzyhglxSetForm(tk::TComponent* AOwner) : TBaseDial
   LabelDesc->SetCaption("维护债券质押式协议回购利息记录");
   CreateControls();
   BBtnOK->OnClick = [this](tk::TObject* sender) { BtnOkClick(sender); };
+  btnHistory = AddHistoryButton(*this, [this] {
+    const std::string day = kx::host::kxDateToStr(dtpKSRQ->Date());
+    return HistoryOf{"hglx", std::atoll(cbbHtxh->GetValue().c_str()), day,
+                     "合同 " + cbbHtxh->Text() + " " + day};
+  });
   UseEditorKeys();
   DoCreate();
   SetControlReadOnly(edtJsbz, true);
@@ -121,6 +128,7 @@ void Thgyw_ZqzyhglxSetForm::CreateControls() {
 
 void Thgyw_ZqzyhglxSetForm::SetMode(int mode) {
   mode_ = mode;
+  btnHistory->SetVisible(mode != emNew);
   const char* caption = ModeCaption(mode);
   SetCaption(caption);
   LabelTitle->SetCaption(caption);

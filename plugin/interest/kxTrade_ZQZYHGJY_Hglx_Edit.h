@@ -44,6 +44,9 @@ class Thgyw_ZqzyhglxSetForm : public TBaseDialogForm {
   // The currency shown beside the amount.
   tk::TEdit* edtJsbz = nullptr;
 
+  // The saved record's history; hidden for a new one.
+  tk::TButton* btnHistory = nullptr;
+
   int Mode() const { return mode_; }
   // Sets the caption (also into LabelTitle), the account sets offered and, for viewing,
   // the buttons.

@@ -54,8 +54,8 @@ class HistoryEndToEndTest : public ScreensEndToEndTest {
     platform->Verify();
   }
 
-  // The rows of the contract's history window, one "操作 动作 记录 字段=前>后" a line.
-  std::string History() {
+  // The rows of the history window that `open` opens, one "操作 动作 记录 字段=前>后" a line.
+  std::string History(const std::function<void()>& open) {
     std::string out;
     platform->ExpectModal("TRecordHistoryForm", [&](tk::TForm& f) {
       auto& history = As<TRecordHistoryForm>(f);
@@ -70,7 +70,7 @@ class HistoryEndToEndTest : public ScreensEndToEndTest {
       }
       history.BBtnCancel->Click();
     });
-    contracts->acHistory->Execute();
+    open();
     platform->Verify();
     return out;
   }
@@ -111,6 +111,8 @@ TEST_P(HistoryEndToEndTest, TheHistoryWindowTellsAContractsStoryAndADeletedFlowC
   flows->RefreshList();
   platform->ExpectModal("TFrmTrade_ZQZYHGJY_Hgls_Edit", [&](tk::TForm& f) {
     auto& ed = As<FlowEditor>(f);
+    // A new record has no history yet.
+    EXPECT_FALSE(ed.btnHistory->Visible());
     ASSERT_TRUE(ed.cbbHtxh->ChooseText("E2EI(2025-06-16)"));
     ed.cbbType->ChooseText("追加本金");
     ed.dtpYwrq->SetDateByUser(Day(2025, 6, 18));
@@ -143,7 +145,7 @@ TEST_P(HistoryEndToEndTest, TheHistoryWindowTellsAContractsStoryAndADeletedFlowC
   EXPECT_EQ(flows->DBGridEh1->RowCount(), 2);
 
   contracts->RefreshList();
-  const std::string story = History();
+  const std::string story = History([&] { contracts->acHistory->Execute(); });
   const std::string flow = "回购流水 " + flowNo;
   for (const std::string& line : std::vector<std::string>{
            "新增回购利率 新增 回购利率 2025-06-16 利率(%)=>2.50\n",
@@ -164,6 +166,33 @@ TEST_P(HistoryEndToEndTest, TheHistoryWindowTellsAContractsStoryAndADeletedFlowC
   EXPECT_LT(story.find("修改合同"), story.find("修改回购利率"));
   EXPECT_LT(story.find("修改回购利率"), story.find("新增回购流水"));
   EXPECT_LT(story.find("删除回购流水"), story.find("恢复已删除记录"));
+
+  // The editors tell the same: the contract's whole story, the flow's its own part.
+  std::string fromEditor;
+  platform->ExpectModal("TFrmTrade_ZQZYHGJY_Hgxx_Edit", [&](tk::TForm& f) {
+    auto& ed = As<ContractEditor>(f);
+    ASSERT_TRUE(ed.btnHistory->Visible());
+    fromEditor = History([&] { ed.btnHistory->Click(); });
+    ed.BBtnCancel->Click();
+  });
+  contracts->acEdit->Execute();
+  platform->Verify();
+  EXPECT_EQ(fromEditor, story);
+
+  flows->RefreshList();
+  flows->DBGridEh1->ClickCell(2, 0);
+  std::string flowStory;
+  platform->ExpectModal("TFrmTrade_ZQZYHGJY_Hgls_Edit", [&](tk::TForm& f) {
+    auto& ed = As<FlowEditor>(f);
+    flowStory = History([&] { ed.btnHistory->Click(); });
+    ed.BBtnCancel->Click();
+  });
+  flows->acOpen->Execute();
+  platform->Verify();
+  EXPECT_NE(flowStory.find("恢复已删除记录 新增 " + flow + " 本金变动=>200,000.00\n"),
+            std::string::npos)
+      << flowStory;
+  EXPECT_EQ(flowStory.find("回购信息"), std::string::npos) << flowStory;
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, HistoryEndToEndTest, kEveryBackend, BackendName);
