@@ -204,6 +204,31 @@ TEST_P(NetworkTest, AServerThatWentAwayFailsTheCallAndTheDesktopLivesOn) {
   connection->Logout();
 }
 
+// Through the team server as through the embedded one: a record's history and the deleted
+// records of an account set the user may not see give him nothing, while admin reads them.
+TEST_P(NetworkTest, AHistoryOfAnAccountSetTheUserMayNotSeeGivesNothing) {
+  const auto hidden = db_->QueryInt("SELECT MIN(l_bh) FROM repo_contracts WHERE l_ztbh = 2001");
+  ASSERT_TRUE(hidden.has_value());
+  const std::string history = "<Param lx=\"hgxx\" l_bh=\"" + std::to_string(*hidden) + "\"/>";
+  const std::string deleted = "<Param ztbh=\"2001\" sdate=\"2000-01-01\" edate=\"2099-12-31\"/>";
+  auto operator_ = Connect({{"operator", daemon_->Password("operator")}});
+  ASSERT_NE(operator_, nullptr);
+  const kx::host::CallAnswer refused = operator_->Call("VIVIVOD_History", history);
+  EXPECT_LT(refused.status, 0);
+  EXPECT_EQ(refused.error, "无权查看该账套的记录历史");
+  EXPECT_EQ(refused.result, "");
+  const kx::host::CallAnswer list = operator_->Call("VIVIVOD_DeletedList", deleted);
+  EXPECT_LT(list.status, 0);
+  EXPECT_EQ(list.result, "");
+
+  auto admin = Connect({{"admin", daemon_->Password("admin")}});
+  ASSERT_NE(admin, nullptr);
+  const kx::host::CallAnswer shown = admin->Call("VIVIVOD_History", history);
+  ASSERT_EQ(shown.status, 0) << shown.error;
+  EXPECT_NE(shown.result.find("演示数据"), std::string::npos);
+  EXPECT_EQ(admin->Call("VIVIVOD_DeletedList", deleted).status, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, NetworkTest, ::testing::Values("sqlite", "postgres"),
                          [](const auto& info) { return info.param; });
 
