@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 
 #include "desktop/app/accrual_dialog.h"
@@ -215,6 +216,59 @@ class HostTest : public ::testing::Test {
     Settle();
   }
   kx::data::DateTime BusinessDate() { return Control<tk::TDateTimePicker>("dtpDate")->Date(); }
+  // Books an additional principal of 250,000.00 today on the first contract through the flow
+  // list's "新建"; the texts of the boxes that came up are noted.
+  void AddAdditionalPrincipal(std::vector<std::string>& boxes) {
+    app->Platform().SetWindowHook([&](QWidget& window) {
+      if (NoteAndEscapeBox(window, boxes)) return;
+      tk::TForm& editor = FormOfWindow(window);
+      auto choose = [&](const char* name, const char* label) {
+        QWidget* box = WidgetIn(editor, name);
+        auto* combo = qobject_cast<QComboBox*>(box);
+        if (combo == nullptr && box != nullptr) combo = box->findChild<QComboBox*>();
+        ASSERT_NE(combo, nullptr) << name;
+        const int index = label ? combo->findText(QString::fromUtf8(label)) : 0;
+        ASSERT_GE(index, 0) << name;
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+        Settle();
+      };
+      choose("cbbHtxh", nullptr);
+      choose("cbbType", "追加本金");
+      PickDate(editor, "dtpYwrq", BusinessDate());
+      QTest::mouseClick(WidgetIn(editor, "edtCsjyje"), Qt::LeftButton);
+      QTest::keyClicks(WidgetIn(editor, "edtCsjyje"), "250000");
+      QTest::mouseClick(WidgetIn(editor, "BBtnOK"), Qt::LeftButton);
+      if (editor.Modal() && editor.ModalResult() == tk::mrNone) editor.ClickCloseBox();
+    });
+    ASSERT_TRUE(Click("btnAdd"));
+    app->Platform().SetWindowHook(nullptr);
+  }
+  // Right-clicks row `row` of a list and chooses `entry` of its pop-up menu; `dialog` handles
+  // the window the entry opens.
+  void ChooseFromMenu(const char* frame_class, int row, const char* entry,
+                      const std::function<void(tk::TForm&)>& dialog) {
+    bool chosen = false;
+    app->Platform().SetWindowHook([&](QWidget& window) {
+      if (auto* menu = qobject_cast<QMenu*>(&window)) {
+        for (QAction* a : menu->actions()) {
+          if (a->text() == QString::fromUtf8(entry) && a->isEnabled()) {
+            chosen = true;
+            a->trigger();
+          }
+        }
+        menu->close();
+        return;
+      }
+      dialog(FormOfWindow(window));
+    });
+    QTableView* view = ListView(frame_class);
+    const QPoint cell = view->visualRect(view->model()->index(row, 0)).center();
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, cell);
+    Settle();
+    app->Platform().SetWindowHook(nullptr);
+    EXPECT_TRUE(chosen) << entry;
+  }
 
   std::unique_ptr<HostApplication> app;
 };
@@ -570,30 +624,7 @@ TEST_F(HostTest, APersonAddsAFlowThenEditsAndViewsIt) {
   ChooseCategory(2);
   const int before = List(kFlows).rowCount();
   std::vector<std::string> boxes;
-  app->Platform().SetWindowHook([&](QWidget& window) {
-    if (NoteAndEscapeBox(window, boxes)) return;
-    tk::TForm& editor = FormOfWindow(window);
-    auto choose = [&](const char* name, const char* label) {
-      QWidget* box = WidgetIn(editor, name);
-      auto* combo = qobject_cast<QComboBox*>(box);
-      if (combo == nullptr && box != nullptr) combo = box->findChild<QComboBox*>();
-      ASSERT_NE(combo, nullptr) << name;
-      const int index = label ? combo->findText(QString::fromUtf8(label)) : 0;
-      ASSERT_GE(index, 0) << name;
-      combo->setCurrentIndex(index);
-      emit combo->activated(index);
-      Settle();
-    };
-    choose("cbbHtxh", nullptr);
-    choose("cbbType", "追加本金");
-    PickDate(editor, "dtpYwrq", BusinessDate());
-    QTest::mouseClick(WidgetIn(editor, "edtCsjyje"), Qt::LeftButton);
-    QTest::keyClicks(WidgetIn(editor, "edtCsjyje"), "250000");
-    QTest::mouseClick(WidgetIn(editor, "BBtnOK"), Qt::LeftButton);
-    if (editor.Modal() && editor.ModalResult() == tk::mrNone) editor.ClickCloseBox();
-  });
-  ASSERT_TRUE(Click("btnAdd"));
-  app->Platform().SetWindowHook(nullptr);
+  AddAdditionalPrincipal(boxes);
   EXPECT_EQ(boxes, std::vector<std::string>{});
   ASSERT_EQ(List(kFlows).rowCount(), before + 1);
   const int at = ListView(kFlows)->currentIndex().row();
@@ -613,6 +644,60 @@ TEST_F(HostTest, APersonAddsAFlowThenEditsAndViewsIt) {
   app->Platform().SetWindowHook(nullptr);
   ASSERT_EQ(cancels.size(), 2u);
   EXPECT_EQ(cancels[1], "关闭");
+}
+
+// A flow booked, deleted and restored from "已删除记录", all through the list's pop-up menu, and
+// its history window telling exactly that.
+TEST_F(HostTest, ADeletedFlowIsRestoredAndItsHistoryTellsTheStory) {
+  ChooseCategory(2);
+  const int before = List(kFlows).rowCount();
+  std::vector<std::string> boxes;
+  AddAdditionalPrincipal(boxes);
+  ASSERT_EQ(List(kFlows).rowCount(), before + 1);
+  DeleteCurrent(boxes);
+  ASSERT_EQ(List(kFlows).rowCount(), before);
+
+  std::vector<std::string> deleted;
+  ChooseFromMenu(kFlows, 0, "已删除记录", [&](tk::TForm& dialog) {
+    EXPECT_EQ(dialog.Caption(), "已删除记录");
+    auto* grid = GridOf(dynamic_cast<tk::TFrame*>(dialog.FindComponent("FramList")));
+    auto* view = qobject_cast<QTableView*>(QtPlatform::WidgetOf(grid));
+    ASSERT_NE(view, nullptr);
+    deleted = ColumnTexts(*view->model(), "记录");
+    QTest::mouseClick(WidgetIn(dialog, "btnRestore"), Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(view->model()->rowCount(), 0);
+    dialog.ClickCloseBox();
+  });
+  EXPECT_EQ(deleted, std::vector<std::string>{"回购流水"});
+  ASSERT_EQ(List(kFlows).rowCount(), before + 1);
+
+  const std::vector<std::string> types = ColumnTexts(List(kFlows), "业务类别");
+  const std::vector<std::string> amounts = ColumnTexts(List(kFlows), "本金变动");
+  int row = 0;
+  while (row < static_cast<int>(types.size()) &&
+         !(types[static_cast<size_t>(row)] == "追加本金" &&
+           amounts[static_cast<size_t>(row)] == "250,000.00"))
+    ++row;
+  ASSERT_LT(row, static_cast<int>(types.size()));
+  std::vector<std::string> story;
+  ChooseFromMenu(kFlows, row, "历史", [&](tk::TForm& dialog) {
+    EXPECT_EQ(dialog.Caption(), "历史记录");
+    auto* grid = GridOf(dynamic_cast<tk::TFrame*>(dialog.FindComponent("FramList")));
+    auto* view = qobject_cast<QTableView*>(QtPlatform::WidgetOf(grid));
+    ASSERT_NE(view, nullptr);
+    const std::vector<std::string> methods = ColumnTexts(*view->model(), "操作");
+    const std::vector<std::string> fields = ColumnTexts(*view->model(), "字段");
+    const std::vector<std::string> before_ = ColumnTexts(*view->model(), "修改前");
+    const std::vector<std::string> after = ColumnTexts(*view->model(), "修改后");
+    for (size_t r = 0; r < methods.size(); ++r) {
+      if (fields[r] == "本金变动") story.push_back(methods[r] + " " + before_[r] + ">" + after[r]);
+    }
+    dialog.ClickCloseBox();
+  });
+  EXPECT_EQ(story, (std::vector<std::string>{"新增回购流水 >250,000.00", "删除回购流水 250,000.00>",
+                                             "恢复已删除记录 >250,000.00"}));
+  EXPECT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
 }
 
 TEST_F(HostTest, TheColumnsComeBackAsThePersonLeftThemAfterARestart) {
