@@ -89,9 +89,8 @@ std::vector<std::string> SqliteTriggers(const AuditedTable& table, bool named) {
 }
 
 // One function for every table; the key columns come as the trigger's arguments. It names each
-// row as it writes it, from the call's transaction settings (NameChangesToCome); a row written
-// without them is left for NameAuditedChanges. (Naming rows afterwards rewrote each of them and
-// left a dead entry per row in the index of unnamed rows until the next vacuum.) It writes the
+// row as it writes it, from the call's transaction settings (NameChangesToCome); the servers of
+// that schema version named the rows written without them before commit. It writes the
 // audit_log of the schema it was made in, whatever schemas the changing session searches. The
 // body holds no '?', which the statement layer would take for a parameter.
 const char* kPostgresAuditFunction = R"(CREATE OR REPLACE FUNCTION kx_audit() RETURNS trigger
