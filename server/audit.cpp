@@ -89,11 +89,25 @@ std::vector<std::string> SqliteTriggers(const AuditedTable& table, bool named) {
 }
 
 // One function for every table; the key columns come as the trigger's arguments. It names each
-// row as it writes it, from the call's transaction settings (NameChangesToCome); the servers of
-// that schema version named the rows written without them before commit. It writes the
+// row as it writes it, from the call's transaction settings (NameChangesToCome). It writes the
 // audit_log of the schema it was made in, whatever schemas the changing session searches. The
 // body holds no '?', which the statement layer would take for a parameter.
-const char* kPostgresAuditFunction = R"(CREATE OR REPLACE FUNCTION kx_audit() RETURNS trigger
+// The first form (`sealed` false) left the time of a row written without them empty, for the
+// servers of that schema version to name before commit; the sealed one takes the call's time,
+// or the transaction's for a change made outside the server's calls, and keeps the contract
+// and account set beside the row.
+std::string PostgresAuditFunction(bool sealed) {
+  const std::string columns =
+      sealed ? "vc_user, vc_method, d_time,\n                         l_bh, l_ztbh"
+             : "vc_user, vc_method, d_time";
+  const std::string time =
+      sealed ? "COALESCE(NULLIF(current_setting('kx.time', true), ''),\n"
+               "                   to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS')),\n"
+               "          CAST(r ->> 'l_bh' AS bigint), CAST(r ->> 'l_ztbh' AS bigint)"
+             : "CASE WHEN m IS NULL THEN NULL\n"
+               "               ELSE to_char(clock_timestamp() AT TIME ZONE 'UTC', "
+               "'YYYY-MM-DD HH24:MI:SS') END";
+  return R"(CREATE OR REPLACE FUNCTION kx_audit() RETURNS trigger
 LANGUAGE plpgsql SET search_path FROM CURRENT AS $$
 DECLARE
   r jsonb;
@@ -106,44 +120,18 @@ BEGIN
     IF i > 0 THEN k := k || '|'; END IF;
     k := k || (r ->> TG_ARGV[i]);
   END LOOP;
-  INSERT INTO audit_log (vc_table, vc_key, vc_op, vc_before, vc_after, vc_user, vc_method, d_time)
+  INSERT INTO audit_log (vc_table, vc_key, vc_op, vc_before, vc_after, )" +
+         columns + R"()
   VALUES (TG_TABLE_NAME, k, TG_OP,
           CASE WHEN TG_OP = 'INSERT' THEN NULL ELSE CAST(to_jsonb(OLD) AS text) END,
           CASE WHEN TG_OP = 'DELETE' THEN NULL ELSE CAST(to_jsonb(NEW) AS text) END,
           CASE WHEN m IS NULL THEN NULL ELSE current_setting('kx.user', true) END, m,
-          CASE WHEN m IS NULL THEN NULL
-               ELSE to_char(clock_timestamp() AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS') END);
+          )" +
+         time + R"();
   RETURN NULL;
 END
 $$)";
-
-// The same, naming every row from the transaction's settings (NameChangesToCome); a change
-// made outside the server's calls keeps its time and no user or method.
-const char* kPostgresNamedAuditFunction = R"(CREATE OR REPLACE FUNCTION kx_audit() RETURNS trigger
-LANGUAGE plpgsql SET search_path FROM CURRENT AS $$
-DECLARE
-  r jsonb;
-  k text := '';
-  i integer;
-  m text := NULLIF(current_setting('kx.method', true), '');
-BEGIN
-  IF TG_OP = 'DELETE' THEN r := to_jsonb(OLD); ELSE r := to_jsonb(NEW); END IF;
-  FOR i IN 0 .. TG_NARGS - 1 LOOP
-    IF i > 0 THEN k := k || '|'; END IF;
-    k := k || (r ->> TG_ARGV[i]);
-  END LOOP;
-  INSERT INTO audit_log (vc_table, vc_key, vc_op, vc_before, vc_after, vc_user, vc_method, d_time,
-                         l_bh, l_ztbh)
-  VALUES (TG_TABLE_NAME, k, TG_OP,
-          CASE WHEN TG_OP = 'INSERT' THEN NULL ELSE CAST(to_jsonb(OLD) AS text) END,
-          CASE WHEN TG_OP = 'DELETE' THEN NULL ELSE CAST(to_jsonb(NEW) AS text) END,
-          CASE WHEN m IS NULL THEN NULL ELSE current_setting('kx.user', true) END, m,
-          COALESCE(NULLIF(current_setting('kx.time', true), ''),
-                   to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS')),
-          CAST(r ->> 'l_bh' AS bigint), CAST(r ->> 'l_ztbh' AS bigint));
-  RETURN NULL;
-END
-$$)";
+}
 
 // Nothing may change or remove what the trail holds: the history shown to people and the
 // restore of deleted records rely on it being complete.
@@ -184,7 +172,7 @@ std::vector<std::string> AuditSchema(Backend backend) {
       // The changes of the running call, which the server names before it commits.
       "CREATE INDEX audit_log_unnamed ON audit_log (l_id) WHERE vc_method IS NULL",
   };
-  if (backend == Backend::kPostgres) out.push_back(kPostgresAuditFunction);
+  if (backend == Backend::kPostgres) out.push_back(PostgresAuditFunction(false));
   for (const AuditedTable& table : AuditedTables()) {
     if (backend == Backend::kPostgres) {
       out.push_back(PostgresTrigger(table));
@@ -197,7 +185,7 @@ std::vector<std::string> AuditSchema(Backend backend) {
 
 std::vector<std::string> AuditNamingSchema(Backend backend) {
   if (backend != Backend::kPostgres) return {};
-  return {kPostgresAuditFunction};
+  return {PostgresAuditFunction(false)};
 }
 
 std::vector<std::string> AuditSealSchema(Backend backend) {
@@ -220,7 +208,7 @@ std::vector<std::string> AuditSealSchema(Backend backend) {
       "CREATE INDEX audit_log_deleted ON audit_log (l_ztbh, d_time) WHERE vc_op = 'DELETE'",
   };
   if (backend == Backend::kPostgres) {
-    out.push_back(kPostgresNamedAuditFunction);
+    out.push_back(PostgresAuditFunction(true));
     out.push_back(std::string(R"(CREATE OR REPLACE FUNCTION kx_audit_sealed() RETURNS trigger
 LANGUAGE plpgsql AS $$
 BEGIN

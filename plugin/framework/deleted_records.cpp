@@ -1,6 +1,7 @@
 #include "plugin/framework/deleted_records.h"
 
 #include "host/kxutils.h"
+#include "plugin/framework/record_history.h"
 #include "plugin/shell/kxPubUtils.h"
 #include "plugin/shell/methods.h"
 #include "plugin/shell/service.h"
@@ -52,14 +53,7 @@ TDeletedRecordsForm::TDeletedRecordsForm(tk::TComponent* AOwner,
   btnQuery->SetCaption("查询");
   btnQuery->OnClick = [this](tk::TObject*) { Query(); };
 
-  FramList = new TBaseListFrame(this);
-  FramList->SetName("FramList");
-  FramList->SetParent(this);
-  FramList->SetAlign(tk::alClient);
-  adsData = new tk::TADODataSet(this);
-  adsData->SetName("adsData");
-  FramList->dsData->SetDataSet(adsData);
-  FramList->CreateColumns(kColumns);
+  FramList = AddRowsList(*this, adsData, kColumns);
   FramList->SetLookField("l_id");
   FramList->OnRefresh = [this](tk::TDataSet*& ds) {
     if (rows_) {
@@ -67,10 +61,6 @@ TDeletedRecordsForm::TDeletedRecordsForm(tk::TComponent* AOwner,
       ds = adsData;
     }
   };
-  FramList->acAdd->SetVisible(false);
-  FramList->acEdit->SetVisible(false);
-  FramList->acDel->SetVisible(false);
-  FramList->RemoveFindAction();
 
   acRestore = new tk::TAction(this, FramList->ActionList1);
   acRestore->SetName("acRestore");

@@ -27,21 +27,10 @@ TRecordHistoryForm::TRecordHistoryForm(tk::TComponent* AOwner) : TBaseDialogForm
   SetClientHeight(420);
   LabelTitle->SetCaption("历史记录");
 
-  FramList = new TBaseListFrame(this);
-  FramList->SetName("FramList");
-  FramList->SetParent(this);
-  FramList->SetAlign(tk::alClient);
-  adsData = new tk::TADODataSet(this);
-  adsData->SetName("adsData");
-  FramList->dsData->SetDataSet(adsData);
-  FramList->CreateColumns(kColumns);
-  // The rows come with the window; nothing here changes them.
+  FramList = AddRowsList(*this, adsData, kColumns);
+  // The rows come with the window.
   FramList->OnRefresh = [](tk::TDataSet*&) {};
-  FramList->acAdd->SetVisible(false);
-  FramList->acEdit->SetVisible(false);
-  FramList->acDel->SetVisible(false);
   FramList->acRefresh->SetVisible(false);
-  FramList->RemoveFindAction();
   // Read only: the window is closed, never confirmed.
   BBtnOK->SetVisible(false);
   DoCreate();
@@ -72,6 +61,23 @@ bool ShowRecordHistory(const HistoryOf& record) {
   form->Load(answer.rows, record.description);
   form->ShowModal();
   return true;
+}
+
+TBaseListFrame* AddRowsList(TBaseDialogForm& form, tk::TADODataSet*& data,
+                            std::span<const TListColumn> columns) {
+  auto* list = new TBaseListFrame(&form);
+  list->SetName("FramList");
+  list->SetParent(&form);
+  list->SetAlign(tk::alClient);
+  data = new tk::TADODataSet(&form);
+  data->SetName("adsData");
+  list->dsData->SetDataSet(data);
+  list->CreateColumns(columns);
+  list->acAdd->SetVisible(false);
+  list->acEdit->SetVisible(false);
+  list->acDel->SetVisible(false);
+  list->RemoveFindAction();
+  return list;
 }
 
 tk::TButton* AddHistoryButton(TBaseDialogForm& form, std::function<HistoryOf()> record) {

@@ -7,6 +7,7 @@
 // Failures: a refused call is shown in a warning box and no window opens.
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "data/recordset.h"
@@ -43,6 +44,11 @@ struct HistoryOf {
 
 // Asks the server and shows the history in a modal window; false when the call was refused.
 bool ShowRecordHistory(const HistoryOf& record);
+
+// A list filling `form` over a new data set `data`, with `columns`, whose rows nobody adds,
+// edits or deletes there: the history's and the deleted records' windows.
+TBaseListFrame* AddRowsList(TBaseDialogForm& form, tk::TADODataSet*& data,
+                            std::span<const TListColumn> columns);
 
 // A "历史" button at the left of an editor's foot, which stays usable when the editor is read
 // only; `record` names the record the editor shows. The editor hides it for a new record.

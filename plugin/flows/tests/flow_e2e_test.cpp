@@ -17,6 +17,7 @@
 #include "plugin/contracts/tests/contract_entry.h"
 #include "plugin/flows/kxTrade_ZQZYHGJY_Hgls.h"
 #include "plugin/flows/kxTrade_ZQZYHGJY_Hgls_Edit.h"
+#include "plugin/flows/tests/lists_fixture.h"
 #include "plugin/framework/tests/list_filter_fixture.h"
 #include "plugin/framework/tests/reference_backend.h"
 #include "toolkit/keys.h"
@@ -26,31 +27,11 @@ namespace {
 
 using FlowEditor = TFrmTrade_ZQZYHGJY_Hgls_Edit;
 
-// Every flow of the contracts that start in June 2025, and their balances at the month's end.
-constexpr char kJuneContracts[] =
-    "<Param QueryFlag=\"1\" FundID=\"1001\" sclb=\"0\" hgfx=\"0\" rqflag=\"0\" "
-    "sdate=\"2025-06-01\" edate=\"2025-06-30\" d_date=\"2025-06-30\"/>";
-
-class FlowEndToEndTest : public ScreensEndToEndTest {
+class FlowEndToEndTest : public ContractAndFlowListsTest {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(OpenBackend("kxf_"));
-    if (IsSkipped()) return;
-    for (const char* day : {"2025-06-16", "2025-06-18", "2025-06-20", "2025-06-25"})
-      ASSERT_TRUE(CheckTradingDay(day)) << day;
-
-    form = std::make_unique<tk::TForm>(nullptr);
-    form->SetBounds(0, 0, 1000, 700);
-    filter.document = kJuneContracts;
-    const QueryParams params(&FilterParams, reinterpret_cast<intptr_t>(&filter));
-    contracts = new TFramTrade_ZQZYHGJY_Hgxx(form.get(), params);
-    contracts->SetParent(form.get());
-    contracts->SetBounds(0, 0, 1000, 300);
-    flows = new TFramTrade_ZQZYHGJY_Hgls(form.get(), params);
-    flows->SetParent(form.get());
-    flows->SetBounds(0, 300, 1000, 400);
-    ProvideSelection(*flows);
-    form->Show();
+    ASSERT_NO_FATAL_FAILURE(
+        OpenLists("kxf_", {"2025-06-16", "2025-06-18", "2025-06-20", "2025-06-25"}));
   }
 
   // Enters contract "E2EF" of account set 1001 through the contract list and its editor.
@@ -95,8 +76,6 @@ class FlowEndToEndTest : public ScreensEndToEndTest {
   }
   std::string Balance() { return CellText(*contracts, 1, "en_ye"); }
 
-  TFramTrade_ZQZYHGJY_Hgxx* contracts = nullptr;
-  TFramTrade_ZQZYHGJY_Hgls* flows = nullptr;
   std::string contract;
 };
 

@@ -11,6 +11,7 @@
 #include "plugin/contracts/tests/contract_entry.h"
 #include "plugin/flows/kxTrade_ZQZYHGJY_Hgls.h"
 #include "plugin/flows/kxTrade_ZQZYHGJY_Hgls_Edit.h"
+#include "plugin/flows/tests/lists_fixture.h"
 #include "plugin/framework/deleted_records.h"
 #include "plugin/framework/record_history.h"
 #include "plugin/framework/tests/list_filter_fixture.h"
@@ -22,27 +23,9 @@ namespace {
 using ContractEditor = TFrmTrade_ZQZYHGJY_Hgxx_Edit;
 using FlowEditor = TFrmTrade_ZQZYHGJY_Hgls_Edit;
 
-class HistoryEndToEndTest : public ScreensEndToEndTest {
+class HistoryEndToEndTest : public ContractAndFlowListsTest {
  protected:
-  void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(OpenBackend("kxh_"));
-    if (IsSkipped()) return;
-    ASSERT_TRUE(CheckTradingDay("2025-06-18"));
-    form = std::make_unique<tk::TForm>(nullptr);
-    form->SetBounds(0, 0, 1000, 700);
-    filter.document =
-        "<Param QueryFlag=\"1\" FundID=\"1001\" sclb=\"0\" hgfx=\"0\" rqflag=\"0\" "
-        "sdate=\"2025-06-01\" edate=\"2025-06-30\" d_date=\"2025-06-30\"/>";
-    const QueryParams params(&FilterParams, reinterpret_cast<intptr_t>(&filter));
-    contracts = new TFramTrade_ZQZYHGJY_Hgxx(form.get(), params);
-    contracts->SetParent(form.get());
-    contracts->SetBounds(0, 0, 1000, 300);
-    flows = new TFramTrade_ZQZYHGJY_Hgls(form.get(), params);
-    flows->SetParent(form.get());
-    flows->SetBounds(0, 300, 1000, 400);
-    ProvideSelection(*flows);
-    form->Show();
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(OpenLists("kxh_", {"2025-06-18"})); }
 
   void EditContract(const std::function<void(ContractEditor&)>& change) {
     platform->ExpectModal("TFrmTrade_ZQZYHGJY_Hgxx_Edit", [&](tk::TForm& f) {
@@ -74,9 +57,6 @@ class HistoryEndToEndTest : public ScreensEndToEndTest {
     platform->Verify();
     return out;
   }
-
-  TFramTrade_ZQZYHGJY_Hgxx* contracts = nullptr;
-  TFramTrade_ZQZYHGJY_Hgls* flows = nullptr;
 };
 
 TEST_P(HistoryEndToEndTest, TheHistoryWindowTellsAContractsStoryAndADeletedFlowComesBack) {
