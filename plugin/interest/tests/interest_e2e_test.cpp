@@ -9,6 +9,7 @@
 #include <string>
 
 #include "plugin/contracts/tests/contract_entry.h"
+#include "plugin/framework/record_history.h"
 #include "plugin/framework/tests/list_filter_fixture.h"
 #include "plugin/framework/tests/reference_backend.h"
 #include "plugin/interest/kxTrade_ZQZYHGJY_Hglx.h"
@@ -116,12 +117,29 @@ TEST_P(InterestEndToEndTest, RecordsLiveThroughTheScreensFromEntryToDeletion) {
   list->acEdit->Execute();
   EXPECT_EQ(Shown(), "2025-06-17 2,000.00 手工|2025-06-18 0.00 手工");
 
-  // Viewed with Enter on the row.
+  // Viewed with Enter on the row; its history, read only as the view is, tells both changes.
   platform->ExpectModal("Thgyw_ZqzyhglxSetForm", [&](tk::TForm& f) {
     auto& ed = As<InterestEditor>(f);
     EXPECT_EQ(ed.Mode(), InterestEditor::emView);
     EXPECT_EQ(kx::host::kxDateToStr(ed.dtpKSRQ->GetDate()), "2025-06-17");
     EXPECT_EQ(ed.edtLX->DisplayText(), "2,000.00");
+    std::string amounts;
+    platform->ExpectModal("TRecordHistoryForm", [&](tk::TForm& h) {
+      auto& history = As<TRecordHistoryForm>(h);
+      tk::TDataSet* data = history.FramList->DataSet();
+      ASSERT_NE(data, nullptr);
+      for (int r = 1; r <= data->RecordCount(); ++r) {
+        data->SetRecNo(r);
+        if (data->FieldByName("vc_field")->AsString() != "应计利息") continue;
+        amounts += data->FieldByName("vc_method")->AsString() + " " +
+                   data->FieldByName("vc_before")->AsString() + ">" +
+                   data->FieldByName("vc_after")->AsString() + ";";
+      }
+      history.BBtnCancel->Click();
+    });
+    ASSERT_TRUE(ed.btnHistory->Visible());
+    ed.btnHistory->Click();
+    EXPECT_EQ(amounts, "新增回购利息 >1,234.56;修改回购利息 1,234.56>2,000.00;");
     ed.BBtnCancel->Click();
   });
   list->DBGridEh1->PressKey(tk::VK_RETURN);
