@@ -45,6 +45,8 @@ Books* TheBooks(const std::string& backend) {
   kx::server::Db& db = *b->db;
   const std::vector<std::string> days = kx::bench::BusinessDays2025(db);
   kx::server::DbTransaction tr(db, true);
+  // Named as the demo data is, so that the layout is not taken for changes made by hand.
+  kx::server::NameChangesToCome(db, "", "(bench books)");
   const bool pg = b->IsPostgres();
   int added = 0;
   for (auto it = days.rbegin(); it != days.rend() && added < 20; ++it) {
@@ -62,7 +64,6 @@ Books* TheBooks(const std::string& backend) {
           (pg ? "DATE '2025-06-20', 0, 500000, 0, DATE '2025-06-20'"
               : "'2025-06-20', 0, 500000, 0, '2025-06-20'") +
           ", 'admin' FROM repo_contracts WHERE l_bh % 3 = 0");
-  kx::server::NameAuditedChanges(db, "", "(bench books)");
   tr.Commit();
   if (pg) db.Exec("VACUUM ANALYZE repo_flows, repo_interest, audit_log");
   return (all[backend] = std::move(b)).get();

@@ -41,8 +41,9 @@ class TRecordListFrame : public TBaseListFrame {
   // What a record list does in its constructor, in the order it has to run: qryData behind
   // the grid, read without BCD so that amounts are floats; the list's columns; its key
   // fields; the frame's handlers FrameRefresh, FrameAddNode, FrameEditNode, FrameOpenNode,
-  // FrameDelNode and FrameHistoryNode; no serial numbers, which unfreezes the column they held, so
-  // the columns must exist first; multi-select; the list's own actions; no find action.
+  // FrameDelNode and, for a list that has it, FrameHistoryNode; no serial numbers, which unfreezes
+  // the column they held, so the columns must exist first; multi-select; the list's own actions; no
+  // find action.
   struct RecordListSetUp {
     const char* name;
     const char* lookField;
@@ -63,11 +64,14 @@ class TRecordListFrame : public TBaseListFrame {
     OnEditNode = [&frame](const Variant& node) { return frame.FrameEditNode(node); };
     SetOnOpenNode([&frame](const Variant& node) { return frame.FrameOpenNode(node); });
     OnDelNode = [&frame](const Variant& node) { return frame.FrameDelNode(node); };
-    SetOnHistoryNode([&frame](const Variant& node) { return frame.FrameHistoryNode(node); });
     SetbShowSerialNO(false);
     SetMultiSelect(setUp.multiSelect);
     (frame.*createOutputActions)();
-    CreateDeletedRecordsAction();
+    // A list of business records (not a report) has their history and their deleted records.
+    if constexpr (requires { frame.FrameHistoryNode(Variant()); }) {
+      SetOnHistoryNode([&frame](const Variant& node) { return frame.FrameHistoryNode(node); });
+      CreateDeletedRecordsAction();
+    }
     RemoveFindAction();
   }
 
