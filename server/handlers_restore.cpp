@@ -14,12 +14,24 @@ const char* const kNotDeleted = "该删除记录不存在，或不属于可恢�
 const char* const kAlreadyBack = "该记录已经恢复或已重新录入，不能再次恢复";
 
 // The deletions that can be restored: a flow (never an initial trade, which goes with its
-// contract) or an interest record, whose key holds no record today.
+// contract) or an interest record of a contract still in the books, whose key holds no record
+// today.
 const char* const kRestorable =
-    "a.vc_op = 'DELETE' AND (a.vc_table = 'repo_interest' AND NOT EXISTS (SELECT 1 FROM "
+    "a.vc_op = 'DELETE' AND EXISTS (SELECT 1 FROM repo_contracts k WHERE k.l_bh = a.l_bh) AND "
+    "(a.vc_table = 'repo_interest' AND NOT EXISTS (SELECT 1 FROM "
     "repo_interest i WHERE i.l_bh = a.l_bh AND CAST(i.d_date AS TEXT) = "
     "substr(a.vc_key, length(CAST(a.l_bh AS TEXT)) + 2)) OR a.vc_table = 'repo_flows' AND NOT "
     "EXISTS (SELECT 1 FROM repo_flows f WHERE CAST(f.l_lsbh AS TEXT) = a.vc_key))";
+
+std::string Field(const AuditRow& row, const char* name) {
+  const auto found = row.find(name);
+  return found == row.end() || !found->second ? std::string() : *found->second;
+}
+
+long long Number(const AuditRow& row, const char* name) {
+  const std::string text = Field(row, name);
+  return text.empty() ? 0 : std::stoll(text);
+}
 
 Answer ListDeleted(Context& ctx) {
   Params p(ctx.params);
@@ -42,6 +54,11 @@ Answer ListDeleted(Context& ctx) {
        ColumnKind::kText, ColumnKind::kInt, ColumnKind::kText},
       [&](const DbRow& row) {
         const std::string table = row.Text(4);
+        // An initial trade goes and comes back only with its contract.
+        if (const auto before = ParseAuditRow(row.Text(5));
+            table == "repo_flows" && before && Field(*before, "vc_type") == "MR") {
+          return;
+        }
         AuditEntry entry{row.Text(1), row.Text(2), row.Text(3), "DELETE", row.Text(5), ""};
         const ShownChange shown = ShowAuditEntry(table, entry, names);
         std::string fields;
@@ -63,16 +80,6 @@ Answer ListDeleted(Context& ctx) {
                           {"vc_xmbh", OutKind::kText},
                           {"vc_fields", OutKind::kText}},
                          rows));
-}
-
-std::string Field(const AuditRow& row, const char* name) {
-  const auto found = row.find(name);
-  return found == row.end() || !found->second ? std::string() : *found->second;
-}
-
-long long Number(const AuditRow& row, const char* name) {
-  const std::string text = Field(row, name);
-  return text.empty() ? 0 : std::stoll(text);
 }
 
 std::string RestoreFlow(Context& ctx, const RepoContract& contract, const AuditRow& row) {

@@ -88,6 +88,12 @@ TEST_P(RestoreTest, ADeletedFlowIsBookedAgainUnderItsOwnNumberAndAuditedAsAResto
   const Answer again = Restore(id);
   EXPECT_LT(again.status, 0);
   EXPECT_EQ(again.error, "该记录已经恢复或已重新录入，不能再次恢复");
+
+  // A contract deleted whole takes its flows out of what can be restored one by one.
+  const long long other = AddContract(ContractSpec("HG002").Until("2025-03-17"));
+  AddFlowRow(other, 1001, "ZJ", "2025-03-10", 100);
+  ASSERT_EQ(Call("Del_ZQZYHG_Hgxx", Doc("Params", {{"ItemID", std::to_string(other)}})).status, 0);
+  EXPECT_EQ(Deleted(), "");
 }
 
 // The rules of today decide: a buy-back that the books since have no room for is refused with
