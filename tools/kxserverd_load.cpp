@@ -25,6 +25,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "data/command_line.h"
@@ -249,22 +250,26 @@ int Check(bool ok, const std::string& what) {
   return ok ? 0 : 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  static const kx::data::CommandHelp kHelp = {
-      "kxserverd_load",
-      "usage: kxserverd_load [--seconds N] [--sessions N] [--pool N] [--latency-runs N]\n",
-      "Starts a kxserverd on a fresh database (the PostgreSQL of KX_TEST_PG when it is set,\n"
-      "else a SQLite file), books from many sessions at once for --seconds (default 60), checks\n"
-      "the books and prints the latency figures. Defaults: 20 sessions, a pool of 8, 200\n"
-      "latency runs. Exit status: 0 every check passed, 1 one failed, 2 a wrong command line.\n"};
-  if (const auto answered = kx::data::AnswerHelpOrVersion(argc, argv, kHelp)) return *answered;
+struct Options {
   int seconds = 60, sessions = 20, pool = 8, latency_runs = 200;
-  const std::map<std::string, int*> numbers = {{"--seconds", &seconds},
-                                               {"--sessions", &sessions},
-                                               {"--pool", &pool},
-                                               {"--latency-runs", &latency_runs}};
+};
+
+const kx::data::CommandHelp kHelp = {
+    "kxserverd_load",
+    "usage: kxserverd_load [--seconds N] [--sessions N] [--pool N] [--latency-runs N]\n",
+    "Starts a kxserverd on a fresh database (the PostgreSQL of KX_TEST_PG when it is set,\n"
+    "else a SQLite file), books from many sessions at once for --seconds (default 60), checks\n"
+    "the books and prints the latency figures. Defaults: 20 sessions, a pool of 8, 200\n"
+    "latency runs. Exit status: 0 every check passed, 1 one failed, 2 a wrong command line.\n"};
+
+// The options, or the exit status when the command line was answered (help, version) or wrong.
+std::variant<Options, int> ParseCommandLine(int argc, char** argv) {
+  if (const auto answered = kx::data::AnswerHelpOrVersion(argc, argv, kHelp)) return *answered;
+  Options options;
+  const std::map<std::string, int*> numbers = {{"--seconds", &options.seconds},
+                                               {"--sessions", &options.sessions},
+                                               {"--pool", &options.pool},
+                                               {"--latency-runs", &options.latency_runs}};
   for (int i = 1; i < argc; i += 2) {
     const auto it = numbers.find(argv[i]);
     if (it == numbers.end()) {
@@ -278,54 +283,63 @@ int main(int argc, char** argv) {
     }
     *it->second = v;
   }
-  kx::serverd::testing::DaemonOptions options;
-  const char* pg = std::getenv("KX_TEST_PG");
-  options.postgres = pg && *pg;
-  options.pool = pool;
-  std::string error;
-  auto daemon = kx::serverd::testing::DaemonProcess::Start(options, error);
-  if (!daemon) {
-    std::fprintf(stderr, "kxserverd_load: %s\n", error.c_str());
-    return 1;
-  }
-  std::unique_ptr<Db> db = daemon->OpenDb();
-  std::printf("kxserverd over %s, %d sessions, pool %d, %d s\n",
-              options.postgres ? "PostgreSQL" : "SQLite", sessions, pool, seconds);
+  return options;
+}
 
-  // The demo contracts of 1001 and 1002 and the business days of their terms.
+// The demo contracts of 1001 and 1002 and the business days of their terms.
+std::vector<Contract> ReadContracts(Db& db) {
   std::vector<Contract> contracts;
   for (const DbRow& r :
-       db->Query("SELECT l_bh, l_ztbh, l_sclb, l_ywlb, d_sdate, COALESCE(d_tqghr, d_edate) FROM "
-                 "repo_contracts WHERE l_ztbh IN (1001, 1002) ORDER BY l_bh",
-                 {},
-                 {ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kInt,
-                  ColumnKind::kDate, ColumnKind::kDate})) {
+       db.Query("SELECT l_bh, l_ztbh, l_sclb, l_ywlb, d_sdate, COALESCE(d_tqghr, d_edate) FROM "
+                "repo_contracts WHERE l_ztbh IN (1001, 1002) ORDER BY l_bh",
+                {},
+                {ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kInt,
+                 ColumnKind::kDate, ColumnKind::kDate})) {
     Contract c{r.Int(0), r.Int(1), r.Int(2), r.Int(3), {}};
-    for (const DbRow& d : db->Query("SELECT d_date FROM calendar_days WHERE l_jyrlx = 1 AND "
-                                    "d_date > ? AND d_date <= ? ORDER BY d_date",
-                                    {r.Text(4), r.Text(5)}, {ColumnKind::kDate})) {
+    for (const DbRow& d : db.Query("SELECT d_date FROM calendar_days WHERE l_jyrlx = 1 AND "
+                                   "d_date > ? AND d_date <= ? ORDER BY d_date",
+                                   {r.Text(4), r.Text(5)}, {ColumnKind::kDate})) {
       c.days.push_back(d.Text(0));
     }
     if (!c.days.empty()) contracts.push_back(std::move(c));
   }
-  const long long last_flow =
-      db->QueryInt("SELECT COALESCE(MAX(l_lsbh), 0) FROM repo_flows").value_or(0);
-  const long long last_audit =
-      db->QueryInt("SELECT COALESCE(MAX(l_id), 0) FROM audit_log").value_or(0);
-  std::set<Interest> interest_before;
-  for (const DbRow& r : db->Query("SELECT l_bh, d_date, en_lx FROM repo_interest", {},
-                                  {ColumnKind::kInt, ColumnKind::kDate, ColumnKind::kInt})) {
-    interest_before.insert({r.Int(0), r.Text(1), r.Int(2)});
-  }
+  return contracts;
+}
 
-  std::vector<SessionResult> results(sessions);
+std::set<Interest> ReadInterest(Db& db) {
+  std::set<Interest> interest;
+  for (const DbRow& r : db.Query("SELECT l_bh, d_date, en_lx FROM repo_interest", {},
+                                 {ColumnKind::kInt, ColumnKind::kDate, ColumnKind::kInt})) {
+    interest.insert({r.Int(0), r.Text(1), r.Int(2)});
+  }
+  return interest;
+}
+
+// What the books held before the sessions, so that the checks see only what they booked.
+struct Before {
+  long long last_flow = 0, last_audit = 0;
+  std::set<Interest> interest;
+};
+
+Before ReadBefore(Db& db) {
+  Before before;
+  before.last_flow = db.QueryInt("SELECT COALESCE(MAX(l_lsbh), 0) FROM repo_flows").value_or(0);
+  before.last_audit = db.QueryInt("SELECT COALESCE(MAX(l_id), 0) FROM audit_log").value_or(0);
+  before.interest = ReadInterest(db);
+  return before;
+}
+
+// The sessions booking at once for the given time (every fourth an operator), their results
+// taken together, and the throughput and latencies printed.
+SessionResult RunSessions(const kx::serverd::testing::DaemonProcess& daemon, const Options& options,
+                          const std::vector<Contract>& contracts) {
+  std::vector<SessionResult> results(options.sessions);
   std::vector<std::thread> threads;
   const Clock::time_point start = Clock::now();
-  const Clock::time_point until = start + std::chrono::seconds(seconds);
-  for (int i = 0; i < sessions; ++i) {
+  const Clock::time_point until = start + std::chrono::seconds(options.seconds);
+  for (int i = 0; i < options.sessions; ++i) {
     threads.emplace_back([&, i] {
-      RunSession(*daemon, i % 4 == 3 ? "operator" : "admin", contracts, until, 1000 + i,
-                 results[i]);
+      RunSession(daemon, i % 4 == 3 ? "operator" : "admin", contracts, until, 1000 + i, results[i]);
     });
   }
   for (std::thread& t : threads) t.join();
@@ -347,17 +361,20 @@ int main(int argc, char** argv) {
   for (const auto& [kind, v] : all.timings.by_kind) {
     std::printf("  %-9s %s\n", kind.c_str(), Percentiles(v).c_str());
   }
+  return all;
+}
 
-  int failed = Check(all.failures == 0, "every session logged in and no call failed unexpectedly");
-  // Flows: exactly the successful bookings, each once.
+// Flows: exactly the successful bookings, each once. Returns the number of failed checks.
+int CheckFlows(Db& db, const SessionResult& all, const Before& before) {
   std::map<long long, Flow> booked;
   bool unique = true;
   for (const Flow& f : all.flows) unique = booked.emplace(f.lsbh, f).second && unique;
-  failed += Check(unique, "no flow number was answered twice");
+  int failed = Check(unique, "no flow number was answered twice");
   std::map<long long, Flow> stored;
-  for (const DbRow& r : db->Query(
-           "SELECT l_lsbh, l_bh, vc_type, en_bjbd FROM repo_flows WHERE l_lsbh > ?", {last_flow},
-           {ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kText, ColumnKind::kInt})) {
+  for (const DbRow& r :
+       db.Query("SELECT l_lsbh, l_bh, vc_type, en_bjbd FROM repo_flows WHERE l_lsbh > ?",
+                {before.last_flow},
+                {ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kText, ColumnKind::kInt})) {
     stored[r.Int(0)] = {r.Int(0), r.Int(1), r.Text(2), r.Int(3)};
   }
   bool same = stored.size() == booked.size();
@@ -368,133 +385,189 @@ int main(int argc, char** argv) {
   }
   failed += Check(same, "the new flows are exactly the bookings answered with success (" +
                             std::to_string(stored.size()) + " stored)");
-  // Interest: the records before plus the successful inserts, nothing else.
-  std::set<Interest> interest_after, expected = interest_before;
+  return failed;
+}
+
+// Interest: the records before plus the successful inserts, nothing else.
+int CheckInterest(Db& db, const SessionResult& all, const Before& before) {
+  std::set<Interest> expected = before.interest;
   for (const Interest& i : all.interest) expected.insert(i);
-  for (const DbRow& r : db->Query("SELECT l_bh, d_date, en_lx FROM repo_interest", {},
-                                  {ColumnKind::kInt, ColumnKind::kDate, ColumnKind::kInt})) {
-    interest_after.insert({r.Int(0), r.Text(1), r.Int(2)});
-  }
-  failed += Check(
-      interest_after == expected && expected.size() == interest_before.size() + all.interest.size(),
-      "the interest records are those before plus each successful insert once");
-  // The audit trail: one INSERT per booking, named by its method, and nothing from refusals.
+  const std::set<Interest> after = ReadInterest(db);
+  return Check(after == expected && expected.size() == before.interest.size() + all.interest.size(),
+               "the interest records are those before plus each successful insert once");
+}
+
+// The audit trail: one INSERT per booking, named by its method, and nothing from refusals.
+int CheckAudit(Db& db, const SessionResult& all, const Before& before) {
   const long long audited_flows =
-      db->QueryInt(
+      db.QueryInt(
             "SELECT COUNT(*) FROM audit_log WHERE l_id > ? AND vc_table = 'repo_flows' AND "
             "vc_op = 'INSERT' AND vc_method = 'Add_ZQZYHG_HgLS'",
-            {last_audit})
+            {before.last_audit})
           .value_or(-1);
   const long long audited_interest =
-      db->QueryInt(
+      db.QueryInt(
             "SELECT COUNT(*) FROM audit_log WHERE l_id > ? AND vc_table = 'repo_interest' AND "
             "vc_op = 'INSERT' AND vc_method = 'GetZqzyhglx_Insert'",
-            {last_audit})
+            {before.last_audit})
           .value_or(-1);
   const long long audited_all =
-      db->QueryInt("SELECT COUNT(*) FROM audit_log WHERE l_id > ?", {last_audit}).value_or(-1);
-  failed += Check(audited_flows == static_cast<long long>(all.flows.size()) &&
-                      audited_interest == static_cast<long long>(all.interest.size()) &&
-                      audited_all == audited_flows + audited_interest,
-                  "the audit trail holds each booking once and nothing of the refused calls");
-  // Balances: never below zero on any day, and the contract list's balance is the flows' sum.
+      db.QueryInt("SELECT COUNT(*) FROM audit_log WHERE l_id > ?", {before.last_audit})
+          .value_or(-1);
+  return Check(audited_flows == static_cast<long long>(all.flows.size()) &&
+                   audited_interest == static_cast<long long>(all.interest.size()) &&
+                   audited_all == audited_flows + audited_interest,
+               "the audit trail holds each booking once and nothing of the refused calls");
+}
+
+// Each contract's principal balance from its stored flows, day by day, and whether it ever
+// went below zero.
+struct Balances {
+  std::map<long long, long long> by_contract;
   bool never_overdrawn = true;
-  std::map<long long, long long> sums;
+};
+
+Balances SumFlows(Db& db, const std::vector<Contract>& contracts) {
+  Balances sums;
   for (const Contract& c : contracts) {
     long long balance = 0;
     for (const DbRow& r :
-         db->Query("SELECT vc_type, en_bjbd, d_date FROM repo_flows WHERE l_bh = ? "
-                   "ORDER BY d_date, CASE vc_type WHEN 'HK' THEN 1 ELSE 0 END",
-                   {c.bh}, {ColumnKind::kText, ColumnKind::kInt, ColumnKind::kDate})) {
+         db.Query("SELECT vc_type, en_bjbd, d_date FROM repo_flows WHERE l_bh = ? "
+                  "ORDER BY d_date, CASE vc_type WHEN 'HK' THEN 1 ELSE 0 END",
+                  {c.bh}, {ColumnKind::kText, ColumnKind::kInt, ColumnKind::kDate})) {
       const std::string type = r.Text(0);
       if (type == "MR" || type == "ZJ") balance += r.Int(1);
       if (type == "HK") balance -= r.Int(1);
-      never_overdrawn = never_overdrawn && balance >= 0;
+      sums.never_overdrawn = sums.never_overdrawn && balance >= 0;
     }
-    sums[c.bh] = balance;
+    sums.by_contract[c.bh] = balance;
   }
-  failed += Check(never_overdrawn, "no contract's principal balance is below zero on any day");
-  auto admin = Connect(*daemon, "admin");
-  bool balances = admin != nullptr;
-  if (admin) {
-    const kx::host::CallAnswer list =
-        admin->Call("GetTrade_ZQZYHgxx_List_Gjcx", Doc("Param", {{"QueryFlag", "1"},
-                                                                 {"FundID", "1001,1002"},
-                                                                 {"sclb", "0"},
-                                                                 {"hgfx", "0"},
-                                                                 {"rqflag", "0"},
-                                                                 {"sdate", "2000-01-01"},
-                                                                 {"edate", "2099-12-31"},
-                                                                 {"d_date", "2099-12-31"}}));
-    std::shared_ptr<kx::data::RecordSet> rows;
-    balances = list.status >= 0 && kx::host::XmlToRecordSet(list.result, rows) && rows;
-    int seen = 0;
-    for (int r = 0; balances && r < rows->RowCount(); ++r) {
-      const long long bh = rows->Value(r, "l_bh").AsInt();
-      if (!sums.count(bh)) continue;
-      ++seen;
-      balances = Cents(rows->Value(r, "en_ye").AsText()) == sums[bh];
-    }
-    balances = balances && seen == static_cast<int>(sums.size());
-    // The expected balance from the bookings alone.
-    std::map<long long, long long> moved;
-    for (const Flow& f : all.flows) moved[f.bh] += f.type == "ZJ" ? f.cents : -f.cents;
-    for (const Contract& c : contracts) {
-      const long long before =
-          db->QueryInt(
-                "SELECT COALESCE(SUM(CASE vc_type WHEN 'HK' THEN -en_bjbd WHEN 'JX' THEN 0 "
-                "ELSE en_bjbd END), 0) FROM repo_flows WHERE l_bh = ? AND l_lsbh <= ?",
-                {c.bh, last_flow})
-              .value_or(0);
-      balances = balances && before + moved[c.bh] == sums[c.bh];
-    }
-  }
-  failed += Check(balances,
-                  "each contract's balance in the contract list equals the sum of its "
-                  "flows and the bookings answered");
+  return sums;
+}
 
-  // Latency of one desktop alone: in process beside over the network.
-  if (latency_runs > 0 && admin) {
-    const Contract& c = contracts.front();
-    const std::string day = "2026-01-05";
-    {
-      kx::server::DbTransaction fill(*db, true);
-      for (int i = 0; i < 10000; ++i) {
-        db->Exec(
-            "INSERT INTO repo_flows (l_bh, l_ztbh, vc_type, d_date, en_bjbd, vc_llr) "
-            "VALUES (?, ?, 'JX', ?, 0, 'load')",
-            {c.bh, c.ztbh, std::string(day)});
-      }
-      fill.Commit();
-    }
-    const std::string list_doc = Doc("Param", {{"QueryFlag", "0"},
-                                               {"FundID", std::to_string(c.ztbh)},
-                                               {"sclb", "0"},
-                                               {"hgfx", "0"},
-                                               {"d_date", day}});
-    kx::server::OpenOptions open;
-    open.pg_schema = daemon->Schema();
-    auto local = kx::server::Server::Open(daemon->Target(), open, error);
-    const kx::server::Answer probe = local->Call("admin", "GetTrade_ZQZYHgls_List", list_doc);
-    std::shared_ptr<kx::data::RecordSet> rows;
-    kx::host::XmlToRecordSet(probe.result, rows);
-    std::printf("latency of one desktop alone (%d runs; the list has %d rows, %zu bytes):\n",
-                latency_runs, rows ? rows->RowCount() : -1, probe.result.size());
-    const int list_runs = std::max(5, latency_runs / 10);
-    std::printf("  trivial, in process    %s\n", Percentiles(Time(latency_runs, [&] {
-                                                   local->Call("admin", "Host_DatabaseDate", "");
-                                                 })).c_str());
-    std::printf(
-        "  trivial, over network  %s\n",
-        Percentiles(Time(latency_runs, [&] { admin->Call("Host_DatabaseDate", ""); })).c_str());
-    std::printf("  list, in process       %s\n", Percentiles(Time(list_runs, [&] {
-                                                   local->Call("admin", "GetTrade_ZQZYHgls_List",
-                                                               list_doc);
-                                                 })).c_str());
-    std::printf("  list, over network     %s\n", Percentiles(Time(list_runs, [&] {
-                                                   admin->Call("GetTrade_ZQZYHgls_List", list_doc);
-                                                 })).c_str());
+// The contract list's balance, as a desktop reads it, equals the flows' sum, and that sum is
+// the balance before the sessions moved by the bookings answered.
+bool ContractListAgrees(Db& db, kx::host::RemoteServerConnection& admin,
+                        const std::vector<Contract>& contracts, const SessionResult& all,
+                        const Before& before, const std::map<long long, long long>& sums) {
+  const kx::host::CallAnswer list =
+      admin.Call("GetTrade_ZQZYHgxx_List_Gjcx", Doc("Param", {{"QueryFlag", "1"},
+                                                              {"FundID", "1001,1002"},
+                                                              {"sclb", "0"},
+                                                              {"hgfx", "0"},
+                                                              {"rqflag", "0"},
+                                                              {"sdate", "2000-01-01"},
+                                                              {"edate", "2099-12-31"},
+                                                              {"d_date", "2099-12-31"}}));
+  std::shared_ptr<kx::data::RecordSet> rows;
+  bool balances = list.status >= 0 && kx::host::XmlToRecordSet(list.result, rows) && rows;
+  int seen = 0;
+  for (int r = 0; balances && r < rows->RowCount(); ++r) {
+    const long long bh = rows->Value(r, "l_bh").AsInt();
+    if (!sums.count(bh)) continue;
+    ++seen;
+    balances = Cents(rows->Value(r, "en_ye").AsText()) == sums.at(bh);
   }
+  balances = balances && seen == static_cast<int>(sums.size());
+  // The expected balance from the bookings alone.
+  std::map<long long, long long> moved;
+  for (const Flow& f : all.flows) moved[f.bh] += f.type == "ZJ" ? f.cents : -f.cents;
+  for (const Contract& c : contracts) {
+    const long long earlier =
+        db.QueryInt(
+              "SELECT COALESCE(SUM(CASE vc_type WHEN 'HK' THEN -en_bjbd WHEN 'JX' THEN 0 "
+              "ELSE en_bjbd END), 0) FROM repo_flows WHERE l_bh = ? AND l_lsbh <= ?",
+              {c.bh, before.last_flow})
+            .value_or(0);
+    balances = balances && earlier + moved[c.bh] == sums.at(c.bh);
+  }
+  return balances;
+}
+
+// Latency of one desktop alone: in process beside over the network, for a trivial call and
+// for a list of 10,000 flows added to the first contract.
+void PrintLatency(const kx::serverd::testing::DaemonProcess& daemon, Db& db,
+                  kx::host::RemoteServerConnection& admin, const Contract& c, int latency_runs) {
+  const std::string day = "2026-01-05";
+  {
+    kx::server::DbTransaction fill(db, true);
+    for (int i = 0; i < 10000; ++i) {
+      db.Exec(
+          "INSERT INTO repo_flows (l_bh, l_ztbh, vc_type, d_date, en_bjbd, vc_llr) "
+          "VALUES (?, ?, 'JX', ?, 0, 'load')",
+          {c.bh, c.ztbh, std::string(day)});
+    }
+    fill.Commit();
+  }
+  const std::string list_doc = Doc("Param", {{"QueryFlag", "0"},
+                                             {"FundID", std::to_string(c.ztbh)},
+                                             {"sclb", "0"},
+                                             {"hgfx", "0"},
+                                             {"d_date", day}});
+  kx::server::OpenOptions open;
+  open.pg_schema = daemon.Schema();
+  std::string error;
+  auto local = kx::server::Server::Open(daemon.Target(), open, error);
+  const kx::server::Answer probe = local->Call("admin", "GetTrade_ZQZYHgls_List", list_doc);
+  std::shared_ptr<kx::data::RecordSet> rows;
+  kx::host::XmlToRecordSet(probe.result, rows);
+  std::printf("latency of one desktop alone (%d runs; the list has %d rows, %zu bytes):\n",
+              latency_runs, rows ? rows->RowCount() : -1, probe.result.size());
+  const int list_runs = std::max(5, latency_runs / 10);
+  std::printf("  trivial, in process    %s\n", Percentiles(Time(latency_runs, [&] {
+                                                 local->Call("admin", "Host_DatabaseDate", "");
+                                               })).c_str());
+  std::printf(
+      "  trivial, over network  %s\n",
+      Percentiles(Time(latency_runs, [&] { admin.Call("Host_DatabaseDate", ""); })).c_str());
+  std::printf("  list, in process       %s\n", Percentiles(Time(list_runs, [&] {
+                                                 local->Call("admin", "GetTrade_ZQZYHgls_List",
+                                                             list_doc);
+                                               })).c_str());
+  std::printf("  list, over network     %s\n", Percentiles(Time(list_runs, [&] {
+                                                 admin.Call("GetTrade_ZQZYHgls_List", list_doc);
+                                               })).c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::variant<Options, int> parsed = ParseCommandLine(argc, argv);
+  if (const int* status = std::get_if<int>(&parsed)) return *status;
+  const Options& options = std::get<Options>(parsed);
+
+  kx::serverd::testing::DaemonOptions daemon_options;
+  const char* pg = std::getenv("KX_TEST_PG");
+  daemon_options.postgres = pg && *pg;
+  daemon_options.pool = options.pool;
+  std::string error;
+  auto daemon = kx::serverd::testing::DaemonProcess::Start(daemon_options, error);
+  if (!daemon) {
+    std::fprintf(stderr, "kxserverd_load: %s\n", error.c_str());
+    return 1;
+  }
+  std::unique_ptr<Db> db = daemon->OpenDb();
+  std::printf("kxserverd over %s, %d sessions, pool %d, %d s\n",
+              daemon_options.postgres ? "PostgreSQL" : "SQLite", options.sessions, options.pool,
+              options.seconds);
+
+  const std::vector<Contract> contracts = ReadContracts(*db);
+  const Before before = ReadBefore(*db);
+  const SessionResult all = RunSessions(*daemon, options, contracts);
+
+  int failed = Check(all.failures == 0, "every session logged in and no call failed unexpectedly");
+  failed += CheckFlows(*db, all, before);
+  failed += CheckInterest(*db, all, before);
+  failed += CheckAudit(*db, all, before);
+  const Balances sums = SumFlows(*db, contracts);
+  failed += Check(sums.never_overdrawn, "no contract's principal balance is below zero on any day");
+  auto admin = Connect(*daemon, "admin");
+  failed +=
+      Check(admin && ContractListAgrees(*db, *admin, contracts, all, before, sums.by_contract),
+            "each contract's balance in the contract list equals the sum of its "
+            "flows and the bookings answered");
+  if (options.latency_runs > 0 && admin)
+    PrintLatency(*daemon, *db, *admin, contracts.front(), options.latency_runs);
   std::printf(failed ? "FAILED\n" : "all checks passed\n");
   return failed ? 1 : 0;
 }
