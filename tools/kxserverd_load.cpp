@@ -508,6 +508,10 @@ void PrintLatency(const kx::serverd::testing::DaemonProcess& daemon, Db& db,
   open.pg_schema = daemon.Schema();
   std::string error;
   auto local = kx::server::Server::Open(daemon.Target(), open, error);
+  if (!local) {
+    std::fprintf(stderr, "kxserverd_load: no latency figures: %s\n", error.c_str());
+    return;
+  }
   const kx::server::Answer probe = local->Call("admin", "GetTrade_ZQZYHgls_List", list_doc);
   std::shared_ptr<kx::data::RecordSet> rows;
   kx::host::XmlToRecordSet(probe.result, rows);
@@ -552,6 +556,11 @@ int main(int argc, char** argv) {
               options.seconds);
 
   const std::vector<Contract> contracts = ReadContracts(*db);
+  if (contracts.empty()) {
+    // Every session books on the demo contracts; without them there is nothing to measure.
+    std::fprintf(stderr, "kxserverd_load: the daemon's books hold no contract to book on\n");
+    return 1;
+  }
   const Before before = ReadBefore(*db);
   const SessionResult all = RunSessions(*daemon, options, contracts);
 
