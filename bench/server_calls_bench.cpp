@@ -3,6 +3,8 @@
 //   - ImportRows: the settlement import of KX_BENCH_IMPORT_ROWS rows (65,535, a full
 //     workbook, unless set) sent as the import screen sends them: the check of every row, the
 //     fund accounts once, then for each row the contract lookup and the booking;
+//     on PostgreSQL with the round trips per call (Db::PostgresRoundTrips), over all calls and
+//     for each kind;
 //   - PlainInserts: the same flow inserts as one prepared statement, one transaction per row,
 //     on a second session of the same database layer (the floor of the booking);
 //   - TrivialMethod (Host_DatabaseDate) beside SelectOne through the server's database layer,
@@ -25,6 +27,7 @@
 #include "bench/bench_books.h"
 #include "data/paramdoc.h"
 #include "data/rowset.h"
+#include "server/db.h"
 
 namespace {
 
@@ -104,31 +107,54 @@ void BM_ImportRows(benchmark::State& state, const std::string& backend) {
   if (!b) return state.SkipWithError("back end not available");
   kx::server::Server& server = *b->books->server;
   const long long count = ImportRowCount();
+  // PostgreSQL round trips per kind of call, and over every call of the import.
+  long long checks = 0, lookups = 0, bookings = 0, calls = 0;
+  const long long trips_before = kx::server::Db::PostgresRoundTrips();
+  auto trips_of = [](long long& into, auto&& call) {
+    const long long before = kx::server::Db::PostgresRoundTrips();
+    auto answer = call();
+    into += kx::server::Db::PostgresRoundTrips() - before;
+    return answer;
+  };
   for (auto _ : state) {
     state.PauseTiming();
     const std::vector<ImportRow> rows = Rows(*b, count);
     state.ResumeTiming();
     for (const ImportRow& row : rows) {
-      const kx::server::Answer a =
-          server.Call("admin", "Zqzyhglsjx_Import_Check", CheckDocument(row));
+      const kx::server::Answer a = trips_of(checks, [&] {
+        return server.Call("admin", "Zqzyhglsjx_Import_Check", CheckDocument(row));
+      });
       if (a.status < 0) return state.SkipWithError(a.error.c_str());
     }
     if (server.Call("admin", "AccountCode_List", "<param ztbh=\"1001\"/>").status < 0) {
       return state.SkipWithError("no fund accounts");
     }
     for (const ImportRow& row : rows) {
-      const kx::server::Answer found = server.Call("admin", "Get_HgxxBh_Imp", CheckDocument(row));
+      const kx::server::Answer found = trips_of(
+          lookups, [&] { return server.Call("admin", "Get_HgxxBh_Imp", CheckDocument(row)); });
       if (found.status < 1) return state.SkipWithError(found.error.c_str());
       const kx::data::RowsetResult parsed = kx::data::ParseRowset(found.result);
       if (!parsed.ok || parsed.rs.RowCount() != 1) return state.SkipWithError("no contract key");
       const std::string key = parsed.rs.Value(0, 0).AsText();
-      const kx::server::Answer booked =
-          server.Call("admin", "Imp_Hgjxls_Zqzyhg", BookingDocument(row, key));
+      const kx::server::Answer booked = trips_of(bookings, [&] {
+        return server.Call("admin", "Imp_Hgjxls_Zqzyhg", BookingDocument(row, key));
+      });
       if (booked.status < 0) return state.SkipWithError(booked.error.c_str());
     }
+    calls += 3 * count + 1;
     b->booked += count;
   }
   state.counters["rows"] = static_cast<double>(count);
+  if (b->books->IsPostgres() && calls > 0) {
+    const double runs = static_cast<double>(calls) / static_cast<double>(3 * count + 1);
+    const double per_run = static_cast<double>(count) * runs;
+    state.counters["trips_per_call"] =
+        static_cast<double>(kx::server::Db::PostgresRoundTrips() - trips_before) /
+        static_cast<double>(calls);
+    state.counters["trips_per_check"] = static_cast<double>(checks) / per_run;
+    state.counters["trips_per_lookup"] = static_cast<double>(lookups) / per_run;
+    state.counters["trips_per_booking"] = static_cast<double>(bookings) / per_run;
+  }
   state.SetItemsProcessed(state.iterations() * count);
 }
 
@@ -169,10 +195,16 @@ void BM_PlainInserts(benchmark::State& state, const std::string& backend) {
 void BM_TrivialMethod(benchmark::State& state, const std::string& backend) {
   CallBooks* b = Open(backend);
   if (!b) return state.SkipWithError("back end not available");
+  const long long trips_before = kx::server::Db::PostgresRoundTrips();
   for (auto _ : state) {
     const kx::server::Answer a = b->books->server->Call("admin", "Host_DatabaseDate", "");
     if (a.status < 0) return state.SkipWithError(a.error.c_str());
     benchmark::DoNotOptimize(a.result.data());
+  }
+  if (b->books->IsPostgres() && state.iterations() > 0) {
+    state.counters["trips_per_call"] =
+        static_cast<double>(kx::server::Db::PostgresRoundTrips() - trips_before) /
+        static_cast<double>(state.iterations());
   }
 }
 

@@ -178,6 +178,11 @@ class Db {
   // How many prepared statements the session keeps (for tests).
   std::size_t KeptStatements() const;
 
+  // The round trips to PostgreSQL that every session of this process has waited for so far
+  // (for tests and benchmarks: a call's cost in waits on the server, whatever its statements).
+  // Each PQprepare, DEALLOCATE and statement round trip counts once; a pipeline counts once.
+  static long long PostgresRoundTrips();
+
   // Replaces {SERIAL}, {DATE}, {TIMESTAMP} in DDL with the back end's types.
   std::string Ddl(const std::string& text) const;
 

@@ -6,6 +6,7 @@
 #include <soci/postgresql/soci-postgresql.h>
 #include <soci/soci.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -16,6 +17,13 @@
 namespace kx::server {
 
 namespace {
+
+std::atomic<long long> round_trips{0};
+
+// Counted once per wait on the server, so that a pipeline of several statements is one.
+void CountRoundTrip() {
+  round_trips.fetch_add(1, std::memory_order_relaxed);
+}
 
 [[noreturn]] void Fail(const std::string& message) {
   std::string text = message;
@@ -77,6 +85,10 @@ void CheckWidth(const PGresult* result, std::size_t kinds) {
 
 }  // namespace
 
+long long Db::PostgresRoundTrips() {
+  return round_trips.load(std::memory_order_relaxed);
+}
+
 void Db::PgResultFree::operator()(pg_result* result) const {
   PQclear(result);
 }
@@ -88,6 +100,7 @@ pg_conn* Db::Connection() const {
 
 void Db::ClearPostgresStatements(bool deallocate) {
   if (deallocate && !pg_statements_.empty()) {
+    CountRoundTrip();
     PgResult done(PQexec(Connection(), "DEALLOCATE ALL"));
     if (!Succeeded(done.get())) Fail(FailureOf(done.get(), Connection()));
   }
@@ -108,6 +121,7 @@ const std::string& Db::PreparedName(const std::string& sql, std::size_t values) 
   StartOverIfFull();
   std::string name = "kx" + std::to_string(++pg_named_);
   PGconn* conn = Connection();
+  CountRoundTrip();
   PgResult prepared(PQprepare(conn, name.c_str(), detail::NumberPlaceholders(sql, "$").c_str(),
                               static_cast<int>(values), nullptr));
   if (!Succeeded(prepared.get())) Fail(FailureOf(prepared.get(), conn));
@@ -141,6 +155,7 @@ Db::PgResult Db::RoundTrip(PgSend* last) {
   // undo on the server.
   const bool begin_was_waiting = begin_waiting_;
   begin_waiting_ = false;
+  CountRoundTrip();
 
   auto values_of = [](const PgSend& s) {
     std::vector<const char*> out(s.values.size());
