@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "server/calendar.h"
 #include "server/db.h"
 #include "server/handler.h"
 #include "server/handler_util.h"
@@ -64,9 +65,29 @@ struct FlowValues {
 // Returns "" or a refusal text.
 std::string NormaliseFlow(Context& ctx, const RepoContract& contract, FlowValues& flow);
 
+// NormaliseFlow in two steps, so that a caller can send the lookups the checks need together
+// with its own statements: AskFlowLookups gives them ahead (Db::QueryAhead; `ztbh` is the
+// contract's account set) and refuses an unknown type before asking anything; once the next
+// statement has run (or Db::Flush), CheckFlow decides as NormaliseFlow does. `out` must outlive
+// that statement.
+struct FlowLookups {
+  DayStatus day;
+  bool known_account = true;
+};
+std::string AskFlowLookups(Context& ctx, long long ztbh, const FlowValues& flow, FlowLookups& out);
+std::string CheckFlow(const RepoContract& contract, FlowValues& flow, const FlowLookups& lookups);
+
 // Inserts a checked flow entered by the session user and returns its number. The trade amount
 // and the fee rule come from the account set's own parameter, not from the client.
 long long InsertFlow(Context& ctx, const RepoContract& contract, const FlowValues& flow);
+
+// The account set's fee rule, asked ahead (Db::QueryAhead): `fee_rule` is set once the next
+// statement has run.
+void FeeRuleAhead(Db& db, long long ztbh, bool& fee_rule);
+// InsertFlow for a caller that needs no flow number: the insert waits and goes to the database
+// with the next statement (on PostgreSQL with the call's COMMIT), under the fee rule given.
+void InsertFlowAhead(Context& ctx, const RepoContract& contract, const FlowValues& flow,
+                     bool fee_rule);
 
 // The trade amount of a flow under the account set's fee rule; sets `fee_rule` to the rule used.
 long long FlowTradeAmount(Context& ctx, const RepoContract& contract, const FlowValues& flow,

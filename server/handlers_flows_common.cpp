@@ -92,19 +92,29 @@ std::string AppendContractDateRange(Params& p, std::string& where, SqlParams& pa
   return {};
 }
 
-std::string NormaliseFlow(Context& ctx, const RepoContract& contract, FlowValues& flow) {
+std::string AskFlowLookups(Context& ctx, long long ztbh, const FlowValues& flow, FlowLookups& out) {
   const std::string& t = flow.vc_type;
   if (t != "MR" && t != "ZJ" && t != "JX" && t != "HK") return "业务类别不正确：" + Echo(t);
-  // Both lookups go to the database together: one round trip on PostgreSQL. What waits ahead
-  // of them (a caller's own lookup) goes too.
-  bool known_account = true;
-  DayStatus day;
-  DayStatusAhead(ctx.db, flow.d_date, day);
+  DayStatusAhead(ctx.db, flow.d_date, out.day);
   if (!flow.vc_bfzh.empty()) {
     ctx.db.CountAhead("SELECT COUNT(*) FROM fund_accounts WHERE l_ztbh = ? AND vc_zh = ?",
-                      {contract.l_ztbh, flow.vc_bfzh}, known_account);
+                      {ztbh, flow.vc_bfzh}, out.known_account);
   }
+  return {};
+}
+
+std::string NormaliseFlow(Context& ctx, const RepoContract& contract, FlowValues& flow) {
+  // Both lookups go to the database together: one round trip on PostgreSQL. What waits ahead
+  // of them (a caller's own lookup) goes too.
+  FlowLookups lookups;
+  if (std::string e = AskFlowLookups(ctx, contract.l_ztbh, flow, lookups); !e.empty()) return e;
   ctx.db.Flush();
+  return CheckFlow(contract, flow, lookups);
+}
+
+std::string CheckFlow(const RepoContract& contract, FlowValues& flow, const FlowLookups& lookups) {
+  const std::string& t = flow.vc_type;
+  const DayStatus& day = lookups.day;
   if (!day.unknown.empty()) return "业务日期" + flow.d_date + "：" + day.unknown;
   if (!day.business_day) {
     return "业务日期" + flow.d_date + "不是交易日，请重新选择";
@@ -130,7 +140,7 @@ std::string NormaliseFlow(Context& ctx, const RepoContract& contract, FlowValues
   for (long long amount : {flow.en_bjbd, flow.en_lxbd, flow.en_fy, flow.en_yj}) {
     if (amount > kMaxFlowAmount) return "金额不能超过999999999999.99";
   }
-  if (!known_account) return "资金账户" + flow.vc_bfzh + "不是该账套的资金账户";
+  if (!lookups.known_account) return "资金账户" + flow.vc_bfzh + "不是该账套的资金账户";
   return {};
 }
 
@@ -140,19 +150,54 @@ long long FlowTradeAmount(Context& ctx, const RepoContract& contract, const Flow
   return TradeAmount(fee_rule, contract.l_ywlb, flow.en_bjbd, flow.en_fy, flow.en_yj);
 }
 
+namespace {
+
+constexpr char kInsertFlow[] =
+    "INSERT INTO repo_flows (l_bh, l_ztbh, vc_type, d_date, en_bjbd, en_lxbd, en_fy, en_yj, "
+    "en_cjje, vc_bfzh, d_jxrq, l_jxsfhbfy, l_clbz, vc_llr) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)";
+
+SqlParams FlowInsertValues(Context& ctx, const RepoContract& contract, const FlowValues& flow,
+                           bool fee_rule) {
+  const long long trade =
+      TradeAmount(fee_rule, contract.l_ywlb, flow.en_bjbd, flow.en_fy, flow.en_yj);
+  return {contract.l_bh,
+          contract.l_ztbh,
+          flow.vc_type,
+          flow.d_date,
+          flow.en_bjbd,
+          flow.en_lxbd,
+          flow.en_fy,
+          flow.en_yj,
+          trade,
+          flow.vc_bfzh,
+          flow.d_jxrq.empty() ? SqlValue() : SqlValue(flow.d_jxrq),
+          fee_rule ? 1LL : 0LL,
+          ctx.user};
+}
+
+}  // namespace
+
 long long InsertFlow(Context& ctx, const RepoContract& contract, const FlowValues& flow) {
-  bool fee_rule = false;
-  const long long trade = FlowTradeAmount(ctx, contract, flow, fee_rule);
+  const bool fee_rule = AccountParam(ctx.db, contract.l_ztbh, kParamFeeRule, "0") == "1";
   return ctx.db
-      .QueryInt(
-          "INSERT INTO repo_flows (l_bh, l_ztbh, vc_type, d_date, en_bjbd, en_lxbd, en_fy, en_yj, "
-          "en_cjje, vc_bfzh, d_jxrq, l_jxsfhbfy, l_clbz, vc_llr) "
-          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?) RETURNING l_lsbh",
-          {contract.l_bh, contract.l_ztbh, flow.vc_type, flow.d_date, flow.en_bjbd, flow.en_lxbd,
-           flow.en_fy, flow.en_yj, trade, flow.vc_bfzh,
-           flow.d_jxrq.empty() ? SqlValue() : SqlValue(flow.d_jxrq), fee_rule ? 1LL : 0LL,
-           ctx.user})
+      .QueryInt(std::string(kInsertFlow) + " RETURNING l_lsbh",
+                FlowInsertValues(ctx, contract, flow, fee_rule))
       .value_or(0);
+}
+
+void FeeRuleAhead(Db& db, long long ztbh, bool& fee_rule) {
+  db.QueryAhead("SELECT vc_value FROM account_params WHERE l_ztbh = ? AND vc_param = ?",
+                {ztbh, std::string(kParamFeeRule)}, {ColumnKind::kText},
+                [&fee_rule](const std::vector<DbRow>& rows) {
+                  // No stored value is the rule's default, "0".
+                  fee_rule = !rows.empty() && rows[0].Text(0) == "1";
+                });
+}
+
+void InsertFlowAhead(Context& ctx, const RepoContract& contract, const FlowValues& flow,
+                     bool fee_rule) {
+  ctx.db.ExecAhead(kInsertFlow, FlowInsertValues(ctx, contract, flow, fee_rule));
 }
 
 std::string BalanceRefusal(Db& db, const RepoContract& contract, const std::string& type) {

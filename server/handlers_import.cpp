@@ -103,16 +103,20 @@ constexpr int kAlreadyBooked = 1;
 // transaction, which holds the database's write lock, so two imports of one file at the same
 // time cannot both find nothing and both book. Asked ahead (Db::QueryAhead): `answer` is set
 // once the next statement has run.
-void AlreadyBookedAhead(Context& ctx, const RepoContract& contract, const FlowValues& flow,
-                        bool& answer) {
+void AlreadyBookedAhead(Context& ctx, long long bh, const FlowValues& flow, bool& answer) {
   ctx.db.CountAhead(
       "SELECT COUNT(*) FROM repo_flows WHERE l_bh = ? AND vc_type = 'JX' AND d_date = ? AND "
       "d_jxrq = ? AND en_lxbd = ?",
-      {contract.l_bh, flow.d_date, flow.d_jxrq, flow.en_lxbd}, answer);
+      {bh, flow.d_date, flow.d_jxrq, flow.en_lxbd}, answer);
 }
 
 // Books one settlement row as an interest-settlement flow entered by the session user: status
 // 0 when booked, kAlreadyBooked when the same settlement is in the books already.
+//
+// On PostgreSQL the booking costs two round trips. Every lookup goes with the call's BEGIN,
+// write lock and check of the user and the contract's own lookup; each is asked of the row's
+// account set and contract key, which the checks below find to be the contract's own before
+// anything counts. The insert then goes with the commit.
 Answer BookSettlement(Context& ctx) {
   Params p(ctx.params);
   const long long bh = p.Int("l_bh", "合同序号");
@@ -128,21 +132,22 @@ Answer BookSettlement(Context& ctx) {
   if (!p.ok()) return Fail(p.error());
   if (flow.vc_type != "JX") return Fail("导入的业务类别只能是回购结息");
   if (principal != 0) return Fail("回购结息不能变动本金");
-  // Loaded before the rights are asked for, so that on PostgreSQL it goes with the call's BEGIN
-  // and the check of the user in one round trip; it counts only once the rights allow.
+  // The checks leave a settlement's dates and amount as sent, so the question whether it is
+  // booked already can be asked before them.
+  FlowLookups lookups;
+  if (std::string e = AskFlowLookups(ctx, ztbh, flow, lookups); !e.empty()) return Fail(e);
+  bool booked = false;
+  AlreadyBookedAhead(ctx, bh, flow, booked);
+  bool fee_rule = false;
+  FeeRuleAhead(ctx.db, ztbh, fee_rule);
+  // Sends everything that waits; whatever it found counts only once the rights allow.
   const auto contract = LoadRepoContract(ctx.db, bh);
   if (std::string e = CheckGrant(ctx, ztbh, kGrantEdit); !e.empty()) return Fail(e);
   if (!contract || contract->l_ztbh != ztbh) return Fail("合同不存在或不属于该账套");
   if (contract->l_ywlb != direction) return Fail("回购方向与合同不一致");
-  // Asked first so that it goes with the flow's own lookups in one round trip; it counts only
-  // once the flow is found sound. The checks leave a settlement's dates and amount as sent.
-  bool booked = false;
-  AlreadyBookedAhead(ctx, *contract, flow, booked);
-  const std::string refusal = NormaliseFlow(ctx, *contract, flow);
-  ctx.db.Flush();  // before `booked` goes out of scope, whatever the checks found
-  if (!refusal.empty()) return Fail(refusal);
+  if (std::string e = CheckFlow(*contract, flow, lookups); !e.empty()) return Fail(e);
   if (booked) return Ok({}, kAlreadyBooked);
-  InsertFlow(ctx, *contract, flow);
+  InsertFlowAhead(ctx, *contract, flow, fee_rule);
   return Ok();
 }
 

@@ -50,12 +50,14 @@ Answer Attempt(Db& db, AccessCache& kept_access, const Registry::Entry& entry,
   // refusal comes back, but the handler never sees its outcome, and the refusal rolls the
   // transaction back, so nothing a refused user sends is ever committed.
   AccountRights rights;
+  bool checked = false;
   auto admit = [&](const UserAccess& access) {
     if (session_epoch && (access.disabled || *session_epoch != access.session_epoch)) {
       throw Refused{Answer{kSessionEnded, {}, "会话已结束，请重新登录"}};
     }
     if (access.disabled) throw Refused{Answer{-1, {}, "用户已停用，拒绝访问：" + Echo(user)}};
     rights = access.rights;
+    checked = true;
   };
   if (const UserAccess* kept = kept_access.Find(user)) {
     db.QueryAhead(AccessCache::kReadVersion, {}, {ColumnKind::kInt},
@@ -75,8 +77,9 @@ Answer Attempt(Db& db, AccessCache& kept_access, const Registry::Entry& entry,
   if (write) NameChangesToCome(db, user, method);
   Context context{user, db, params, paramsXml, rights};
   Answer answer = entry.handler(context);
-  // A handler that ran no statement has not seen the check come back yet.
-  db.Flush();
+  // A handler that ran no statement has not seen the check come back yet. Once it has, what
+  // the handler left waiting goes with the commit (or is dropped by the rollback of a refusal).
+  if (!checked) db.Flush();
   // A refused call changes nothing: the transaction rolls back on its way out.
   if (answer.status >= 0) transaction.Commit();
   return answer;

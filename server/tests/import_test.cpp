@@ -227,6 +227,65 @@ TEST_P(ImportTest, RefusesABookingItCannotTrustAndChangesNothing) {
   }
 }
 
+// The flow takes the fee rule of the contract's account set (1001 keeps fees apart, 1002 nets
+// them), read inside the booking.
+TEST_P(ImportTest, ASettlementCarriesItsAccountSetsFeeRule) {
+  ASSERT_EQ(Call("Imp_Hgjxls_Zqzyhg", BookDoc(a_)).status, 0);
+  ASSERT_EQ(
+      Call("Imp_Hgjxls_Zqzyhg",
+           BookDoc(b_,
+                   {{"l_ztbh", "1002"}, {"d_date", "20250311"}, {"lywlb", "1353"}, {"bfzh", ""}}))
+          .status,
+      0);
+  db_->Exec("UPDATE account_params SET vc_value = '1' WHERE l_ztbh = 1001 AND vc_param = ?",
+            {std::string("HGYW_VIVIVODJXSFHBFY")});
+  ASSERT_EQ(Call("Imp_Hgjxls_Zqzyhg", BookDoc(a_, {{"d_date", "20250311"}})).status, 0);
+  const auto rows = db_->Query(
+      "SELECT l_bh, d_date, l_jxsfhbfy, en_cjje FROM repo_flows WHERE vc_type = 'JX' "
+      "ORDER BY l_bh, d_date",
+      {}, {ColumnKind::kInt, ColumnKind::kDate, ColumnKind::kInt, ColumnKind::kInt});
+  ASSERT_EQ(rows.size(), 3u);
+  const struct {
+    long long bh;
+    const char* day;
+    long long fee_rule;
+  } want[] = {{a_, "2025-03-10", 0}, {a_, "2025-03-11", 1}, {b_, "2025-03-11", 1}};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(rows[i].Int(0), want[i].bh);
+    EXPECT_EQ(rows[i].Text(1), want[i].day);
+    EXPECT_EQ(rows[i].Int(2), want[i].fee_rule);
+    EXPECT_EQ(rows[i].Int(3), 0);  // a settlement moves no principal, whatever the rule
+  }
+}
+
+// On PostgreSQL a booking waits on the server twice: once for its lookups (with BEGIN, the
+// write lock and the check of the user), once for its insert with the commit; a settlement
+// found booked already and a refusal no more.
+TEST_P(ImportTest, ABookingOnPostgresWaitsOnTheServerTwiceAtMost) {
+  if (!OnPostgres()) GTEST_SKIP() << "SQLite has no round trips";
+  // The first bookings prepare the statements, once for the session: the first reads the
+  // user, the next one only whether the kept rights are current.
+  ASSERT_EQ(Call("Imp_Hgjxls_Zqzyhg", BookDoc(a_)).status, 0);
+  ASSERT_EQ(Call("Imp_Hgjxls_Zqzyhg", BookDoc(a_)).status, 1);
+  const struct {
+    const char* name;
+    std::string doc;
+    int status;
+  } cases[] = {
+      {"a new settlement", BookDoc(a_, {{"d_date", "20250311"}}), 0},
+      {"one booked already", BookDoc(a_), 1},
+      {"an unknown fund account", BookDoc(a_, {{"bfzh", "110060149018001002"}}), -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const long long before = Db::PostgresRoundTrips();
+    EXPECT_EQ(Call("Imp_Hgjxls_Zqzyhg", c.doc).status, c.status);
+    EXPECT_LE(Db::PostgresRoundTrips() - before, 2);
+  }
+  EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM repo_flows WHERE vc_type = 'JX'"), 2);
+}
+
 KX_SERVER_BACKENDS(ImportTest);
 
 }  // namespace
