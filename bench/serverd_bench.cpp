@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "data/paramdoc.h"
-#include "kxserverd/protocol.h"
+#include "data/serverd_protocol.h"
 #include "kxserverd/testing/daemon_process.h"
 #include "server/db.h"
 

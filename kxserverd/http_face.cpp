@@ -1,8 +1,8 @@
 #include "kxserverd/http_face.h"
 
+#include "data/serverd_protocol.h"
 #include "kxserverd/http_server.h"
 #include "kxserverd/passwords.h"
-#include "kxserverd/protocol.h"
 
 namespace kx::serverd {
 

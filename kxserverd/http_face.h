@@ -32,7 +32,7 @@ class HttpFace {
   void Stop();
 
   // The answer to one request that has fully arrived from `address`: the routes of
-  // protocol.h over the service.
+  // data/serverd_protocol.h over the service.
   static HttpResponse Answer(Service& service, const HttpRequest& request,
                              const std::string& address);
 

@@ -2,7 +2,7 @@
 //
 //   kxserverd <settings file>
 //
-// See settings.h for the file and protocol.h for what the desktops send.
+// See settings.h for the file and data/serverd_protocol.h for what the desktops send.
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>

@@ -6,7 +6,7 @@
 
 #include <ctime>
 
-#include "kxserverd/protocol.h"
+#include "data/serverd_protocol.h"
 
 namespace kx::host {
 

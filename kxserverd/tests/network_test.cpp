@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "data/serverd_protocol.h"
 #include "host/remote/remote_connection.h"
 #include "kxserverd/passwords.h"
-#include "kxserverd/protocol.h"
 #include "kxserverd/testing/daemon_process.h"
 #include "kxserverd/users.h"
 #include "server/reference_sheet.h"

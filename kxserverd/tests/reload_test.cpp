@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "kxserverd/protocol.h"
+#include "data/serverd_protocol.h"
 #include "kxserverd/testing/daemon_process.h"
 
 namespace kx::serverd::testing {

@@ -1,5 +1,6 @@
-// What kxserverd and its clients say over HTTPS. Header only: the desktop's connection
-// (host/remote) includes it, so both sides read one definition.
+// What kxserverd and its clients say over HTTPS. Header only, and in data/ so that both the
+// daemon (kxserverd/) and the desktop's connection (host/remote) include one definition
+// without either reaching into the other's folder.
 //
 //   POST /login   form body user=...&password=...
 //                 200: body "<token>\n<seconds the session lives>"
