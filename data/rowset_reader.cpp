@@ -1,0 +1,32 @@
+#include "data/rowset_reader.h"
+
+#include <string>
+
+#include "data/rowset_quick_reader.h"
+#include "data/rowset_tree_reader.h"
+#include "data/utf8.h"
+
+namespace kx::data {
+
+// The quick reader first, the tree reader when it gives up: the two agree on every document the
+// quick one accepts (rowset_quick_reader.h says what checks that and how to run it).
+RowsetResult ParseRowset(std::string_view xml) {
+  // Every text inside the system is UTF-8; refused here, a bad byte reaches neither a cell
+  // nor an error message.
+  if (const std::size_t bad = InvalidUtf8At(xml); bad != std::string_view::npos) {
+    RowsetResult r;
+    r.error = "malformed XML: byte " + std::to_string(bad + 1) + " is not UTF-8 text";
+    r.offset = bad;
+    return r;
+  }
+  {
+    RowsetResult r;
+    if (rowset_detail::ParseQuick(xml, r.rs)) {
+      r.ok = true;
+      return r;
+    }
+  }
+  return rowset_detail::ParseWithTree(xml);
+}
+
+}  // namespace kx::data

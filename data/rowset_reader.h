@@ -1,0 +1,24 @@
+// The rowset reader: a document of the dialect described in rowset.h into a record set.
+//
+// The parser never throws and never trusts the input: a malformed or hostile document gives
+// ok = false, a text for a person and the byte offset where the trouble was found.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "data/recordset.h"
+
+namespace kx::data {
+
+struct RowsetResult {
+  bool ok = false;
+  std::string error;
+  std::size_t offset = 0;
+  RecordSet rs;
+};
+
+RowsetResult ParseRowset(std::string_view xml);
+
+}  // namespace kx::data
