@@ -5,6 +5,9 @@
 #include <functional>
 #include <string>
 
+#include "data/rowset_quick_reader.h"
+#include "data/rowset_tree_reader.h"
+
 namespace kx::data {
 namespace {
 
@@ -432,6 +435,46 @@ TEST(RowsetTest, BrokenAndHostileDocumentsGiveErrors) {
     EXPECT_EQ(r.error, c.error);
     EXPECT_LE(r.offset, c.xml.size());
     EXPECT_EQ(r.rs.RowCount(), 0);
+  }
+}
+
+// ParseRowset answers from the quick reader when it reads a document, so the quick reader
+// must read what the tree reader reads, value for value; and it must read the plain documents
+// the writer makes, or every answer pays for a tree. The fuzz target checks the agreement on
+// whatever it generates; these are the forms that matter.
+TEST(RowsetTest, TheQuickReaderReadsPlainDocumentsAsTheTreeReaderDoes) {
+  RecordSet written;
+  written.AddField({"L_BH", FieldType::Integer, 19, 0, false});
+  written.AddField({"EN_JE", FieldType::Decimal, 28, 6});
+  written.AddField({"VC_BZ", FieldType::Text});
+  written.AddField({"D_DATE", FieldType::Date});
+  written.AddRow({7, *Decimal::Parse("-12.5"), "a<b & \"c\"\t中", DateTime::FromYmd(2024, 2, 29)});
+  written.AddRow({8, nullptr, nullptr, nullptr});
+  struct Case {
+    const char* name;
+    std::string xml;
+    bool quickReads;
+  } cases[] = {
+      {"what the writer writes", WriteRowset(written), true},
+      {"no rows", WriteRowset(RecordSet()), true},
+      {"other prefixes, entities, insert, update and delete", kOtherPrefixes, true},
+      {"a comment", Replaced(kOtherPrefixes, "<r:insert>", "<!-- x --><r:insert>"), false},
+      {"a declaration on a row",
+       Replaced(kOtherPrefixes, "<q:rec L_BH='2'", "<q:rec xmlns:q='#RowsetSchema' L_BH='2'"),
+       false},
+      {"a value that is no number", WithRows(kTwoFields, "<z:row N='x'/>"), false},
+      {"a field the schema lacks", WithRows(kTwoFields, "<z:row Q='1'/>"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordSet quick;
+    const bool read = rowset_detail::ParseQuick(c.xml, quick);
+    EXPECT_EQ(read, c.quickReads);
+    const RowsetResult tree = rowset_detail::ParseWithTree(c.xml);
+    if (read) {
+      ASSERT_TRUE(tree.ok) << tree.error;
+      ExpectSameRecordSet(tree.rs, quick);
+    }
   }
 }
 
