@@ -43,7 +43,7 @@ void AccrueYear(benchmark::State& state, const std::string& backend) {
   for (auto _ : state) {
     const auto timed = [&](long long& records) {
       const auto t0 = std::chrono::steady_clock::now();
-      const kx::server::Answer a = books->server->Call("admin", "VIVIVOD_AccrueInterest", doc);
+      const kx::data::Answer a = books->server->Call("admin", "VIVIVOD_AccrueInterest", doc);
       const double seconds =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
       const auto rs = kx::data::ParseRowset(a.result);

@@ -39,16 +39,16 @@ class CannedServer : public kx::host::ServerConnection {
     answers_[method] = {status, kx::data::WriteRowset(rows), {}};
   }
   void SetXml(const std::string& method, std::string xml) { answers_[method] = {0, xml, {}}; }
-  kx::host::CallAnswer Call(const std::string& method, const std::string&) override {
+  kx::data::Answer Call(const std::string& method, const std::string&) override {
     ++calls;
     const auto found = answers_.find(method);
-    return found == answers_.end() ? kx::host::CallAnswer{} : found->second;
+    return found == answers_.end() ? kx::data::Answer{} : found->second;
   }
   std::string UserName() const override { return "bench"; }
   long calls = 0;
 
  private:
-  std::map<std::string, kx::host::CallAnswer> answers_;
+  std::map<std::string, kx::data::Answer> answers_;
 };
 
 // The filter of a plain query of one business day of account set 1001.

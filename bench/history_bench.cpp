@@ -41,7 +41,7 @@ void ContractHistory(benchmark::State& state, const std::string& backend) {
       books->db->QueryInt("SELECT COUNT(*) FROM audit_log WHERE l_bh = 1").value_or(0);
   long long rows = 0;
   for (auto _ : state) {
-    const kx::server::Answer a = books->server->Call("admin", "VIVIVOD_History", doc);
+    const kx::data::Answer a = books->server->Call("admin", "VIVIVOD_History", doc);
     if (a.status < 0) {
       state.SkipWithError(a.error.c_str());
       return;

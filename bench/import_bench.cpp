@@ -206,7 +206,7 @@ void BM_ServerAlone(benchmark::State& state) {
         return state.SkipWithError("check refused");
     server.Call("admin", "AccountCode_List", "<param ztbh=\"1001\"/>");
     for (std::size_t i = 0; i < checks.size(); ++i) {
-      const kx::server::Answer found = server.Call("admin", "Get_HgxxBh_Imp", checks[i]);
+      const kx::data::Answer found = server.Call("admin", "Get_HgxxBh_Imp", checks[i]);
       const auto at = found.result.find("L_BH=");
       if (found.status < 1 || at == std::string::npos) return state.SkipWithError("no contract");
       const char quote = found.result[at + 5];
@@ -221,7 +221,7 @@ void BM_ServerAlone(benchmark::State& state) {
       doc.Set("d_jxrq", books.rows[i].day);
       doc.Set("lywlb", "1351");
       doc.Set("bfzh", kAccount);
-      const kx::server::Answer booked = server.Call("admin", "Imp_Hgjxls_Zqzyhg", doc.ToXml().xml);
+      const kx::data::Answer booked = server.Call("admin", "Imp_Hgjxls_Zqzyhg", doc.ToXml().xml);
       if (booked.status != 0) return state.SkipWithError(booked.error.c_str());
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;

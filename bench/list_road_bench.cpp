@@ -60,7 +60,7 @@ void BM_ListAnswer(benchmark::State& state, const std::string& backend) {
   if (!b) return state.SkipWithError("back end not available");
   std::size_t bytes = 0;
   for (auto _ : state) {
-    kx::server::Answer a = b->server->Call("admin", "GetTrade_ZQZYHgxx_List_PT", kListDocument);
+    kx::data::Answer a = b->server->Call("admin", "GetTrade_ZQZYHgxx_List_PT", kListDocument);
     if (a.status < 0) return state.SkipWithError(a.error.c_str());
     bytes = a.result.size();
     benchmark::DoNotOptimize(a.result.data());
@@ -102,7 +102,7 @@ void BM_StoredColumns(benchmark::State& state, const std::string& backend) {
 void BM_BareParse(benchmark::State& state, const std::string& backend) {
   Books* b = TheBooks(backend);
   if (!b) return state.SkipWithError("back end not available");
-  const kx::server::Answer a = b->server->Call("admin", "GetTrade_ZQZYHgxx_List_PT", kListDocument);
+  const kx::data::Answer a = b->server->Call("admin", "GetTrade_ZQZYHgxx_List_PT", kListDocument);
   if (a.status < 0) return state.SkipWithError(a.error.c_str());
   for (auto _ : state) {
     std::shared_ptr<kx::data::RecordSet> rows;

@@ -90,12 +90,12 @@ std::string Doc(const std::vector<std::pair<std::string, std::string>>& attribut
 // The same contracts, one method call at a time, as the screens would book them.
 bool ByHand(kx::server::Server& server, const Plan& plan) {
   for (int i = 1; i <= kContracts; ++i) {
-    const kx::server::Answer reserved = server.Call("admin", "GetZqzyhg_ID", "");
+    const kx::data::Answer reserved = server.Call("admin", "GetZqzyhg_ID", "");
     const auto rs = kx::data::ParseRowset(reserved.result);
     if (reserved.status < 0 || !rs.ok || rs.rs.RowCount() == 0) return false;
     const std::string id = rs.rs.Value(0, "l_id").AsText();
     const auto c = ContractRow(i);
-    const std::vector<kx::server::Answer> answers = {
+    const std::vector<kx::data::Answer> answers = {
         server.Call("admin", "GetZqzyhg_hgllAdd",
                     Doc({{"l_bh", id},
                          {"d_date", "2025-03-03"},
@@ -113,21 +113,21 @@ bool ByHand(kx::server::Server& server, const Plan& plan) {
     }
     for (const auto& f : FlowRows(i, plan)) {
       const std::string type = f[2] == "追加本金" ? "ZJ" : f[2] == "回购结息" ? "JX" : "HK";
-      const kx::server::Answer a = server.Call("admin", "Add_ZQZYHG_HgLS",
-                                               Doc({{"ItemID", "0"},
-                                                    {"ztbh", "1001"},
-                                                    {"HTXXID", id},
-                                                    {"ywlb", "1351"},
-                                                    {"sclb", "1"},
-                                                    {"ywrq", f[3]},
-                                                    {"vc_type", type},
-                                                    {"csje", f[4]},
-                                                    {"zlx", f[5]},
-                                                    {"fy", "0"},
-                                                    {"yj", "0"},
-                                                    {"bfzh", ""},
-                                                    {"jxrq", f[9]},
-                                                    {"L_JXFF", ""}}));
+      const kx::data::Answer a = server.Call("admin", "Add_ZQZYHG_HgLS",
+                                             Doc({{"ItemID", "0"},
+                                                  {"ztbh", "1001"},
+                                                  {"HTXXID", id},
+                                                  {"ywlb", "1351"},
+                                                  {"sclb", "1"},
+                                                  {"ywrq", f[3]},
+                                                  {"vc_type", type},
+                                                  {"csje", f[4]},
+                                                  {"zlx", f[5]},
+                                                  {"fy", "0"},
+                                                  {"yj", "0"},
+                                                  {"bfzh", ""},
+                                                  {"jxrq", f[9]},
+                                                  {"L_JXFF", ""}}));
       if (a.status < 0) return false;
     }
   }
@@ -181,8 +181,7 @@ void LoadOpening(benchmark::State& state, const std::string& backend) {
     bool ok = false;
     state.counters["migration_s"] = Seconds(
         [&] {
-          const kx::server::Answer a =
-              migrated->server->Call("admin", "Admin_LoadOpening", workbook);
+          const kx::data::Answer a = migrated->server->Call("admin", "Admin_LoadOpening", workbook);
           error = a.error;
           return a.status >= 0;
         },

@@ -113,7 +113,7 @@ void BM_ReportAnswer(benchmark::State& state, const std::string& backend) {
   Books* b = TheBooks(backend);
   if (!b) return state.SkipWithError("back end not available");
   for (auto _ : state) {
-    kx::server::Answer a = b->server->Call("admin", "VIVIVOD_ReportPosition", kDocument);
+    kx::data::Answer a = b->server->Call("admin", "VIVIVOD_ReportPosition", kDocument);
     if (a.status < 0) return state.SkipWithError(a.error.c_str());
     benchmark::DoNotOptimize(a.result.data());
   }

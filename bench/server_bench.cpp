@@ -166,7 +166,7 @@ void BM_FlowListMethod(benchmark::State& state, const std::string& backend) {
   const std::string doc = ListDocument();
   std::size_t bytes = 0;
   for (auto _ : state) {
-    kx::server::Answer a = b->server->Call("admin", "GetTrade_ZQZYHgls_List_GJCX", doc);
+    kx::data::Answer a = b->server->Call("admin", "GetTrade_ZQZYHgls_List_GJCX", doc);
     if (a.status < 0) return state.SkipWithError(a.error.c_str());
     bytes = a.result.size();
     benchmark::DoNotOptimize(a.result.data());
@@ -234,7 +234,7 @@ void BM_ImportBookings(benchmark::State& state, const std::string& backend) {
     ++round;
     state.ResumeTiming();
     for (const std::string& doc : docs) {
-      kx::server::Answer a = b->server->Call("admin", "Imp_Hgjxls_Zqzyhg", doc);
+      kx::data::Answer a = b->server->Call("admin", "Imp_Hgjxls_Zqzyhg", doc);
       if (a.status != 0)
         return state.SkipWithError(a.status < 0 ? a.error.c_str() : "already booked");
     }

@@ -121,7 +121,7 @@ void BM_ImportRows(benchmark::State& state, const std::string& backend) {
     const std::vector<ImportRow> rows = Rows(*b, count);
     state.ResumeTiming();
     for (const ImportRow& row : rows) {
-      const kx::server::Answer a = trips_of(checks, [&] {
+      const kx::data::Answer a = trips_of(checks, [&] {
         return server.Call("admin", "Zqzyhglsjx_Import_Check", CheckDocument(row));
       });
       if (a.status < 0) return state.SkipWithError(a.error.c_str());
@@ -130,13 +130,13 @@ void BM_ImportRows(benchmark::State& state, const std::string& backend) {
       return state.SkipWithError("no fund accounts");
     }
     for (const ImportRow& row : rows) {
-      const kx::server::Answer found = trips_of(
+      const kx::data::Answer found = trips_of(
           lookups, [&] { return server.Call("admin", "Get_HgxxBh_Imp", CheckDocument(row)); });
       if (found.status < 1) return state.SkipWithError(found.error.c_str());
       const kx::data::RowsetResult parsed = kx::data::ParseRowset(found.result);
       if (!parsed.ok || parsed.rs.RowCount() != 1) return state.SkipWithError("no contract key");
       const std::string key = parsed.rs.Value(0, 0).AsText();
-      const kx::server::Answer booked = trips_of(bookings, [&] {
+      const kx::data::Answer booked = trips_of(bookings, [&] {
         return server.Call("admin", "Imp_Hgjxls_Zqzyhg", BookingDocument(row, key));
       });
       if (booked.status < 0) return state.SkipWithError(booked.error.c_str());
@@ -197,7 +197,7 @@ void BM_TrivialMethod(benchmark::State& state, const std::string& backend) {
   if (!b) return state.SkipWithError("back end not available");
   const long long trips_before = kx::server::Db::PostgresRoundTrips();
   for (auto _ : state) {
-    const kx::server::Answer a = b->books->server->Call("admin", "Host_DatabaseDate", "");
+    const kx::data::Answer a = b->books->server->Call("admin", "Host_DatabaseDate", "");
     if (a.status < 0) return state.SkipWithError(a.error.c_str());
     benchmark::DoNotOptimize(a.result.data());
   }

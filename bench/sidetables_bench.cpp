@@ -55,7 +55,7 @@ std::string PledgedDocument(int rows) {
 class CannedConnection : public kx::host::ServerConnection {
  public:
   explicit CannedConnection(std::string result) : result_(std::move(result)) {}
-  kx::host::CallAnswer Call(const std::string&, const std::string&) override {
+  kx::data::Answer Call(const std::string&, const std::string&) override {
     return {0, result_, {}};
   }
   std::string UserName() const override { return "bench"; }

@@ -33,11 +33,11 @@ std::string SessionUser() {
   }
 }
 
-CallAnswer CallBusinessMethod(const std::string& name, const std::string& params) {
+data::Answer CallBusinessMethod(const std::string& name, const std::string& params) {
   // Held for the call, so a connection replaced meanwhile stays alive until it answers.
   const auto connection = GetServerConnection();
   if (!connection) return {kNoConnection, {}, "未连接业务服务器，无法执行“" + name + "”"};
-  CallAnswer answer;
+  data::Answer answer;
   try {
     answer = connection->Call(name, params);
   } catch (const std::exception& e) {
@@ -53,7 +53,7 @@ int BussinessMethod(const std::string& name, const std::string& params, std::str
                     std::string& error) {
   result.clear();
   error.clear();
-  CallAnswer answer = CallBusinessMethod(name, params);
+  data::Answer answer = CallBusinessMethod(name, params);
   result = std::move(answer.result);
   error = std::move(answer.error);
   return answer.status;
@@ -63,7 +63,7 @@ int BussinessMethod(const std::u16string& name, const std::u16string& params,
                     std::u16string& result, std::u16string& error) {
   result.clear();
   error.clear();
-  const CallAnswer answer = CallBusinessMethod(Utf16ToUtf8(name), Utf16ToUtf8(params));
+  const data::Answer answer = CallBusinessMethod(Utf16ToUtf8(name), Utf16ToUtf8(params));
   result = Utf8ToUtf16(answer.result);
   error = Utf8ToUtf16(answer.error);
   return answer.status;

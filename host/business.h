@@ -7,22 +7,16 @@
 #include <memory>
 #include <string>
 
-namespace kx::host {
+#include "data/answer.h"
 
-// One answer: a negative status is a failure and `error` a text for the user (possibly
-// empty); otherwise `result` holds the record-set XML of the answer (possibly empty).
-struct CallAnswer {
-  int status = 0;
-  std::string result;
-  std::string error;
-};
+namespace kx::host {
 
 // Implemented by the host application. Call may throw; the business call turns that into a
 // failure. Text is UTF-8.
 class ServerConnection {
  public:
   virtual ~ServerConnection() = default;
-  virtual CallAnswer Call(const std::string& method, const std::string& params) = 0;
+  virtual data::Answer Call(const std::string& method, const std::string& params) = 0;
   // The user the session acts for; the server, not the client, decides what that user may do.
   virtual std::string UserName() const = 0;
 };
@@ -47,6 +41,6 @@ int BussinessMethod(const std::u16string& name, const std::u16string& params,
                     std::u16string& result, std::u16string& error);
 
 // The whole answer in one value; the same rules as BussinessMethod.
-CallAnswer CallBusinessMethod(const std::string& name, const std::string& params);
+data::Answer CallBusinessMethod(const std::string& name, const std::string& params);
 
 }  // namespace kx::host

@@ -132,7 +132,7 @@ void TkxComboBook::Fetch() {
   // Marked first: a failure is shown once, not at every later look at the list.
   loaded_ = true;
   all_.clear();
-  const CallAnswer answer = CallBusinessMethod("Host_UserAccountSets", "");
+  const data::Answer answer = CallBusinessMethod("Host_UserAccountSets", "");
   if (answer.status < 0) {
     if (!answer.error.empty()) kxMsgBox(answer.error, "获取账套信息", 0x10);
     return;

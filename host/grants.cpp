@@ -13,7 +13,7 @@ int GetFormGrantFunc(std::string_view form_id) {
   doc.Set("FormID", form_id);
   const kx::data::XmlTextResult xml = doc.ToXml();
   if (!xml.ok) return 0;
-  const CallAnswer answer = CallBusinessMethod("Host_FormGrant", xml.xml);
+  const data::Answer answer = CallBusinessMethod("Host_FormGrant", xml.xml);
   if (answer.status < 0) return 0;
   std::shared_ptr<kx::data::RecordSet> rows;
   if (!XmlToRecordSet(answer.result, rows) || rows->RowCount() == 0) return 0;

@@ -78,7 +78,7 @@ std::vector<long long> SplitSets(const std::string& text, bool& ok) {
 std::vector<long long> EditableSets(kx::server::Server& server, const std::string& user,
                                     std::string& error) {
   std::vector<long long> out;
-  const kx::server::Answer a = server.Call(user, "Host_UserAccountSets", "");
+  const kx::data::Answer a = server.Call(user, "Host_UserAccountSets", "");
   if (a.status < 0) {
     error = a.error;
     return out;
@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
     doc.Set("ztbh", std::to_string(ztbh));
     doc.Set("sdate", from);
     doc.Set("edate", to);
-    const kx::server::Answer a = server->Call(user, "VIVIVOD_AccrueInterest", doc.ToXml().xml);
+    const kx::data::Answer a = server->Call(user, "VIVIVOD_AccrueInterest", doc.ToXml().xml);
     if (a.status < 0) {
       std::printf("%lld %s..%s 失败：%s\n", ztbh, from.c_str(), to.c_str(), a.error.c_str());
       code = 1;

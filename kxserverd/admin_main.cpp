@@ -62,7 +62,7 @@ bool EndsWith(const std::string& text, const std::string& end) {
 }
 
 // The first row of a successful answer, or false with the refusal in `error`.
-bool FirstRow(const kx::server::Answer& a, kx::data::RecordSet& row, std::string& error) {
+bool FirstRow(const kx::data::Answer& a, kx::data::RecordSet& row, std::string& error) {
   if (a.status < 0) {
     error = a.error;
     return false;
@@ -180,7 +180,7 @@ int LoadOpening(Run& run) {
 int Export(Run& run) {
   kx::data::ParamDoc doc("Param");
   doc.Set("kind", run.args[0]);
-  const kx::server::Answer a = run.server->Call(run.user, "Admin_ExportReference", doc.ToXml().xml);
+  const kx::data::Answer a = run.server->Call(run.user, "Admin_ExportReference", doc.ToXml().xml);
   if (a.status < 0) return Fail(a.error);
   kx::server::Sheet sheet;
   std::string error;
@@ -222,7 +222,7 @@ int Calendar(Run& run) {
 // The stored balances and rates in effect against a recomputation from the flows and rates:
 // exit 1 while any contract differs, so a scheduler can raise the alarm.
 int CheckBalances(Run& run) {
-  const kx::server::Answer a = run.server->Call(run.user, "Admin_CheckBalances", "");
+  const kx::data::Answer a = run.server->Call(run.user, "Admin_CheckBalances", "");
   if (a.status < 0) return Fail(a.error);
   const kx::data::RowsetResult parsed = kx::data::ParseRowset(a.result);
   if (!parsed.ok) return Fail("应答格式不正确");

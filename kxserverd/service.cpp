@@ -210,7 +210,7 @@ CallResult Service::Call(const std::string& token, const std::string& method,
                                 {"method", method},
                                 {"reason", "document"}});
     out.kind = CallResult::Kind::kAnswered;
-    out.answer = kx::server::Answer{-1, {}, std::move(refusal)};
+    out.answer = kx::data::Answer{-1, {}, std::move(refusal)};
     return out;
   }
   std::lock_guard<std::mutex> turn(session->turn);
@@ -229,7 +229,7 @@ CallResult Service::Call(const std::string& token, const std::string& method,
     }
   } running(*this);
   const Clock::time_point start = Clock::now();
-  kx::server::Answer answer;
+  kx::data::Answer answer;
   {
     std::unique_lock<std::mutex> write_turn(write_turn_, std::defer_lock);
     if (pool_->IsWriteMethod(method)) write_turn.lock();

@@ -41,9 +41,9 @@ struct LoginResult {
 struct CallResult {
   enum class Kind { kAnswered, kNoSession };
   Kind kind = Kind::kNoSession;
-  kx::server::Answer answer;  // kAnswered
-  std::string reason;         // kNoSession: "unknown", "expired" or "ended"
-  std::string error;          // kNoSession: a text for the user
+  kx::data::Answer answer;  // kAnswered
+  std::string reason;       // kNoSession: "unknown", "expired" or "ended"
+  std::string error;        // kNoSession: a text for the user
 };
 
 class Service {

@@ -5,19 +5,17 @@
 #include <mutex>
 #include <string>
 
+#include "data/answer.h"
+
 namespace kx::server {
 
 class AccessCache;
 class Db;
 class Registry;
 
-// The answer to one business method: a negative status is a failure and `error` is a text for
-// the user; otherwise `result` holds the rowset XML of the answer (possibly empty).
-struct Answer {
-  int status = 0;
-  std::string result;
-  std::string error;
-};
+// The handlers and the server say `Answer` for data/answer.h's type: the one every connection
+// hands on as it is.
+using data::Answer;
 
 // Status of a call whose network session was ended by the user tool (see CallForSession).
 inline constexpr int kSessionEnded = -2001;

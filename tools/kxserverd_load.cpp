@@ -204,7 +204,7 @@ void RunSession(const kx::serverd::testing::DaemonProcess& daemon, const std::st
       doc = FlowDoc(f, "ZJ", day_of(f), 100000);
     }
     const Clock::time_point start = Clock::now();
-    const kx::host::CallAnswer answer = connection->Call(method, doc);
+    const kx::data::Answer answer = connection->Call(method, doc);
     out.timings.Add(
         kind, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
     ++out.calls;
@@ -450,7 +450,7 @@ Balances SumFlows(Db& db, const std::vector<Contract>& contracts) {
 bool ContractListAgrees(Db& db, kx::host::RemoteServerConnection& admin,
                         const std::vector<Contract>& contracts, const SessionResult& all,
                         const Before& before, const std::map<long long, long long>& sums) {
-  const kx::host::CallAnswer list =
+  const kx::data::Answer list =
       admin.Call("GetTrade_ZQZYHgxx_List_Gjcx", Doc("Param", {{"QueryFlag", "1"},
                                                               {"FundID", "1001,1002"},
                                                               {"sclb", "0"},
@@ -512,7 +512,7 @@ void PrintLatency(const kx::serverd::testing::DaemonProcess& daemon, Db& db,
     std::fprintf(stderr, "kxserverd_load: no latency figures: %s\n", error.c_str());
     return;
   }
-  const kx::server::Answer probe = local->Call("admin", "GetTrade_ZQZYHgls_List", list_doc);
+  const kx::data::Answer probe = local->Call("admin", "GetTrade_ZQZYHgls_List", list_doc);
   std::shared_ptr<kx::data::RecordSet> rows;
   kx::host::XmlToRecordSet(probe.result, rows);
   std::printf("latency of one desktop alone (%d runs; the list has %d rows, %zu bytes):\n",

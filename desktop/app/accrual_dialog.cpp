@@ -24,7 +24,7 @@ namespace kx::desktop {
 
 namespace {
 
-std::shared_ptr<kx::data::RecordSet> Rows(const kx::host::CallAnswer& answer) {
+std::shared_ptr<kx::data::RecordSet> Rows(const kx::data::Answer& answer) {
   std::shared_ptr<kx::data::RecordSet> rows;
   if (answer.status >= 0) kx::host::XmlToRecordSet(answer.result, rows);
   return rows;
@@ -95,7 +95,7 @@ AccrualDialog::AccrualDialog(QWidget* parent) : QDialog(parent) {
 }
 
 void AccrualDialog::LoadAccountSets() {
-  const kx::host::CallAnswer answer = kx::host::CallBusinessMethod("Host_UserAccountSets", "");
+  const kx::data::Answer answer = kx::host::CallBusinessMethod("Host_UserAccountSets", "");
   const auto rows = Rows(answer);
   if (!rows) {
     results_->appendPlainText(QStringLiteral("获取账套失败：") +
@@ -153,7 +153,7 @@ bool AccrualDialog::Run() {
     doc.Set("ztbh", std::to_string(chosen[i]->data(Qt::UserRole).toLongLong()));
     doc.Set("sdate", from);
     doc.Set("edate", to);
-    const kx::host::CallAnswer answer =
+    const kx::data::Answer answer =
         kx::host::CallBusinessMethod("VIVIVOD_AccrueInterest", doc.ToXml().xml);
     const auto rows = Rows(answer);
     if (answer.status < 0 || !rows || rows->RowCount() == 0) {

@@ -75,7 +75,7 @@ bool CalendarDialog::ShowYear() {
   kx::data::ParamDoc doc("Param");
   doc.Set("jyrlx", std::to_string(type_->value()));
   doc.Set("year", std::to_string(year_->value()));
-  kx::host::CallAnswer answer;
+  kx::data::Answer answer;
   {
     BusyCursor busy;
     answer = kx::host::CallBusinessMethod("Admin_CalendarYear", doc.ToXml().xml);

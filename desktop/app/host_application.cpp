@@ -97,7 +97,7 @@ bool HostApplication::OpenDatabase(std::string& error) {
     return false;
   }
   kx::host::SetServerConnection(connection_);
-  const kx::host::CallAnswer probe = kx::host::CallBusinessMethod("Host_UserAccountSets", "");
+  const kx::data::Answer probe = kx::host::CallBusinessMethod("Host_UserAccountSets", "");
   if (probe.status < 0) {
     error = "用户 " + options_.user + " 无法进入系统：" + probe.error;
     kx::host::SetServerConnection(nullptr);

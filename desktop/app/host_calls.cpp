@@ -18,7 +18,7 @@ QtPlatform* QtOf() {
 
 }  // namespace
 
-std::shared_ptr<kx::data::RecordSet> AnswerRows(const kx::host::CallAnswer& answer) {
+std::shared_ptr<kx::data::RecordSet> AnswerRows(const kx::data::Answer& answer) {
   std::shared_ptr<kx::data::RecordSet> rows;
   if (answer.status >= 0) kx::host::XmlToRecordSet(answer.result, rows);
   return rows;

@@ -15,7 +15,7 @@ class QSpinBox;
 namespace kx::desktop {
 
 // The answer's rows; null when the call failed or its result is no rowset.
-std::shared_ptr<kx::data::RecordSet> AnswerRows(const kx::host::CallAnswer& answer);
+std::shared_ptr<kx::data::RecordSet> AnswerRows(const kx::data::Answer& answer);
 
 inline QString ToQString(const std::string& text) {
   return QString::fromStdString(text);

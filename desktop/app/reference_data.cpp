@@ -95,7 +95,7 @@ bool ExportReferenceData(const std::string& kind, const std::string& label) {
   std::string error;
   {
     BusyCursor busy;
-    const kx::host::CallAnswer answer =
+    const kx::data::Answer answer =
         kx::host::CallBusinessMethod("Admin_ExportReference", doc.ToXml().xml);
     if (answer.status < 0) {
       error = answer.error;

@@ -34,7 +34,7 @@ struct Counts {
   }
 };
 
-bool CountsOf(const kx::host::CallAnswer& answer, Counts& counts) {
+bool CountsOf(const kx::data::Answer& answer, Counts& counts) {
   const auto rows = AnswerRows(answer);
   if (!rows || rows->RowCount() == 0) return false;
   counts.inserted = rows->Value(0, "l_inserted").AsInt(0);
@@ -146,7 +146,7 @@ bool ReferenceLoadDialog::Load() {
       return false;
     }
     // The whole file is checked by a dry run first; nothing is written by it.
-    const kx::host::CallAnswer dry = kx::host::CallBusinessMethod(method, Document(sheet, true));
+    const kx::data::Answer dry = kx::host::CallBusinessMethod(method, Document(sheet, true));
     if (dry.status < 0 || !CountsOf(dry, planned)) {
       results_->setPlainText(
           ToQString(dry.error.empty() ? "服务器没有给出试导入的结果" : dry.error));
@@ -168,8 +168,7 @@ bool ReferenceLoadDialog::Load() {
   {
     BusyCursor busy;
     // The server checks the whole file again: the books may have changed since the dry run.
-    const kx::host::CallAnswer answer =
-        kx::host::CallBusinessMethod(method, Document(sheet, false));
+    const kx::data::Answer answer = kx::host::CallBusinessMethod(method, Document(sheet, false));
     if (answer.status < 0 || !CountsOf(answer, done)) {
       results_->setPlainText(
           ToQString(answer.error.empty() ? "服务器没有给出导入的结果" : answer.error));

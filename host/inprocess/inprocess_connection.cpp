@@ -15,9 +15,8 @@ std::shared_ptr<InProcessServerConnection> InProcessServerConnection::Open(
   return std::make_shared<InProcessServerConnection>(std::move(server), user);
 }
 
-CallAnswer InProcessServerConnection::Call(const std::string& method, const std::string& params) {
-  kx::server::Answer answer = server_->Call(user_, method, params);
-  return {answer.status, std::move(answer.result), std::move(answer.error)};
+data::Answer InProcessServerConnection::Call(const std::string& method, const std::string& params) {
+  return server_->Call(user_, method, params);
 }
 
 }  // namespace kx::host

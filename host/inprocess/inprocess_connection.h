@@ -23,7 +23,7 @@ class InProcessServerConnection : public ServerConnection {
                                                          const std::string& user,
                                                          std::string& error);
 
-  CallAnswer Call(const std::string& method, const std::string& params) override;
+  data::Answer Call(const std::string& method, const std::string& params) override;
   std::string UserName() const override { return user_; }
   kx::server::Server& Server() const { return *server_; }
 

@@ -144,7 +144,7 @@ bool RemoteServerConnection::LogIn(const std::string& first_reason, std::string&
   }
 }
 
-CallAnswer RemoteServerConnection::Call(const std::string& method, const std::string& params) {
+data::Answer RemoteServerConnection::Call(const std::string& method, const std::string& params) {
   std::lock_guard<std::mutex> lock(mutex_);
   const std::string path =
       std::string(p::kCallPath) + "?method=" + httplib::detail::encode_query_param(method);
@@ -167,7 +167,7 @@ CallAnswer RemoteServerConnection::Call(const std::string& method, const std::st
                   ? "服务器应答不正确（HTTP " + std::to_string(result->status) + "）"
                   : result->body};
     }
-    CallAnswer answer;
+    data::Answer answer;
     try {
       answer.status = std::stoi(result->get_header_value(p::kStatusHeader));
     } catch (const std::exception&) {

@@ -46,7 +46,7 @@ class RemoteServerConnection : public ServerConnection {
                                                          std::string& error);
   ~RemoteServerConnection() override;
 
-  CallAnswer Call(const std::string& method, const std::string& params) override;
+  data::Answer Call(const std::string& method, const std::string& params) override;
   std::string UserName() const override;
 
   // Ends the session on the server (also done when the connection is destroyed).

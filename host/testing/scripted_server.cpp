@@ -107,7 +107,7 @@ ScriptedServer::Expectation& ScriptedServer::Expect(std::string method) {
   return e;
 }
 
-CallAnswer ScriptedServer::Call(const std::string& method, const std::string& params) {
+data::Answer ScriptedServer::Call(const std::string& method, const std::string& params) {
   for (Expectation& e : expectations_) {
     if (e.method_ != method || (e.expected_ >= 0 && e.seen_ >= e.expected_)) continue;
     ++e.seen_;

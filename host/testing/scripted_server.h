@@ -48,7 +48,7 @@ class ScriptedServer : public ServerConnection {
     std::vector<std::pair<std::string, std::string>> attrs_;
     std::vector<std::string> absent_;
     std::optional<std::vector<std::string>> order_;
-    CallAnswer answer_;
+    data::Answer answer_;
     int expected_ = 1;  // -1: any number
     int seen_ = 0;
   };
@@ -64,7 +64,7 @@ class ScriptedServer : public ServerConnection {
 
   Expectation& Expect(std::string method);
 
-  CallAnswer Call(const std::string& method, const std::string& params) override;
+  data::Answer Call(const std::string& method, const std::string& params) override;
   std::string UserName() const override { return user_; }
 
   const std::vector<LoggedCall>& Calls() const { return calls_; }

@@ -15,7 +15,7 @@ using testing::ScriptedSession;
 
 class ThrowingConnection : public ServerConnection {
  public:
-  CallAnswer Call(const std::string&, const std::string&) override {
+  data::Answer Call(const std::string&, const std::string&) override {
     throw std::runtime_error("network down");
   }
   std::string UserName() const override { return "x"; }

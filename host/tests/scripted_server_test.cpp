@@ -9,7 +9,7 @@ namespace {
 
 TEST(ScriptedServer, SurpriseCallFailsTheTestAndAnswersFailure) {
   ScriptedServer server;
-  CallAnswer answer;
+  data::Answer answer;
   EXPECT_NONFATAL_FAILURE(answer = server.Call("GetZqzyhg_ID", ""),
                           "unexpected business method \"GetZqzyhg_ID\"");
   EXPECT_LT(answer.status, 0);

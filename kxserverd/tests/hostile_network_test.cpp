@@ -111,7 +111,7 @@ TEST_P(HostileNetworkTest, AnOversizedDocumentIsRefusedWhileAnotherSessionWrites
   auto junk_sender = LogIn(*daemon_, "operator");
   auto writer = LogIn(*daemon_, "admin");
   ASSERT_TRUE(junk_sender && writer);
-  std::vector<kx::host::CallAnswer> junk;
+  std::vector<kx::data::Answer> junk;
   std::thread sender([&] {
     for (int n : {1000, 10000, 100000, 1000000}) {
       junk.push_back(junk_sender->Call("Del_ZQZYHG_Hgxx", JunkDocument(n)));

@@ -69,12 +69,12 @@ TEST_P(NetworkTest, ADesktopLogsInAndCallsAsItsUser) {
   auto connection = Connect({{"operator", daemon_->Password("operator")}});
   ASSERT_NE(connection, nullptr);
   EXPECT_EQ(connection->UserName(), "operator");
-  const kx::host::CallAnswer sets = connection->Call("Host_UserAccountSets", "");
+  const kx::data::Answer sets = connection->Call("Host_UserAccountSets", "");
   ASSERT_EQ(sets.status, 0) << sets.error;
   EXPECT_NE(sets.result.find("l_ztbh=\"1001\""), std::string::npos);
   EXPECT_EQ(sets.result.find("l_ztbh=\"2001\""), std::string::npos);
   // A refusal of the server comes back as its status and text, not as a connection failure.
-  const kx::host::CallAnswer refused = connection->Call("No_Such_Method", "");
+  const kx::data::Answer refused = connection->Call("No_Such_Method", "");
   EXPECT_EQ(refused.status, -1);
   EXPECT_EQ(refused.error, "未知的业务方法：No_Such_Method");
   EXPECT_EQ(reasons_, std::vector<std::string>{""});
@@ -91,10 +91,10 @@ TEST_P(NetworkTest, AnAdministratorLoadsReferenceDataOverTheNetwork) {
   EXPECT_EQ(refused->Call("Admin_LoadReference", doc).error, "用户operator没有维护基础数据的权限");
   auto admin = Connect({{"admin", daemon_->Password("admin")}});
   ASSERT_NE(admin, nullptr);
-  const kx::host::CallAnswer loaded = admin->Call("Admin_LoadReference", doc);
+  const kx::data::Answer loaded = admin->Call("Admin_LoadReference", doc);
   ASSERT_EQ(loaded.status, 0) << loaded.error;
   EXPECT_NE(loaded.result.find("l_inserted=\"1\""), std::string::npos) << loaded.result;
-  const kx::host::CallAnswer exported =
+  const kx::data::Answer exported =
       admin->Call("Admin_ExportReference", "<Param kind=\"brokers\"/>");
   ASSERT_EQ(exported.status, 0) << exported.error;
   EXPECT_NE(exported.result.find("新港证券"), std::string::npos);
@@ -116,7 +116,7 @@ TEST_P(NetworkTest, AnEndedSessionAsksForThePasswordAndRepeatsTheCallOnce) {
   ASSERT_NE(connection, nullptr);
   const std::string traces = Traces();
   ASSERT_EQ(SetPasswordHash(*db_, "admin", HashPassword("new password 9")), "");
-  const kx::host::CallAnswer id = connection->Call("GetZqzyhg_ID", "");
+  const kx::data::Answer id = connection->Call("GetZqzyhg_ID", "");
   EXPECT_GE(id.status, 0) << id.error;
   EXPECT_EQ(reasons_, (std::vector<std::string>{"", "会话已结束，请重新登录"}));
   // Booked once: the refused first try left nothing.
@@ -198,7 +198,7 @@ TEST_P(NetworkTest, AServerThatWentAwayFailsTheCallAndTheDesktopLivesOn) {
   db_.reset();
   daemon_.reset();
   // The kept connection is gone: writing to it must not end this process.
-  const kx::host::CallAnswer lost = connection->Call("Host_DatabaseDate", "");
+  const kx::data::Answer lost = connection->Call("Host_DatabaseDate", "");
   EXPECT_EQ(lost.status, kx::host::kConnectionFailed);
   EXPECT_EQ(lost.error.rfind("无法连接服务器：", 0), 0u) << lost.error;
   connection->Logout();
@@ -213,17 +213,17 @@ TEST_P(NetworkTest, AHistoryOfAnAccountSetTheUserMayNotSeeGivesNothing) {
   const std::string deleted = "<Param ztbh=\"2001\" sdate=\"2000-01-01\" edate=\"2099-12-31\"/>";
   auto operator_ = Connect({{"operator", daemon_->Password("operator")}});
   ASSERT_NE(operator_, nullptr);
-  const kx::host::CallAnswer refused = operator_->Call("VIVIVOD_History", history);
+  const kx::data::Answer refused = operator_->Call("VIVIVOD_History", history);
   EXPECT_LT(refused.status, 0);
   EXPECT_EQ(refused.error, "无权查看该账套的记录历史");
   EXPECT_EQ(refused.result, "");
-  const kx::host::CallAnswer list = operator_->Call("VIVIVOD_DeletedList", deleted);
+  const kx::data::Answer list = operator_->Call("VIVIVOD_DeletedList", deleted);
   EXPECT_LT(list.status, 0);
   EXPECT_EQ(list.result, "");
 
   auto admin = Connect({{"admin", daemon_->Password("admin")}});
   ASSERT_NE(admin, nullptr);
-  const kx::host::CallAnswer shown = admin->Call("VIVIVOD_History", history);
+  const kx::data::Answer shown = admin->Call("VIVIVOD_History", history);
   ASSERT_EQ(shown.status, 0) << shown.error;
   EXPECT_NE(shown.result.find("演示数据"), std::string::npos);
   EXPECT_EQ(admin->Call("VIVIVOD_DeletedList", deleted).status, 0);

@@ -39,7 +39,7 @@ class ReportsRemoteTest : public ::testing::TestWithParam<std::string> {
     EXPECT_NE(connection, nullptr) << error;
     return connection;
   }
-  static kx::data::RecordSet Rows(const kx::host::CallAnswer& answer) {
+  static kx::data::RecordSet Rows(const kx::data::Answer& answer) {
     EXPECT_GE(answer.status, 0) << answer.error;
     auto parsed = kx::data::ParseRowset(answer.result);
     EXPECT_TRUE(parsed.ok) << parsed.error;

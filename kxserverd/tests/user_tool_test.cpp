@@ -70,7 +70,7 @@ TEST_F(UserToolTest, DisablingEndsTheSessionsAtOnceAndEnablingAllowsANewLogin) {
   ASSERT_EQ(session->Call("Host_DatabaseDate", "").status, 0);
   Tool("disable operator");
   EXPECT_NE(Tool("list").find("operator         disabled"), std::string::npos);
-  const kx::host::CallAnswer refused = session->Call("Host_DatabaseDate", "");
+  const kx::data::Answer refused = session->Call("Host_DatabaseDate", "");
   EXPECT_EQ(refused.status, kx::host::kConnectionFailed);
   EXPECT_EQ(refused.error, "会话已结束，请重新登录");
   EXPECT_EQ(LogIn("operator", daemon_->Password("operator")), nullptr);

@@ -85,7 +85,7 @@ class ContractEndToEndTest : public ::testing::TestWithParam<std::string> {
 
   // What the server answers now, as rows; fails the test when it refuses.
   std::shared_ptr<RecordSet> Ask(const std::string& method, const std::string& document) {
-    const kx::host::CallAnswer answer = connection->Call(method, document);
+    const kx::data::Answer answer = connection->Call(method, document);
     EXPECT_GE(answer.status, 0) << method << ": " << answer.error;
     std::shared_ptr<RecordSet> rows;
     kx::host::XmlToRecordSet(answer.result, rows);
@@ -256,7 +256,7 @@ TEST_P(ContractEndToEndTest, ContractsLiveThroughTheScreensFromEntryToDeletion) 
   EXPECT_EQ(RowOf("E2EB"), 0);
   EXPECT_EQ(FlowsOf("1001", "E2EB"), 0);
   EXPECT_EQ(Count("GetZqzyhg_hgllList", ByNumber(first)), 0);
-  const kx::host::CallAnswer gone =
+  const kx::data::Answer gone =
       connection->Call("View_ZQZYHG_Hgxx", "<Params ItemID=\"" + std::to_string(first) + "\"/>");
   EXPECT_LT(gone.status, 0);
 }

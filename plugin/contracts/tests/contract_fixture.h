@@ -83,20 +83,18 @@ struct StoredContract {
 
 class BackOffice : public kx::host::ServerConnection {
  public:
-  using Handler = std::function<kx::host::CallAnswer(const ParamDoc& doc)>;
+  using Handler = std::function<kx::data::Answer(const ParamDoc& doc)>;
 
   BackOffice() { InstallDefaults(); }
 
   // Replaces what a method answers.
   void On(const std::string& method, Handler handler) { handlers_[method] = std::move(handler); }
   void Fail(const std::string& method, std::string error, int status = -1) {
-    On(method, [status, error](const ParamDoc&) {
-      return kx::host::CallAnswer{status, {}, error};
-    });
+    On(method, [status, error](const ParamDoc&) { return kx::data::Answer{status, {}, error}; });
   }
   void Answer(const std::string& method, const RecordSet& rows, int status = 0) {
     const std::string xml = kx::data::WriteRowset(rows);
-    On(method, [xml, status](const ParamDoc&) { return kx::host::CallAnswer{status, xml, {}}; });
+    On(method, [xml, status](const ParamDoc&) { return kx::data::Answer{status, xml, {}}; });
   }
 
   // Account-set parameters ("VIVIVODLXJSFS", "HGYW_VIVIVODJXSFHBFY").
@@ -109,7 +107,7 @@ class BackOffice : public kx::host::ServerConnection {
   // A document that is not well-formed is answered as if empty instead of failing the test.
   void AcceptMalformed(bool accept) { accept_malformed_ = accept; }
 
-  kx::host::CallAnswer Call(const std::string& method, const std::string& params) override {
+  kx::data::Answer Call(const std::string& method, const std::string& params) override {
     calls_.push_back({method, params});
     const auto handler = handlers_.find(method);
     if (handler == handlers_.end()) {
@@ -154,10 +152,10 @@ class BackOffice : public kx::host::ServerConnection {
   void ClearLog() { calls_.clear(); }
 
  private:
-  static kx::host::CallAnswer Ok(const RecordSet& rows, int status = 0) {
+  static kx::data::Answer Ok(const RecordSet& rows, int status = 0) {
     return {status, kx::data::WriteRowset(rows), {}};
   }
-  static kx::host::CallAnswer Ok(int status = 0) { return {status, {}, {}}; }
+  static kx::data::Answer Ok(int status = 0) { return {status, {}, {}}; }
 
   void InstallDefaults() {
     On("Host_UserAccountSets", [](const ParamDoc&) {
@@ -221,7 +219,7 @@ class BackOffice : public kx::host::ServerConnection {
     });
     On("View_ZQZYHG_Hgxx", [this](const ParamDoc& doc) {
       const auto found = contracts_.find(static_cast<int>(doc.GetInt("ItemID").value_or(0)));
-      if (found == contracts_.end()) return kx::host::CallAnswer{-1, {}, "回购信息不存在"};
+      if (found == contracts_.end()) return kx::data::Answer{-1, {}, "回购信息不存在"};
       return Ok(found->second.Rows());
     });
     On("GetZqzyhg_ID", [](const ParamDoc&) {

@@ -172,8 +172,8 @@ TEST_F(ContractListTest, ABatchDeleteStopsAtTheFirstFailureAndRefreshes) {
   SelectRows({1, 2, 3});
   server().On("Del_ZQZYHG_Hgxx", [](const ParamDoc& doc) {
     // 10 goes, 20 is refused, 30 must not be tried.
-    if (doc.Get("ItemID") == "20") return kx::host::CallAnswer{-1, {}, "该合同已有复核的流水"};
-    return kx::host::CallAnswer{0, {}, {}};
+    if (doc.Get("ItemID") == "20") return kx::data::Answer{-1, {}, "该合同已有复核的流水"};
+    return kx::data::Answer{0, {}, {}};
   });
   server().ClearLog();
   ServerLists({20, 30});

@@ -323,7 +323,7 @@ TEST_F(ContractSaveTest, EditingSavesTheChangeAndReplacesThePledgedBondsUnderThe
   const std::string stored = kx::data::WriteRowset(Table(
       {{"l_zqnm", FieldType::Integer}, {"en_sl", FieldType::Decimal, 18, 2}}, {{101, 500.0}}));
   server().On("Vivivod_GetZyqList", [stored](const ParamDoc&) {
-    return kx::host::CallAnswer{0, stored, {}};
+    return kx::data::Answer{0, stored, {}};
   });
   server().Fail("Update_Zyq_Vivivod", "质押券不是本市场的债券");
   EXPECT_TRUE(RunEdit([&](Editor& ed) {

@@ -162,7 +162,7 @@ class SegmentListFails : public kx::host::ServerConnection {
  public:
   explicit SegmentListFails(std::shared_ptr<kx::host::ServerConnection> inner)
       : inner_(std::move(inner)) {}
-  kx::host::CallAnswer Call(const std::string& method, const std::string& params) override {
+  kx::data::Answer Call(const std::string& method, const std::string& params) override {
     if (method == "VIVIVOD_FdzlxList") return {-1, {}, "与服务器的连接已断开"};
     return inner_->Call(method, params);
   }
@@ -199,7 +199,7 @@ TEST_P(FlowEndToEndTest, AnInitialTradeAmortisedBySegmentsWithoutThemIsRefusedBy
   }
   ASSERT_GT(row, 0);
   const auto amortisation = [&] {
-    const kx::host::CallAnswer viewed =
+    const kx::data::Answer viewed =
         connection->Call("View_ZQZYHG_HgLS",
                          "<Params ItemID=\"" + flows->CurrentKey().Elements()[1].AsText() + "\"/>");
     std::shared_ptr<kx::data::RecordSet> rows;

@@ -119,11 +119,11 @@ class FlowOffice : public BackOffice {
 
   void InstallFlowDefaults() {
     ListFlows({{12, 345}, {12, 346}, {20, 400}});
-    On("Del_ZQZYHG_HgLS", [](const ParamDoc&) { return kx::host::CallAnswer{0, {}, {}}; });
+    On("Del_ZQZYHG_HgLS", [](const ParamDoc&) { return kx::data::Answer{0, {}, {}}; });
     On("View_ZQZYHG_HgLS", [this](const ParamDoc& doc) {
       const auto found = flows_.find(static_cast<int>(doc.GetInt("ItemID").value_or(0)));
-      if (found == flows_.end()) return kx::host::CallAnswer{-1, {}, "该回购流水不存在"};
-      return kx::host::CallAnswer{0, kx::data::WriteRowset(found->second.Rows()), {}};
+      if (found == flows_.end()) return kx::data::Answer{-1, {}, "该回购流水不存在"};
+      return kx::data::Answer{0, kx::data::WriteRowset(found->second.Rows()), {}};
     });
     Offer({12, 1001, "HT12", Day(2024, 3, 4), 1351, 2});
     Offer({20, 1001, "HT20", Day(2024, 3, 8), 1353, 1});
@@ -132,31 +132,31 @@ class FlowOffice : public BackOffice {
       for (const OfferedContract& c : offered_)
         if (std::to_string(c.l_ztbh) == doc.Get("ztbh"))
           rows.push_back({c.vc_xmbh, c.d_sdate, c.l_bh});
-      return kx::host::CallAnswer{0,
-                                  kx::data::WriteRowset(Table({{"vc_xmbh", FieldType::Text},
-                                                               {"d_sdate", FieldType::Date},
-                                                               {"l_bh", FieldType::Integer}},
-                                                              rows)),
-                                  {}};
+      return kx::data::Answer{0,
+                              kx::data::WriteRowset(Table({{"vc_xmbh", FieldType::Text},
+                                                           {"d_sdate", FieldType::Date},
+                                                           {"l_bh", FieldType::Integer}},
+                                                          rows)),
+                              {}};
     });
     On("kxTradeMng_ZQZYHG_GetXMXX", [this](const ParamDoc& doc) {
       const OfferedContract* c = Offered(doc, "XMXXBH");
-      if (c == nullptr) return kx::host::CallAnswer{-1, {}, "合同不存在"};
-      return kx::host::CallAnswer{0,
-                                  kx::data::WriteRowset(Table({{"l_ywlb", FieldType::Integer},
-                                                               {"l_sclb", FieldType::Integer}},
-                                                              {{c->l_ywlb, c->l_sclb}})),
-                                  {}};
+      if (c == nullptr) return kx::data::Answer{-1, {}, "合同不存在"};
+      return kx::data::Answer{0,
+                              kx::data::WriteRowset(Table(
+                                  {{"l_ywlb", FieldType::Integer}, {"l_sclb", FieldType::Integer}},
+                                  {{c->l_ywlb, c->l_sclb}})),
+                              {}};
     });
     On("kxTradMng_ZQZYHG_GetZQZYHGLSJXTS", [this](const ParamDoc& doc) {
       const OfferedContract* c = Offered(doc, "ItemID");
-      if (c == nullptr) return kx::host::CallAnswer{-1, {}, "合同不存在"};
-      return kx::host::CallAnswer{
+      if (c == nullptr) return kx::data::Answer{-1, {}, "合同不存在"};
+      return kx::data::Answer{
           0, kx::data::WriteRowset(Table({{"days", FieldType::Integer}}, {{c->days}})), {}};
     });
     // A new flow gets number 901; an edited one answers 0.
-    On("Add_ZQZYHG_HgLS", [](const ParamDoc&) { return kx::host::CallAnswer{901, {}, {}}; });
-    On("Edit_ZQZYHG_HgLS", [](const ParamDoc&) { return kx::host::CallAnswer{0, {}, {}}; });
+    On("Add_ZQZYHG_HgLS", [](const ParamDoc&) { return kx::data::Answer{901, {}, {}}; });
+    On("Edit_ZQZYHG_HgLS", [](const ParamDoc&) { return kx::data::Answer{0, {}, {}}; });
   }
 
   std::map<int, StoredFlow> flows_;

@@ -383,7 +383,7 @@ TEST_F(InterestCalculationTest, WithoutAContractTheCalculationAsksForOne) {
   server().On("View_ZQZYHG_HgLS", [](const ParamDoc&) {
     StoredFlow flow = InitialTrade(Variant(6));
     flow.l_bh = 55;  // a contract the account set no longer lists
-    return kx::host::CallAnswer{0, kx::data::WriteRowset(flow.Rows()), {}};
+    return kx::data::Answer{0, kx::data::WriteRowset(flow.Rows()), {}};
   });
   platform->ExpectModal("TFrmTrade_ZQZYHGJY_Hgls_Edit", [&](tk::TForm& form) {
     auto& ed = As<FlowEditor>(form);

@@ -108,7 +108,7 @@ TEST_F(FlowListTest, AFailedQueryIsToldAndTheGridKeepsItsRows) {
   EXPECT_EQ(Rows(), 3);
 
   // An answer without a record set loads nothing.
-  server().On(kPlain, [](const ParamDoc&) { return kx::host::CallAnswer{0, {}, {}}; });
+  server().On(kPlain, [](const ParamDoc&) { return kx::data::Answer{0, {}, {}}; });
   frame->acRefresh->Execute();
   EXPECT_EQ(Rows(), 3);
 
@@ -161,8 +161,8 @@ TEST_F(FlowListTest, ABatchDeleteStopsAtTheFirstFailureAndRefreshes) {
   ProvideSelection();
   SelectRows({1, 2, 3});
   server().On(kDelete, [](const ParamDoc& doc) {
-    if (doc.Get("ItemID") == "346") return kx::host::CallAnswer{-1, {}, "该流水已复核"};
-    return kx::host::CallAnswer{0, {}, {}};
+    if (doc.Get("ItemID") == "346") return kx::data::Answer{-1, {}, "该流水已复核"};
+    return kx::data::Answer{0, {}, {}};
   });
   server().ClearLog();
   server().ListFlows({{12, 346}, {20, 400}});

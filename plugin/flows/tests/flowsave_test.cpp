@@ -169,7 +169,7 @@ TEST_F(FlowSaveTest, TheSaveDocumentCarriesEveryAttributeInOrder) {
 }
 
 TEST_F(FlowSaveTest, ACreateAnsweringZeroClosesButReportsNoNewRow) {
-  server().On("Add_ZQZYHG_HgLS", [](const ParamDoc&) { return kx::host::CallAnswer{0, {}, {}}; });
+  server().On("Add_ZQZYHG_HgLS", [](const ParamDoc&) { return kx::data::Answer{0, {}, {}}; });
   Variant key;
   bool closed = false;
   EXPECT_FALSE(RunNew(
@@ -243,7 +243,7 @@ TEST_F(FlowSaveTest, AnInitialTradeAmortisedBySegmentsNeedsItsSegments) {
 
   // With a segment recorded the initial trade saves at once.
   server().On("VIVIVOD_FdzlxList", [](const ParamDoc&) {
-    return kx::host::CallAnswer{
+    return kx::data::Answer{
         0, kx::data::WriteRowset(Table({{"l_bh", FieldType::Integer}}, {{12}})), {}};
   });
   EXPECT_TRUE(RunEdit(flow, [](FlowEditor& ed) { ed.BBtnOK->Click(); }));

@@ -40,7 +40,7 @@ class Interrupted : public kx::host::ServerConnection {
  public:
   Interrupted(std::shared_ptr<kx::host::ServerConnection> inner, int fail_at)
       : inner_(std::move(inner)), fail_at_(fail_at) {}
-  kx::host::CallAnswer Call(const std::string& method, const std::string& params) override {
+  kx::data::Answer Call(const std::string& method, const std::string& params) override {
     if (method == "Imp_Hgjxls_Zqzyhg" && ++bookings_ == fail_at_)
       return {-1, {}, "与服务器的连接已断开"};
     return inner_->Call(method, params);

@@ -53,20 +53,20 @@ class ImportTest : public FlowTest {
         form.get(), QueryParams(&FilterParams, reinterpret_cast<intptr_t>(&filter)));
     frame->SetParent(form.get());
     form->Show();
-    server().On(kCheck, [](const ParamDoc&) { return kx::host::CallAnswer{0, {}, {}}; });
+    server().On(kCheck, [](const ParamDoc&) { return kx::data::Answer{0, {}, {}}; });
     server().On(kAccounts, [this](const ParamDoc& doc) {
       std::vector<std::vector<Variant>> rows;
       for (const std::string& account : accounts[doc.Get("ztbh")]) rows.push_back({account});
-      return kx::host::CallAnswer{
+      return kx::data::Answer{
           0, kx::data::WriteRowset(Table({{"vc_zh", FieldType::Text}}, rows)), {}};
     });
     // Contract 154145 is 77 in every account set; the key follows the contract number.
     server().On(kContract, [](const ParamDoc& doc) {
       const int key = doc.Get("sHTBH") == "154145" ? 77 : 88;
-      return kx::host::CallAnswer{
+      return kx::data::Answer{
           1, kx::data::WriteRowset(Table({{"L_BH", FieldType::Integer}}, {{key}})), {}};
     });
-    server().On(kBook, [](const ParamDoc&) { return kx::host::CallAnswer{0, {}, {}}; });
+    server().On(kBook, [](const ParamDoc&) { return kx::data::Answer{0, {}, {}}; });
     accounts["1001"] = {"A1", "A2"};
     kx::host::SetWaitFormHook([this](const std::string& text, bool showing) {
       if (showing) waits.push_back(text);
@@ -199,8 +199,7 @@ TEST_F(ImportTest, LocalChecksStopBeforeAnythingIsBooked) {
 TEST_F(ImportTest, TheServersRefusalInTheCheckingPassBooksNothing) {
   int checked = 0;
   server().On(kCheck, [&](const ParamDoc&) {
-    return ++checked == 3 ? kx::host::CallAnswer{-1, {}, "合同不存在"}
-                          : kx::host::CallAnswer{0, {}, {}};
+    return ++checked == 3 ? kx::data::Answer{-1, {}, "合同不存在"} : kx::data::Answer{0, {}, {}};
   });
   Import({Settlement("1"), Settlement("2"), Settlement("3"), Settlement("4")},
          {{"合同不存在", kCheckTitle, 0x30}});
@@ -208,7 +207,7 @@ TEST_F(ImportTest, TheServersRefusalInTheCheckingPassBooksNothing) {
   EXPECT_TRUE(Booked().empty());
   // an empty refusal text is still shown
   checked = 0;
-  server().On(kCheck, [](const ParamDoc&) { return kx::host::CallAnswer{-1, {}, {}}; });
+  server().On(kCheck, [](const ParamDoc&) { return kx::data::Answer{-1, {}, {}}; });
   Import({Settlement()}, {{"", kCheckTitle, 0x30}});
   EXPECT_TRUE(Booked().empty());
   EXPECT_EQ(Refreshes(), 0);
@@ -302,8 +301,8 @@ TEST_F(ImportTest, EachRowsFundAccountIsLookedUpInItsOwnAccountSet) {
 
 TEST_F(ImportTest, TheAccountListOfALaterAccountSetFailingBooksNothing) {
   server().On(kAccounts, [](const ParamDoc& doc) {
-    return doc.Get("ztbh") == "1002" ? kx::host::CallAnswer{-1, {}, "账户表不可用"}
-                                     : kx::host::CallAnswer{0, {}, {}};
+    return doc.Get("ztbh") == "1002" ? kx::data::Answer{-1, {}, "账户表不可用"}
+                                     : kx::data::Answer{0, {}, {}};
   });
   Row other = Settlement("2", "B1");
   other[0] = "1002";
@@ -328,9 +327,9 @@ TEST_F(ImportTest, RowsBookedBeforeAFailureAreStillReported) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     int calls = 0;
-    auto answer = [&](const std::string& method, kx::host::CallAnswer ok) {
+    auto answer = [&](const std::string& method, kx::data::Answer ok) {
       if (method == c.failing && ++calls == 3)
-        return kx::host::CallAnswer{-1, {}, "业务日期不是交易日"};
+        return kx::data::Answer{-1, {}, "业务日期不是交易日"};
       return ok;
     };
     server().On(kContract, [&](const ParamDoc&) {
@@ -354,9 +353,9 @@ TEST_F(ImportTest, AContractLookupWithoutAKeyStopsInsteadOfUsingAnotherRowsKey) 
   int calls = 0;
   server().On(kContract, [&](const ParamDoc&) {
     if (++calls == 1)
-      return kx::host::CallAnswer{
+      return kx::data::Answer{
           1, kx::data::WriteRowset(Table({{"L_BH", FieldType::Integer}}, {{77}})), {}};
-    return kx::host::CallAnswer{1, {}, {}};  // found, but no row
+    return kx::data::Answer{1, {}, {}};  // found, but no row
   });
   Import({Settlement("1"), Settlement("2")},
          {{"账套1001的合同编号154145未找到对应的回购合同", kCheckTitle, 0x30}});
@@ -372,7 +371,7 @@ TEST_F(ImportTest, RowsAlreadyBookedAreSkippedAndNamedBySheetRow) {
   // the server knows rows of amounts 2 and 4 already
   server().On(kBook, [](const ParamDoc& doc) {
     const std::string amount = doc.Get("en_lx");
-    return kx::host::CallAnswer{amount == "2" || amount == "4" ? 1 : 0, {}, {}};
+    return kx::data::Answer{amount == "2" || amount == "4" ? 1 : 0, {}, {}};
   });
   // both reports of one run number the rows alike: the sheet's row 3 is the second data row
   Import({Settlement("1"), Settlement("2", "X"), Settlement("3"), Settlement("4")},
@@ -382,7 +381,7 @@ TEST_F(ImportTest, RowsAlreadyBookedAreSkippedAndNamedBySheetRow) {
   EXPECT_EQ(Refreshes(), 1);
 
   // nothing new: no refresh
-  server().On(kBook, [](const ParamDoc&) { return kx::host::CallAnswer{1, {}, {}}; });
+  server().On(kBook, [](const ParamDoc&) { return kx::data::Answer{1, {}, {}}; });
   Import({Settlement("1")}, {{Skipped(1) + "[2]", kBookTitle, 0x40}});
   EXPECT_EQ(Refreshes(), 1);
 }

@@ -35,15 +35,15 @@ class InterestTest : public ContractTest {
  protected:
   InterestTest() {
     server().On("Host_UserAccountSets", [](const ParamDoc&) {
-      return kx::host::CallAnswer{0,
-                                  kx::data::WriteRowset(Table({{"l_ztbh", FieldType::Integer},
-                                                               {"vc_name", FieldType::Text},
-                                                               {"vc_kind", FieldType::Text},
-                                                               {"l_grant", FieldType::Integer}},
-                                                              {{1001, "稳健增利", "fund", 3},
-                                                               {1002, "恒信纯债", "fund", 3},
-                                                               {1003, "新设账套", "fund", 3}})),
-                                  {}};
+      return kx::data::Answer{0,
+                              kx::data::WriteRowset(Table({{"l_ztbh", FieldType::Integer},
+                                                           {"vc_name", FieldType::Text},
+                                                           {"vc_kind", FieldType::Text},
+                                                           {"l_grant", FieldType::Integer}},
+                                                          {{1001, "稳健增利", "fund", 3},
+                                                           {1002, "恒信纯债", "fund", 3},
+                                                           {1003, "新设账套", "fund", 3}})),
+                              {}};
     });
     server().On("Get_Htbhlist", [this](const ParamDoc& doc) {
       std::vector<std::vector<Variant>> rows;
@@ -59,12 +59,12 @@ class InterestTest : public ContractTest {
       for (const InterestContract& c : contracts)
         if (std::to_string(c.l_bh) == doc.Get("XMXXBH"))
           return Rows(Table({{"l_ywlb", FieldType::Integer}}, {{c.l_ywlb}}));
-      return kx::host::CallAnswer{-1, {}, "合同序号不存在或不正确，请先维护回购信息"};
+      return kx::data::Answer{-1, {}, "合同序号不存在或不正确，请先维护回购信息"};
     });
     server().On("GetZqzyhglx_Item", [this](const ParamDoc& doc) {
       const auto found = records.find({doc.Get("l_bh"), doc.Get("d_date")});
       if (found == records.end())
-        return kx::host::CallAnswer{-1, {}, "该回购利息记录不存在或已被删除，请刷新后再试"};
+        return kx::data::Answer{-1, {}, "该回购利息记录不存在或已被删除，请刷新后再试"};
       const auto& [ztbh, amount, ywlb] = found->second;
       return Rows(
           Table({{"l_ztbh", FieldType::Integer},
@@ -76,7 +76,7 @@ class InterestTest : public ContractTest {
                   kx::host::kxStrToDateTime(found->first.second, DateTime()), amount, ywlb}}));
     });
     for (const char* save : {"GetZqzyhglx_Insert", "GetZqzyhglx_Edit"})
-      server().On(save, [](const ParamDoc&) { return kx::host::CallAnswer{0, {}, {}}; });
+      server().On(save, [](const ParamDoc&) { return kx::data::Answer{0, {}, {}}; });
   }
 
   // Stores a record as the server holds it: contract and day text give account set, amount
@@ -106,7 +106,7 @@ class InterestTest : public ContractTest {
   std::map<std::pair<std::string, std::string>, std::tuple<int, double, int>> records;
 
  private:
-  static kx::host::CallAnswer Rows(const RecordSet& rows) {
+  static kx::data::Answer Rows(const RecordSet& rows) {
     return {0, kx::data::WriteRowset(rows), {}};
   }
 };

@@ -231,12 +231,12 @@ TEST_F(InterestEditorTest, FailedLookupsAreToldInErrorBoxes) {
 
   server().Fail("GetGpzyhglx_GetXMXX", "合同序号不存在或不正确，请先维护回购信息");
   server().On("Get_Htbhlist", [](const ParamDoc&) {
-    return kx::host::CallAnswer{0,
-                                kx::data::WriteRowset(Table({{"vc_xmbh", FieldType::Text},
-                                                             {"d_sdate", FieldType::Date},
-                                                             {"l_bh", FieldType::Integer}},
-                                                            {{"HT77", Day(2024, 3, 4), 77}})),
-                                {}};
+    return kx::data::Answer{0,
+                            kx::data::WriteRowset(Table({{"vc_xmbh", FieldType::Text},
+                                                         {"d_sdate", FieldType::Date},
+                                                         {"l_bh", FieldType::Integer}},
+                                                        {{"HT77", Day(2024, 3, 4), 77}})),
+                            {}};
   });
   platform->ExpectMessage("合同序号不存在或不正确，请先维护回购信息", "获取合同回购方向", 0x10);
   RunNewInterest([&](InterestEditor& ed) {

@@ -52,7 +52,7 @@ class InterestListTest : public InterestTest, protected ListInForm<TFramTrade_ZQ
   using ListInForm::Rows;
   InterestListTest() {
     server().Answer(kList, ListRows(ThreeRows()));
-    server().On(kDelete, [](const ParamDoc&) { return kx::host::CallAnswer{0, {}, {}}; });
+    server().On(kDelete, [](const ParamDoc&) { return kx::data::Answer{0, {}, {}}; });
   }
 
   // The contract and day of each delete document, as "id/rq".
@@ -266,8 +266,8 @@ TEST_F(InterestListTest, ABatchDeleteStopsAtTheFirstFailure) {
   ProvideSelection();
   SelectRows({1, 2, 3});
   server().On(kDelete, [](const ParamDoc& doc) {
-    if (doc.Get("rq") == "2024-03-15") return kx::host::CallAnswer{-1, {}, "该记录已复核"};
-    return kx::host::CallAnswer{0, {}, {}};
+    if (doc.Get("rq") == "2024-03-15") return kx::data::Answer{-1, {}, "该记录已复核"};
+    return kx::data::Answer{0, {}, {}};
   });
   server().ClearLog();
   platform->ExpectMessage("当前选择的记录有3条可删除，请确认是否批量删除？", "批量删除", 0x121,

@@ -124,7 +124,7 @@ TEST_F(RightsTest, InterestRowsAreKeyedByContractAndDayWhenOnlySomeMayBeDeleted)
                                    {{10, Day(2024, 3, 14), 1001, "HT10", 12.5},
                                     {10, Day(2024, 3, 15), 1001, "HT10", 1.5},
                                     {20, Day(2024, 3, 15), 1002, "HT20", 2.5}}));
-  server().On("GetGpzyhg_Delhglx", [](const ParamDoc&) { return kx::host::CallAnswer{0, {}, {}}; });
+  server().On("GetGpzyhg_Delhglx", [](const ParamDoc&) { return kx::data::Answer{0, {}, {}}; });
   Open();
   Choose(kInterestCategory);
   TBaseListFrame* frame = window->FrameOf(kInterestCategory);
