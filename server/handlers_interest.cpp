@@ -1,5 +1,6 @@
 // The accrued-interest methods: the list, one record, create, edit and delete, and the contract
 // direction lookup of the interest editor.
+#include "server/calendar.h"
 #include "server/handlers_flows.h"
 #include "server/repo_rules.h"
 
@@ -121,6 +122,11 @@ Answer InsertInterest(Context& ctx) {
   if (day < contract->d_sdate) return Fail("日期不能早于合同的初始交易日" + contract->d_sdate);
   if (!contract->EndDate().empty() && day > contract->EndDate()) {
     return Fail("日期不能晚于合同的购回日" + contract->EndDate());
+  }
+  // A day the calendar does not hold yet may turn out to be a holiday, whose interest the
+  // accrual puts on the business day before it: the record would count it twice.
+  if (const DayStatus status = DayStatusOf(ctx.db, day); !status.unknown.empty()) {
+    return Fail(status.unknown);
   }
   if (RecordAccountSet(ctx.db, bh, day)) {
     return Fail("该合同在" + day + "已有回购利息记录，请修改该记录");

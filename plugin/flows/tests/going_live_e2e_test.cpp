@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "host/inprocess/inprocess_connection.h"
+#include "host/reference/reference_files.h"
 #include "host/testing/command.h"
 #include "host/testing/scripted_server.h"
 #include "host/testing/temp_folder.h"
@@ -63,22 +65,21 @@ class GoingLiveEndToEndTest : public ::testing::TestWithParam<std::string> {
       schema_ = "kxg_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
       options.pg_schema = schema_;
       // The team server's settings, as an administrator writes them for a new database.
-      where = "--settings " + folder_.Write("kxserverd.conf", "database = " + target_ +
-                                                                  "\ndatabase_schema = " + schema_ +
-                                                                  "\ntls = off\ndemo_data = none\n");
+      where = "--settings " +
+              folder_.Write("kxserverd.conf", "database = " + target_ + "\ndatabase_schema = " +
+                                                  schema_ + "\ntls = off\ndemo_data = none\n");
     } else {
       target_ = folder_.File("books.sqlite");
       where = "--database " + target_;
     }
-    const kx::host::testing::CommandRun run = kx::host::testing::RunCommand(
-        std::string(KX_SOURCE_DIR) + "/scripts/go-live.sh " + where + " --bin " + KX_BIN_DIR +
-        " --share " + KX_SHARE_DIR);
+    const kx::host::testing::CommandRun run =
+        kx::host::testing::RunCommand(std::string(KX_SOURCE_DIR) + "/scripts/go-live.sh " + where +
+                                      " --bin " + KX_BIN_DIR + " --share " + KX_SHARE_DIR);
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     ASSERT_NE(run.out.find("ready to book"), std::string::npos) << run.out;
 
     std::string error;
-    std::shared_ptr<kx::server::Server> server =
-        kx::server::Server::Open(target_, options, error);
+    std::shared_ptr<kx::server::Server> server = kx::server::Server::Open(target_, options, error);
     ASSERT_NE(server, nullptr) << error;
     connection = std::make_shared<kx::host::InProcessServerConnection>(server, "li");
     guard_ = std::make_unique<kx::host::testing::ScopedServerConnection>(connection);
@@ -188,6 +189,112 @@ TEST_P(GoingLiveEndToEndTest, TheScreensBookImportAccrueAndExportOnTheLoadedBook
             "回购结息 2025-06-20 0.00 1,000.50");
   contracts->RefreshList();
   EXPECT_EQ(CellText(*contracts, 1, "en_ye"), "1,200,000.00");
+
+  // The day-end accrual of 2025-06-16 to 2025-06-20, as the desktop's accrual dialog asks for
+  // it, shows in the interest list. Each day's interest recomputed here from the contract's
+  // terms: the balance x 2.5 % / 365 per calendar day, rounded to the fen, Friday carrying the
+  // weekend.
+  const kx::host::CallAnswer accrued = connection->Call(
+      "VIVIVOD_AccrueInterest", "<Param ztbh=\"1001\" sdate=\"2025-06-16\" edate=\"2025-06-20\"/>");
+  ASSERT_GE(accrued.status, 0) << accrued.error;
+  struct Expected {
+    const char* day;
+    double balance;
+    int days;
+  };
+  const Expected expected[] = {{"2025-06-16", 1000000, 1},
+                               {"2025-06-17", 1000000, 1},
+                               {"2025-06-18", 1200000, 1},
+                               {"2025-06-19", 1200000, 1},
+                               {"2025-06-20", 1200000, 3}};
+  std::string want;
+  for (const Expected& e : expected) {
+    const long long fen = std::llround(e.balance * 2.5 / 100 / 365 * e.days * 100);
+    char amount[32];
+    std::snprintf(amount, sizeof amount, "%lld.%02lld", fen / 100, fen % 100);
+    want += (want.empty() ? "" : "|") + std::string(e.day) + " " + amount + " 清算生成";
+  }
+  interest->RefreshList();
+  std::string shown;
+  for (int r = 1; r <= interest->DBGridEh1->RowCount(); ++r)
+    shown += (r > 1 ? "|" : "") + CellText(*interest, r, "d_date") + " " +
+             CellText(*interest, r, "en_lx") + " " + CellText(*interest, r, "L_CLBZ");
+  EXPECT_EQ(shown, want);
+
+  // The flow list exported to a workbook, which reads back with the rows the list shows.
+  const std::string exported = folder_.File("flows.xlsx");
+  platform->ExpectSaveFile(exported);
+  flows->actExcel->Execute();
+  platform->Verify();
+  kx::server::Sheet read;
+  std::string error;
+  ASSERT_TRUE(kx::host::ReadReferenceFile(exported, "", read, error)) << error;
+  std::string cells;
+  for (const kx::server::SheetRow& row : read.rows)
+    for (const std::string& cell : row.cells) cells += cell + "|";
+  for (const char* text : {"GL01", "初始交易", "追加本金", "回购结息", "1000.5"})
+    EXPECT_NE(cells.find(text), std::string::npos) << text << " in " << cells;
+}
+
+// The shipped calendar ends with 2026: a flow, a hand-entered interest record and an accrual
+// on the first Monday after it are refused with the text naming the last day known, and
+// nothing is written.
+TEST_P(GoingLiveEndToEndTest, ADayPastTheCalendarIsRefusedByTheEditorsAndTheAccrual) {
+  if (IsSkipped()) return;
+  ExpectContractEntry(*platform, "GL01");
+  contracts->acAdd->Execute();
+  platform->Verify();
+
+  // The flow editor tells the text, then takes the day for no business day.
+  Book("追加本金", Day(2027, 1, 4), [](FlowEditor& ed) { ed.edtCsjyje->TypeText("1"); },
+       {{kPastTheCalendar, "获取交易日期"}, {"选择的日期是非交易日，请重新选择", "业务日期"}});
+  EXPECT_EQ(Flows(), "初始交易 2025-06-16 1,000,000.00 0.00");
+
+  // A contract with no buy-back date runs past the calendar: interest entered by hand on a day
+  // the calendar does not know is refused with the text.
+  int number = 0;
+  platform->ExpectModal("TFrmTrade_ZQZYHGJY_Hgxx_Edit", [&](tk::TForm& f) {
+    auto& ed = As<TFrmTrade_ZQZYHGJY_Hgxx_Edit>(f);
+    number = ed.ContractNo();
+    ed.dtpCsJyr->SetDateByUser(Day(2026, 12, 1));
+    ASSERT_TRUE(ed.dtpGhjyr->Tick(false));
+    ed.edthtxh->TypeText("GL02");
+    ed.edtCsjyje->TypeText("1000000");
+    ed.BBtnOK->Click();
+  });
+  contracts->acAdd->Execute();
+  platform->Verify();
+  ASSERT_GT(number, 0);
+  const std::string open = std::to_string(number);
+  filter.document =
+      "<Param QueryFlag=\"1\" FundID=\"1001\" sclb=\"0\" hgfx=\"0\" rqflag=\"0\" "
+      "sdate=\"2026-12-01\" edate=\"2026-12-31\" d_date=\"2026-12-31\"/>";
+  const auto enter = [&](DateTime day, const char* refusal) {
+    platform->ExpectModal("Thgyw_ZqzyhglxSetForm", [&](tk::TForm& f) {
+      auto& ed = As<Thgyw_ZqzyhglxSetForm>(f);
+      ASSERT_GE(ed.cbbHtxh->IndexOfValue(open), 0);
+      ed.cbbHtxh->ChooseItem(ed.cbbHtxh->IndexOfValue(open));
+      ed.dtpKSRQ->SetDateByUser(day);
+      ed.edtLX->SetFocus();
+      ed.edtLX->TypeText("1");
+      if (refusal != nullptr) platform->ExpectMessage(refusal, "新增记录", 0x30);
+      ed.BBtnOK->Click();
+      if (refusal != nullptr) ed.BBtnCancel->Click();
+    });
+    interest->acAdd->Execute();
+    platform->Verify();
+  };
+  enter(Day(2027, 1, 4), kPastTheCalendar);
+  enter(Day(2026, 12, 31), nullptr);  // the last day known still takes a record
+  interest->RefreshList();
+  ASSERT_EQ(interest->DBGridEh1->RowCount(), 1);
+  EXPECT_EQ(CellText(*interest, 1, "d_date"), "2026-12-31");
+
+  // The accrual up to a day past the calendar, as the desktop's accrual dialog asks for it.
+  const kx::host::CallAnswer accrued = connection->Call(
+      "VIVIVOD_AccrueInterest", "<Param ztbh=\"1001\" sdate=\"2026-12-28\" edate=\"2027-01-04\"/>");
+  EXPECT_LT(accrued.status, 0);
+  EXPECT_EQ(accrued.error, "交易日历只维护到2026-12-31，请先维护2027-01-04以后的交易日");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, GoingLiveEndToEndTest, ::testing::Values("sqlite", "postgres"),
