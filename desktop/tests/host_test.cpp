@@ -863,6 +863,29 @@ TEST_F(HostFileTest, TheAccrualDialogRefusesAReversedRange) {
   EXPECT_EQ(boxes, std::vector<std::string>{"结束日期不能小于开始日期"});
 }
 
+// The books' calendar ends with 2030: an accrual up to the first Monday after it is refused
+// for every account set with the text naming the last day known, and nothing is generated.
+TEST_F(HostFileTest, TheAccrualDialogRefusesADayPastTheCalendar) {
+  const auto generated = [&] {
+    return Books()->QueryInt("SELECT COUNT(*) FROM repo_interest WHERE l_clbz = 2").value_or(-1);
+  };
+  const long long before = generated();
+  std::string results;
+  ChooseAccrual([&](AccrualDialog& dialog) {
+    dialog.FromEdit()->setDate(QDate(2030, 12, 30));
+    dialog.ToEdit()->setDate(QDate(2031, 1, 6));
+    ASSERT_EQ(dialog.ToEdit()->date(), QDate(2031, 1, 6));
+    QTest::mouseClick(dialog.RunButton(), Qt::LeftButton);
+    results = dialog.Results()->toPlainText().toStdString();
+  });
+  const std::string refusal = "：失败：交易日历只维护到2030-12-31，请先维护2031-01-06以后的交易日";
+  for (const char* set :
+       {"1001 稳健增利债券基金", "1002 恒信纯债债券基金", "2001 远航资产管理计划一号"})
+    EXPECT_NE(results.find(set + refusal), std::string::npos) << results;
+  EXPECT_EQ(results.find("利息合计"), std::string::npos) << results;
+  EXPECT_EQ(generated(), before);
+}
+
 // 数据库 → 备份数据库… and 恢复数据库…, answered as a person answers the file dialog and the
 // boxes: the backup restores the books as they were, a damaged file is refused and changes
 // nothing.

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "host/export_backend.h"
 #include "host/inprocess/inprocess_connection.h"
 #include "host/reference/reference_files.h"
 #include "host/testing/command.h"
@@ -102,6 +103,7 @@ class GoingLiveEndToEndTest : public ::testing::TestWithParam<std::string> {
     form->Show();
   }
   void TearDown() override {
+    kx::host::SetReportBackend(nullptr);
     form.reset();
     guard_.reset();
     connection.reset();
@@ -223,6 +225,7 @@ TEST_P(GoingLiveEndToEndTest, TheScreensBookImportAccrueAndExportOnTheLoadedBook
 
   // The flow list exported to a workbook, which reads back with the rows the list shows.
   const std::string exported = folder_.File("flows.xlsx");
+  kx::host::SetReportBackend(std::make_shared<kx::host::WorkbookReportBackend>());
   platform->ExpectSaveFile(exported);
   flows->actExcel->Execute();
   platform->Verify();
