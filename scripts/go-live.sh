@@ -18,7 +18,10 @@ Takes a database with no demo data to one the screens book on:
   3. every kind of reference data from <books>/<kind>.csv, each checked by a dry run first,
   4. the booking user --user (default li; its password is printed) with edit and delete rights
      on --account-set (default 1001), the windows of <books>/form_rights.csv, and the
-     administrator's rights on the same account set, which an opening-positions load needs.
+     administrator's rights on the same account set, which an opening-positions load needs,
+  5. when <books>/opening/合同.csv exists, the open contracts with their history from the
+     sheets of <books>/opening (合同, 利率, 分段, 质押券, 流水, 利息, each a CSV file), checked
+     by a dry run first.
 --settings names a kxserverd settings file (SQLite or PostgreSQL, demo_data = none);
 --database a SQLite file, which is made when it does not exist.
 --books defaults to docs/going-live, --bin to build/default/bin and --share to
@@ -92,4 +95,14 @@ users add "$user" 会计
 users grant "$user" "$account_set" 3
 users grant "$admin" "$account_set" 3
 A load form_rights "$books/form_rights.csv"
+
+if [[ -f "$books/opening/合同.csv" ]]; then
+  step "the open contracts"
+  sheets=()
+  for sheet in 合同 利率 分段 质押券 流水 利息; do
+    [[ -f "$books/opening/$sheet.csv" ]] && sheets+=("$books/opening/$sheet.csv")
+  done
+  A load-opening "${sheets[@]}" --dry-run
+  A load-opening "${sheets[@]}"
+fi
 step "ready to book"

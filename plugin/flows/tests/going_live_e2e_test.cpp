@@ -1,10 +1,11 @@
 // A back office's first day on its own books, on SQLite and (when KX_TEST_PG names a server) on
 // PostgreSQL: scripts/go-live.sh takes a new database with no demo data to one with the
 // calendar of the shipped holidays and the reference data of docs/going-live, with no SQL
-// typed; then the booking user it made enters a contract through the contract editor, a flow
-// through the flow editor, a settlement through the import, runs the accrual, and exports the
-// flow list to a workbook. A day after the calendar's last day is refused by the flow editor
-// and the interest editor with the text naming that day.
+// typed, and the open contract of its opening-positions sheets; then the booking user it made
+// enters a contract through the contract editor, a flow through the flow editor, a settlement
+// through the import, runs the accrual, and exports the flow list to a workbook. A day after the
+// calendar's last day is refused by the flow editor and the interest editor with the text naming
+// that day.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -158,6 +159,21 @@ class GoingLiveEndToEndTest : public ::testing::TestWithParam<std::string> {
 
 TEST_P(GoingLiveEndToEndTest, TheScreensBookImportAccrueAndExportOnTheLoadedBooks) {
   if (IsSkipped()) return;
+  // The open contract the script brought in from docs/going-live/opening shows with its
+  // history: 500,000.00 lent, 100,000.00 added, a settlement of 500.00.
+  filter.document =
+      "<Param QueryFlag=\"1\" FundID=\"1001\" sclb=\"0\" hgfx=\"0\" rqflag=\"0\" "
+      "sdate=\"2026-11-01\" edate=\"2026-11-30\" d_date=\"2026-11-30\"/>";
+  contracts->RefreshList();
+  ASSERT_EQ(contracts->DBGridEh1->RowCount(), 1);
+  EXPECT_EQ(CellText(*contracts, 1, "vc_xmbh"), "KQ2026-01");
+  EXPECT_EQ(CellText(*contracts, 1, "en_ye"), "600,000.00");
+  EXPECT_EQ(Flows(),
+            "初始交易 2026-11-02 500,000.00 0.00|"
+            "追加本金 2026-11-09 100,000.00 0.00|"
+            "回购结息 2026-11-30 0.00 500.00");
+  filter.document = kJune;
+
   // A contract of 1,000,000.00 at 2.5 % from 2025-06-16 to 2025-07-16, through its editor.
   ExpectContractEntry(*platform, "GL01");
   contracts->acAdd->Execute();
