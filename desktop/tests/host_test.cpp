@@ -34,6 +34,7 @@
 #include "host/combobook.h"
 #include "host/kxcontrols.h"
 #include "host/kxutils.h"
+#include "host/testing/command.h"
 #include "host/testing/temp_folder.h"
 #include "server/db.h"
 #include "server/demo_data.h"
@@ -884,6 +885,53 @@ TEST_F(HostFileTest, TheAccrualDialogRefusesADayPastTheCalendar) {
     EXPECT_NE(results.find(set + refusal), std::string::npos) << results;
   EXPECT_EQ(results.find("利息合计"), std::string::npos) << results;
   EXPECT_EQ(generated(), before);
+}
+
+// The desktop on books scripts/go-live.sh made from a new file (no demo data), as the booking
+// user it made: the day-end accrual over the open contract of the opening-positions sheets.
+class HostGoingLiveTest : public HostFileTest {
+ protected:
+  void SetUp() override {
+    const kx::host::testing::CommandRun run = kx::host::testing::RunCommand(
+        std::string(KX_SOURCE_DIR) + "/scripts/go-live.sh --database " + file_ + " --bin " +
+        KX_BIN_DIR + " --share " + KX_SHARE_DIR);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    Start("li", file_);
+  }
+};
+
+// 500,000.00 at 2 % a year of 365 days from 2026-11-02; 100,000.00 more from 2026-11-09. The
+// generated records recomputed here: each business day's balance x 2 % / 365 x the calendar days
+// it carries, rounded to the fen; 2026-11-03 keeps the record entered by hand.
+TEST_F(HostGoingLiveTest, TheAccrualDialogAccruesTheMigratedContract) {
+  std::string results;
+  ChooseAccrual([&](AccrualDialog& dialog) {
+    ASSERT_EQ(dialog.AccountSets()->count(), 1);
+    dialog.FromEdit()->setDate(QDate(2026, 11, 2));
+    dialog.ToEdit()->setDate(QDate(2026, 11, 10));
+    QTest::mouseClick(dialog.RunButton(), Qt::LeftButton);
+    results = dialog.Results()->toPlainText().toStdString();
+  });
+  EXPECT_EQ(results.find("失败"), std::string::npos) << results;
+  struct Day {
+    const char* day;
+    double balance;
+    int days;
+  };
+  const Day days[] = {{"2026-11-02", 500000, 1}, {"2026-11-04", 500000, 1},
+                      {"2026-11-05", 500000, 1}, {"2026-11-06", 500000, 3},
+                      {"2026-11-09", 600000, 1}, {"2026-11-10", 600000, 1}};
+  std::string want;
+  for (const Day& d : days)
+    want += std::string(d.day) + " " +
+            std::to_string(std::llround(d.balance * 2 / 100 / 365 * d.days * 100)) + ";";
+  std::string stored;
+  Books()->ForEach("SELECT d_date, en_lx FROM repo_interest WHERE l_clbz = 2 ORDER BY d_date", {},
+                   {kx::server::ColumnKind::kDate, kx::server::ColumnKind::kInt},
+                   [&](const kx::server::DbRow& row) {
+                     stored += row.Text(0) + " " + std::to_string(row.Int(1)) + ";";
+                   });
+  EXPECT_EQ(stored, want);
 }
 
 // 数据库 → 备份数据库… and 恢复数据库…, answered as a person answers the file dialog and the
