@@ -13,8 +13,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +30,7 @@
 #include "plugin/flows/kxTrade_ZQZYHGJY_Hgls.h"
 #include "plugin/flows/kxTrade_ZQZYHGJY_Hgls_Edit.h"
 #include "plugin/flows/kxZqzyhgInterface.h"
+#include "plugin/flows/tests/lists_fixture.h"
 #include "plugin/framework/tests/list_filter_fixture.h"
 #include "plugin/interest/kxTrade_ZQZYHGJY_Hglx.h"
 #include "plugin/interest/kxTrade_ZQZYHGJY_Hglx_Edit.h"
@@ -45,10 +44,6 @@ namespace {
 
 using FlowEditor = TFrmTrade_ZQZYHGJY_Hgls_Edit;
 
-// The contracts that start in June 2025 and their records, as the advanced query asks.
-constexpr char kJune[] =
-    "<Param QueryFlag=\"1\" FundID=\"1001\" sclb=\"0\" hgfx=\"0\" rqflag=\"0\" "
-    "sdate=\"2025-06-01\" edate=\"2025-06-30\" d_date=\"2025-06-30\"/>";
 // The shipped holidays reach to the end of 2026: the next Monday is past the calendar.
 constexpr char kPastTheCalendar[] =
     "交易日历只维护到2026-12-31，不能确定2027-01-04是否为交易日，请先维护以后的交易日";
@@ -88,16 +83,10 @@ class GoingLiveEndToEndTest : public ::testing::TestWithParam<std::string> {
 
     form = std::make_unique<tk::TForm>(nullptr);
     form->SetBounds(0, 0, 1000, 900);
-    filter.document = kJune;
-    const QueryParams params(&FilterParams, reinterpret_cast<intptr_t>(&filter));
-    contracts = new TFramTrade_ZQZYHGJY_Hgxx(form.get(), params);
-    contracts->SetParent(form.get());
-    contracts->SetBounds(0, 0, 1000, 300);
-    flows = new TFramTrade_ZQZYHGJY_Hgls(form.get(), params);
-    flows->SetParent(form.get());
-    flows->SetBounds(0, 300, 1000, 300);
-    ProvideSelection(*flows);
-    interest = new TFramTrade_ZQZYHGJY_Hglx(form.get(), params);
+    filter.document = kJuneContracts;
+    PlaceContractAndFlowLists(*form, filter, 300, contracts, flows);
+    interest = new TFramTrade_ZQZYHGJY_Hglx(
+        form.get(), QueryParams(&FilterParams, reinterpret_cast<intptr_t>(&filter)));
     interest->SetParent(form.get());
     interest->SetBounds(0, 600, 1000, 300);
     ProvideSelection(*interest);
@@ -172,7 +161,7 @@ TEST_P(GoingLiveEndToEndTest, TheScreensBookImportAccrueAndExportOnTheLoadedBook
             "初始交易 2026-11-02 500,000.00 0.00|"
             "追加本金 2026-11-09 100,000.00 0.00|"
             "回购结息 2026-11-30 0.00 500.00");
-  filter.document = kJune;
+  filter.document = kJuneContracts;
 
   // A contract of 1,000,000.00 at 2.5 % from 2025-06-16 to 2025-07-16, through its editor.
   ExpectContractEntry(*platform, "GL01");

@@ -17,6 +17,21 @@ inline constexpr char kJuneContracts[] =
     "<Param QueryFlag=\"1\" FundID=\"1001\" sclb=\"0\" hgfx=\"0\" rqflag=\"0\" "
     "sdate=\"2025-06-01\" edate=\"2025-06-30\" d_date=\"2025-06-30\"/>";
 
+// Puts the contract list (300 high) above the flow list (`flowsHeight` high) on `form`, both
+// reading `filter`; the flow list is given the selection its delete action asks for.
+inline void PlaceContractAndFlowLists(tk::TForm& form, Filter& filter, int flowsHeight,
+                                      TFramTrade_ZQZYHGJY_Hgxx*& contracts,
+                                      TFramTrade_ZQZYHGJY_Hgls*& flows) {
+  const QueryParams params(&FilterParams, reinterpret_cast<intptr_t>(&filter));
+  contracts = new TFramTrade_ZQZYHGJY_Hgxx(&form, params);
+  contracts->SetParent(&form);
+  contracts->SetBounds(0, 0, 1000, 300);
+  flows = new TFramTrade_ZQZYHGJY_Hgls(&form, params);
+  flows->SetParent(&form);
+  flows->SetBounds(0, 300, 1000, flowsHeight);
+  ProvideSelection(*flows);
+}
+
 class ContractAndFlowListsTest : public ScreensEndToEndTest {
  protected:
   // The schema is named after `prefix`; each of `days` must be a business day of the calendar.
@@ -29,14 +44,7 @@ class ContractAndFlowListsTest : public ScreensEndToEndTest {
     form = std::make_unique<tk::TForm>(nullptr);
     form->SetBounds(0, 0, 1000, 700);
     filter.document = kJuneContracts;
-    const QueryParams params(&FilterParams, reinterpret_cast<intptr_t>(&filter));
-    contracts = new TFramTrade_ZQZYHGJY_Hgxx(form.get(), params);
-    contracts->SetParent(form.get());
-    contracts->SetBounds(0, 0, 1000, 300);
-    flows = new TFramTrade_ZQZYHGJY_Hgls(form.get(), params);
-    flows->SetParent(form.get());
-    flows->SetBounds(0, 300, 1000, 400);
-    ProvideSelection(*flows);
+    PlaceContractAndFlowLists(*form, filter, 400, contracts, flows);
     form->Show();
   }
 
