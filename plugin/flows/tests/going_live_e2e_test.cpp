@@ -201,7 +201,7 @@ TEST_P(GoingLiveEndToEndTest, TheScreensBookImportAccrueAndExportOnTheLoadedBook
   // it, shows in the interest list. Each day's interest recomputed here from the contract's
   // terms: the balance x 2.5 % / 365 per calendar day, rounded to the fen, Friday carrying the
   // weekend.
-  const kx::host::CallAnswer accrued = connection->Call(
+  const kx::data::Answer accrued = connection->Call(
       "VIVIVOD_AccrueInterest", "<Param ztbh=\"1001\" sdate=\"2025-06-16\" edate=\"2025-06-20\"/>");
   ASSERT_GE(accrued.status, 0) << accrued.error;
   struct Expected {
@@ -299,7 +299,7 @@ TEST_P(GoingLiveEndToEndTest, ADayPastTheCalendarIsRefusedByTheEditorsAndTheAccr
   EXPECT_EQ(CellText(*interest, 1, "d_date"), "2026-12-31");
 
   // The accrual up to a day past the calendar, as the desktop's accrual dialog asks for it.
-  const kx::host::CallAnswer accrued = connection->Call(
+  const kx::data::Answer accrued = connection->Call(
       "VIVIVOD_AccrueInterest", "<Param ztbh=\"1001\" sdate=\"2026-12-28\" edate=\"2027-01-04\"/>");
   EXPECT_LT(accrued.status, 0);
   EXPECT_EQ(accrued.error, "交易日历只维护到2026-12-31，请先维护2027-01-04以后的交易日");
