@@ -173,10 +173,7 @@ void TBaseListFrame::CreateParts() {
   font.SetHeight(-13);
   font.SetCharset(tk::GB2312_CHARSET);
   DBGridEh1->SetFont(font);
-  DBGridEh1->OnGetCellParams = [this](tk::TObject* sender, tk::TColumnEh* column,
-                                      tk::TCellParamsEh& params) {
-    GridGetCellParams(sender, column, params);
-  };
+  DBGridEh1->OnGetCellParams = OwnCellHook{this};
   DBGridEh1->OnTitleClick = [this](tk::TColumnEh* column) { GridTitleClick(column); };
   DBGridEh1->OnMouseDown = [this](tk::TObject* sender, tk::TMouseButton button,
                                   tk::TShiftState shift, int x,
@@ -414,6 +411,22 @@ void TBaseListFrame::SortByColumn(tk::TColumnEh* column) {
 }
 
 // Drawing.
+
+void TBaseListFrame::OwnCellHook::operator()(tk::TObject* sender, tk::TColumnEh* column,
+                                             tk::TCellParamsEh& params) const {
+  frame->GridGetCellParams(sender, column, params);
+  if (frame->cell_drawing_.empty()) return;
+  std::string text = std::move(params.Text);
+  for (const auto& draw : frame->cell_drawing_) {
+    params.Text.clear();
+    draw(params);
+  }
+  params.Text = std::move(text);
+}
+
+void TBaseListFrame::AddCellDrawing(std::function<void(tk::TCellParamsEh& Params)> draw) {
+  if (draw) cell_drawing_.push_back(std::move(draw));
+}
 
 void TBaseListFrame::GridGetCellParams(tk::TObject*, tk::TColumnEh* column,
                                        tk::TCellParamsEh& params) {

@@ -228,8 +228,19 @@ class TBaseListFrame : public tk::TFrame {
   void GridDblClick(tk::TObject* Sender);
   void GridKeyDown(tk::TObject* Sender, tk::Word& Key, tk::TShiftState Shift);
   void PopupMenuPopup(tk::TObject* Sender);
+  // Adds to how the list's cells are drawn (colours, fonts) after the frame's own drawing. It
+  // sees no text and leaves the text as it is, so the first fill may fit the columns from the
+  // field values without drawing every cell.
+  void AddCellDrawing(std::function<void(tk::TCellParamsEh& Params)> draw);
 
  private:
+  // The grid's drawing hook as the frame sets it: while the grid still has it, a data cell's
+  // text is the column's text of its value.
+  struct OwnCellHook {
+    TBaseListFrame* frame;
+    void operator()(tk::TObject* sender, tk::TColumnEh* column, tk::TCellParamsEh& params) const;
+  };
+
   void CreateParts();
   void CreateActions();
   void UpdateTitleButtons();
@@ -287,6 +298,7 @@ class TBaseListFrame : public tk::TFrame {
   bool widths_fitted_ = false;
   std::set<std::string> kept_widths_;
   std::map<std::string, std::pair<int, int>> widened_;
+  std::vector<std::function<void(tk::TCellParamsEh&)>> cell_drawing_;
 };
 
 // The column specification text split into entries, already upper-cased: at ";" when the

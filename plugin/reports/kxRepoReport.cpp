@@ -114,12 +114,9 @@ TFramRepoReport::TFramRepoReport(tk::TComponent* AOwner, TRepoReportKind kind, Q
   }
   // Totals rows in bold, on the screen and, through the grid's cell drawing, in the export and
   // the print.
-  DBGridEh1->OnGetCellParams = [this, list = DBGridEh1->OnGetCellParams](
-                                   tk::TObject* sender, tk::TColumnEh* column,
-                                   tk::TCellParamsEh& params) {
-    if (list) list(sender, column, params);
+  AddCellDrawing([this](tk::TCellParamsEh& params) {
     if (IsTotalsRow(params.RecNo - 1)) params.Font.SetBold(true);
-  };
+  });
   if (kind_ == TRepoReportKind::Maturity) CreateChart();
 }
 
