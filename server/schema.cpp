@@ -228,6 +228,11 @@ const std::vector<std::vector<std::string>>& Migrations() {
       {
           kAuditSealSchema,
       },
+      // 9: the reports sum each contract's interest records of a span of days from an index
+      // alone, instead of reaching for every record's row.
+      {
+          "CREATE INDEX repo_interest_amounts ON repo_interest (l_bh, d_date, en_lx)",
+      },
   };
   return migrations;
 }
