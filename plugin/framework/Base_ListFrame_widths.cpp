@@ -1,6 +1,7 @@
 // Widths of the list frame's columns: widened on the first fill so that no value is cut.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -101,6 +102,13 @@ std::optional<std::vector<int>> WidestCandidates(const tk::TColumnEh& column, in
   return candidates;
 }
 
+// Dates by their moment.
+struct DateOrder {
+  bool operator()(const kx::data::Variant& a, const kx::data::Variant& b) const {
+    return kx::data::Compare(a, b) < 0;
+  }
+};
+
 }  // namespace
 
 void TBaseListFrame::KeepColumnWidth(const tk::TColumnEh& column) {
@@ -137,6 +145,18 @@ void TBaseListFrame::FitColumnWidths() {
       for (int row = 1; row <= rows; ++row) measure(grid.CellParams(row, i).Text);
     } else if (const auto candidates = WidestCandidates(*column, rows, widths.EvenDigits())) {
       for (const int position : *candidates) measure(column->DisplayTextAt(position));
+    } else if (const tk::TField* field = column->Field();
+               dynamic_cast<const tk::TDateTimeField*>(field) && column->KeyList().Empty()) {
+      // A date column holds few distinct days, and equal dates show equal texts.
+      std::map<kx::data::Variant, bool, DateOrder> seen;
+      for (int position = 0; position < rows; ++position) {
+        kx::data::Variant value = field->ValueAt(position);
+        if (value.Kind() != kx::data::VariantKind::Date) {
+          measure(column->DisplayTextAt(position));
+        } else if (seen.emplace(std::move(value), true).second) {
+          measure(column->DisplayTextAt(position));
+        }
+      }
     } else {
       for (int position = 0; position < rows; ++position) measure(column->DisplayTextAt(position));
     }
