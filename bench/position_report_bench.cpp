@@ -11,9 +11,12 @@
 //     rows on its first fill), and the first screen of cells drawn (each shown row's cell texts
 //     and fonts, as a renderer asks for them);
 //   - ReportRefresh: the same list shown already and refreshed again, as "刷新" does.
+// Each report figure also gives over_bare_sql: its time per run over the baseline's of the same
+// run and back end (the baseline runs first).
 // Run with --benchmark_repetitions=3 for medians.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,6 +37,22 @@ constexpr int kContracts = 100000;
 constexpr int kScreenRows = 40;
 const char* const kDay = "2025-06-30";
 const char* const kDocument = "<Param QueryFlag=\"0\" FundID=\"1001\" d_date=\"2025-06-30\"/>";
+
+using Clock = std::chrono::steady_clock;
+
+// Seconds per run of the baseline, by back end.
+std::map<std::string, double>& BareSeconds() {
+  static std::map<std::string, double> seconds;
+  return seconds;
+}
+
+// A report figure beside the baseline: `spent` over all runs of `state`.
+void SetOverBare(benchmark::State& state, const std::string& backend, Clock::duration spent) {
+  const auto bare = BareSeconds().find(backend);
+  if (bare == BareSeconds().end() || bare->second <= 0 || state.iterations() == 0) return;
+  const double each = std::chrono::duration<double>(spent).count() / state.iterations();
+  state.counters["over_bare_sql"] = each / bare->second;
+}
 
 // The bench books with interest records on the twenty business days up to the report day and a
 // settlement up to 2025-06-20 of every third contract.
@@ -94,7 +113,9 @@ void BM_BareSql(benchmark::State& state, const std::string& backend) {
     for (std::size_t at = sql.find('?'); at != std::string::npos; at = sql.find('?', at + 13))
       sql.replace(at, 1, "CAST(? AS DATE)");
   }
+  Clock::duration spent{};
   for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
     long long rows = 0, sum = 0;
     b->db->ForEach(
         sql, {kDay, kDay, kDay, kDay, kDay, kDay},
@@ -105,18 +126,25 @@ void BM_BareSql(benchmark::State& state, const std::string& backend) {
         });
     if (rows != kContracts) return state.SkipWithError("rows are missing");
     benchmark::DoNotOptimize(sum);
+    spent += Clock::now() - start;
   }
+  if (state.iterations() > 0)
+    BareSeconds()[backend] = std::chrono::duration<double>(spent).count() / state.iterations();
   state.SetItemsProcessed(state.iterations() * kContracts);
 }
 
 void BM_ReportAnswer(benchmark::State& state, const std::string& backend) {
   Books* b = TheBooks(backend);
   if (!b) return state.SkipWithError("back end not available");
+  Clock::duration spent{};
   for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
     kx::data::Answer a = b->server->Call("admin", "VIVIVOD_ReportPosition", kDocument);
     if (a.status < 0) return state.SkipWithError(a.error.c_str());
     benchmark::DoNotOptimize(a.result.data());
+    spent += Clock::now() - start;
   }
+  SetOverBare(state, backend, spent);
   state.SetItemsProcessed(state.iterations() * kContracts);
 }
 
@@ -150,16 +178,20 @@ void BM_ReportToGrid(benchmark::State& state, const std::string& backend, bool a
   };
   auto shown = again ? open() : std::make_pair(std::unique_ptr<tk::TForm>(), nullptr);
   if (again) shown.second->RefreshList();
+  Clock::duration spent{};
   for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
     auto opened = again ? std::make_pair(std::unique_ptr<tk::TForm>(), shown.second) : open();
     kx::plugin::TFramRepoReport* list = opened.second;
     list->RefreshList();
     if (list->DBGridEh1->RowCount() < kContracts) return state.SkipWithError("rows are missing");
     benchmark::DoNotOptimize(DrawFirstScreen(*list->DBGridEh1));
+    spent += Clock::now() - start;
     state.PauseTiming();  // closing the window is not part of opening it
     opened.first.reset();
     state.ResumeTiming();
   }
+  SetOverBare(state, backend, spent);
   shown.first.reset();
   kx::host::SetServerConnection(nullptr);
   state.SetItemsProcessed(state.iterations() * kContracts);
