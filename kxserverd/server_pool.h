@@ -41,6 +41,8 @@ class ServerPool {
   int size() const { return static_cast<int>(servers_.size()); }
   // Whether a method changes rows; the same on every server of the pool.
   bool IsWriteMethod(const std::string& method) const { return servers_[0]->IsWriteMethod(method); }
+  // Whether a method's write runs alone (Server::WritesAlone); the same on every server.
+  bool WritesAlone(const std::string& method) const { return servers_[0]->WritesAlone(method); }
 
  private:
   void GiveBack(kx::server::Server* server);

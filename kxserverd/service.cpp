@@ -232,7 +232,7 @@ CallResult Service::Call(const std::string& token, const std::string& method,
   kx::data::Answer answer;
   {
     std::unique_lock<std::mutex> write_turn(write_turn_, std::defer_lock);
-    if (pool_->IsWriteMethod(method)) write_turn.lock();
+    if (pool_->WritesAlone(method)) write_turn.lock();
     ServerPool::Lease server = pool_->Borrow();
     answer = server->CallForSession(session->user, session->epoch, method, params);
   }

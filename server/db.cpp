@@ -550,7 +550,7 @@ void Db::Flush() {
   if (!ahead_.empty()) RoundTrip(nullptr);
 }
 
-void Db::Begin(bool write) {
+void Db::Begin(bool write, bool whole_schema) {
   if (in_transaction_) throw DbError("nested transaction");
   // Under READ COMMITTED every PostgreSQL statement takes a snapshot of its own, so a block
   // around reads makes them no more consistent and costs two round trips: reads run on their
@@ -566,11 +566,17 @@ void Db::Begin(bool write) {
     begin.sql = "BEGIN";
     // PostgreSQL's write lock: the handlers check and then write (a buy-back against the
     // balance, a free interest day, the next contract number), which is only sound while no
-    // other session writes in between. Reads stay parallel; the lock ends with the
-    // transaction. Both go with the call's first statement; a failure to take the lock fails
-    // that statement, and the transaction then rolls back.
+    // other session writes in between. A write confined to one contract takes it shared and
+    // that contract's row besides, so it excludes only whole-schema writers and writers of
+    // the same contract. Reads stay parallel; the lock ends with the transaction. Both go with
+    // the call's first statement; a failure to take the lock fails that statement, and the
+    // transaction then rolls back.
     std::optional<PgSend> lock;
-    if (write) lock = Bind("SELECT pg_advisory_xact_lock(hashtext(current_schema()))", {});
+    if (write) {
+      lock = Bind(whole_schema ? "SELECT pg_advisory_xact_lock(hashtext(current_schema()))"
+                               : "SELECT pg_advisory_xact_lock_shared(hashtext(current_schema()))",
+                  {});
+    }
     if (block) ahead_.push_back(std::move(begin));
     if (lock) ahead_.push_back(std::move(*lock));
     begin_waiting_ = block;
@@ -588,6 +594,13 @@ void Db::SetTransactionSetting(const std::string& name, const std::string& value
     return;
   }
   ExecAhead("SELECT set_config(?, ?, true)", {name, value});
+}
+
+bool Db::LockContract(long long l_bh) {
+  if (backend_ != Backend::kPostgres) {
+    return QueryInt("SELECT 1 FROM repo_contracts WHERE l_bh = ?", {l_bh}).has_value();
+  }
+  return QueryInt("SELECT 1 FROM repo_contracts WHERE l_bh = ? FOR UPDATE", {l_bh}).has_value();
 }
 
 void Db::Commit() {

@@ -151,11 +151,20 @@ class Db {
 
   // Transactions: writes take the database's write lock at once (SQLite BEGIN IMMEDIATE, so two
   // sessions never deadlock upgrading a read lock; on PostgreSQL a transaction advisory lock
-  // per schema), so writers run one at a time and readers in parallel. A reading transaction
+  // per schema), so writers run one at a time and readers in parallel. On PostgreSQL a write
+  // that is not `whole_schema` takes that lock shared: such writes run side by side, each
+  // locking the rows it changes (LockContract), and wait only for a whole-schema writer. On
+  // SQLite every write is whole-schema: the file has one writer. A reading transaction
   // (write false) refuses any statement but SELECT and WITH; on PostgreSQL under READ
   // COMMITTED it sends no BEGIN and COMMIT, whose block would give its statements no common
   // snapshot anyway.
-  void Begin(bool write);
+  void Begin(bool write, bool whole_schema = true);
+
+  // Inside a write that is not whole-schema: locks one contract (its repo_contracts row) until
+  // the transaction ends, so that two writes of the same contract take turns while writes of
+  // different contracts go on. Nothing on SQLite, whose writes hold the whole file. False when
+  // there is no such contract.
+  bool LockContract(long long l_bh);
   void Commit();
   void Rollback() noexcept;
 
@@ -259,10 +268,18 @@ struct DbError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// PostgreSQL aborted the transaction as a deadlock or a serialization failure: nothing of it
+// stays, and running it again from the start may well succeed.
+struct DbConflict : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 // Rolls back on scope exit unless committed; never throws from its destructor.
 class DbTransaction {
  public:
-  DbTransaction(Db& db, bool write) : db_(db) { db_.Begin(write); }
+  DbTransaction(Db& db, bool write, bool whole_schema = true) : db_(db) {
+    db_.Begin(write, whole_schema);
+  }
   ~DbTransaction() {
     if (!done_) db_.Rollback();
   }

@@ -47,6 +47,18 @@ std::string FailureOf(const PGresult* result, PGconn* conn) {
   return message && *message ? message : PQresStatus(PQresultStatus(result));
 }
 
+// A deadlock or a serialization failure aborts the whole transaction and says nothing about
+// the call itself, so the server may run the call once more (DbConflict).
+[[noreturn]] void FailStatement(const PGresult* result, PGconn* conn) {
+  const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+  if (state && (std::string(state) == "40P01" || std::string(state) == "40001")) {
+    std::string text = FailureOf(result, conn);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    throw DbConflict(text);
+  }
+  Fail(FailureOf(result, conn));
+}
+
 long long IntegerOf(const char* text, int length) {
   // Booleans read as numbers, as on SQLite.
   if (length == 1 && (*text == 't' || *text == 'f')) return *text == 't' ? 1 : 0;
@@ -213,7 +225,7 @@ Db::PgResult Db::RoundTrip(PgSend* last) {
   // In order: the rows of what went ahead, then the first failure.
   for (std::size_t i = 0; i < sends.size(); ++i) {
     PGresult* r = results[i].get();
-    if (!Succeeded(r)) Fail(FailureOf(r, conn));
+    if (!Succeeded(r)) FailStatement(r, conn);
     if (!sends[i].rows) continue;
     CheckWidth(r, sends[i].kinds.size());
     std::vector<DbRow> rows(static_cast<std::size_t>(PQntuples(r)));

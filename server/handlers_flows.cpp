@@ -60,6 +60,14 @@ std::optional<StoredFlow> LoadFlow(Db& db, long long l_lsbh) {
   return StoredFlow{rows[0].Int(0), rows[0].Int(1), rows[0].Int(2), rows[0].Text(3)};
 }
 
+// A stored flow with its contract locked: read again once the lock is held, since a write of
+// the same contract may have changed or deleted it while this call waited.
+std::optional<StoredFlow> LoadFlowLocked(Db& db, long long l_lsbh) {
+  const auto seen = LoadFlow(db, l_lsbh);
+  if (!seen || !db.LockContract(seen->l_bh)) return std::nullopt;
+  return LoadFlow(db, l_lsbh);
+}
+
 const char* const kFlowMissing = "该回购流水不存在或已被删除，请刷新后再试";
 const char* const kContractMissing = "合同编号不存在或不正确，请先维护合同编号！";
 
@@ -68,7 +76,7 @@ Answer DeleteFlow(Context& ctx) {
   const long long lsbh = p.Int("ItemID", "流水号");
   const std::optional<long long> bh = p.OptionalInt("L_BH", "合同序号");
   if (!p.ok()) return Fail(p.error());
-  const auto flow = LoadFlow(ctx.db, lsbh);
+  const auto flow = LoadFlowLocked(ctx.db, lsbh);
   if (!flow || (bh && *bh != flow->l_bh)) return Fail(kFlowMissing);
   if (std::string e = CheckGrant(ctx, flow->l_ztbh, kGrantDelete); !e.empty()) return Fail(e);
   // The initial trade carries the contract's own amounts and goes with the contract.
@@ -189,6 +197,7 @@ Answer AddFlow(Context& ctx) {
   if (!p.ok()) return Fail(p.error());
   if (std::string e = CheckGrant(ctx, ztbh, kGrantEdit); !e.empty()) return Fail(e);
   if (flow.vc_type == "MR") return Fail("初始交易流水随回购信息新建，不能单独新增");
+  if (!ctx.db.LockContract(bh)) return Fail(kContractMissing);
   const auto contract = LoadRepoContract(ctx.db, bh);
   if (!contract || contract->l_ztbh != ztbh) return Fail(kContractMissing);
   if (std::string e = ReadFlowDocument(p, *contract, flow); !e.empty()) return Fail(e);
@@ -265,7 +274,7 @@ Answer EditFlow(Context& ctx) {
   const std::optional<long long> bh = p.OptionalInt("HTXXID", "合同编号");
   const std::string type = p.Text("vc_type");
   if (!p.ok()) return Fail(p.error());
-  const auto stored = LoadFlow(ctx.db, lsbh);
+  const auto stored = LoadFlowLocked(ctx.db, lsbh);
   if (!stored) return Fail(kFlowMissing);
   if (std::string e = CheckGrant(ctx, stored->l_ztbh, kGrantEdit); !e.empty()) return Fail(e);
   if ((ztbh && *ztbh != stored->l_ztbh) || (bh && *bh != stored->l_bh) ||
@@ -308,13 +317,13 @@ void RegisterFlowHandlers(Registry& registry) {
                [](Context& ctx) { return ListFlows(ctx, false); });
   registry.Add("GetTrade_ZQZYHgls_List_GJCX", Access::kRead,
                [](Context& ctx) { return ListFlows(ctx, true); });
-  registry.Add("Del_ZQZYHG_HgLS", Access::kWrite, DeleteFlow);
+  registry.Add("Del_ZQZYHG_HgLS", Access::kWriteContract, DeleteFlow);
   registry.Add("View_ZQZYHG_HgLS", Access::kRead, ViewFlow);
   registry.Add("kxTradeMng_ZQZYHG_GetXMXX", Access::kRead, ContractDirectionAndMarket);
   registry.Add("kxTradMng_ZQZYHG_GetZQZYHGLSJXTS", Access::kRead, ContractTermDays);
   registry.Add("Get_Htbhlist", Access::kRead, ContractList);
-  registry.Add("Add_ZQZYHG_HgLS", Access::kWrite, AddFlow);
-  registry.Add("Edit_ZQZYHG_HgLS", Access::kWrite, EditFlow);
+  registry.Add("Add_ZQZYHG_HgLS", Access::kWriteContract, AddFlow);
+  registry.Add("Edit_ZQZYHG_HgLS", Access::kWriteContract, EditFlow);
 }
 
 }  // namespace kx::server

@@ -57,6 +57,9 @@ std::string FindRecord(Context& ctx, Params& p, const char* bh_name, const char*
   bh = p.Int(bh_name, "合同序号");
   day = p.Date(day_name, "日期");
   if (!p.ok()) return p.error();
+  // A change (any grant) locks the contract before it looks, so the record it found stays as it
+  // was until the change is done; a record has no contract only when it does not exist.
+  if (grant != 0 && !ctx.db.LockContract(bh)) return kRecordMissing;
   const auto ztbh = RecordAccountSet(ctx.db, bh, day);
   if (!ztbh) return kRecordMissing;
   return grant == 0 ? CheckCanSee(ctx, *ztbh) : CheckGrant(ctx, *ztbh, grant);
@@ -115,6 +118,8 @@ Answer InsertInterest(Context& ctx) {
   const long long amount = ReadInterestAmount(p);
   if (!p.ok()) return Fail(p.error());
   if (std::string e = CheckGrant(ctx, ztbh, kGrantEdit); !e.empty()) return Fail(e);
+  // Locked before the free day is checked: two records of one day sent at once take turns.
+  if (!ctx.db.LockContract(bh)) return Fail(kContractMissing);
   const auto contract = LoadRepoContract(ctx.db, bh);
   if (!contract || contract->l_ztbh != ztbh) return Fail(kContractMissing);
   if (std::string e = CheckDirection(p, *contract); !e.empty()) return Fail(e);
@@ -172,10 +177,10 @@ Answer ContractDirection(Context& ctx) {
 
 void RegisterInterestHandlers(Registry& registry) {
   registry.Add("GetZqzyhglx_List", Access::kRead, ListInterest);
-  registry.Add("GetGpzyhg_Delhglx", Access::kWrite, DeleteInterest);
+  registry.Add("GetGpzyhg_Delhglx", Access::kWriteContract, DeleteInterest);
   registry.Add("GetZqzyhglx_Item", Access::kRead, InterestItem);
-  registry.Add("GetZqzyhglx_Insert", Access::kWrite, InsertInterest);
-  registry.Add("GetZqzyhglx_Edit", Access::kWrite, EditInterest);
+  registry.Add("GetZqzyhglx_Insert", Access::kWriteContract, InsertInterest);
+  registry.Add("GetZqzyhglx_Edit", Access::kWriteContract, EditInterest);
   registry.Add("GetGpzyhglx_GetXMXX", Access::kRead, ContractDirection);
 }
 

@@ -41,8 +41,8 @@ Answer Attempt(Db& db, AccessCache& kept_access, const Registry::Entry& entry,
                const kx::data::ParamDoc& params, const std::string& paramsXml) {
   // A new connection may lead to a database restored meanwhile, counter and all.
   if (db.EnsureConnected()) kept_access.Clear();
-  const bool write = entry.access == Access::kWrite;
-  DbTransaction transaction(db, write);
+  const bool write = entry.access != Access::kRead;
+  DbTransaction transaction(db, write, entry.access == Access::kWrite);
   // The session user and the user's rights are checked inside the call's transaction, so a
   // user removed, stopped or a right taken away meanwhile cannot slip through (access.h). On
   // PostgreSQL the check goes with the call's first statement in one round trip (with BEGIN
@@ -122,7 +122,13 @@ std::unique_ptr<Server> Server::Open(const std::string& target, const OpenOption
 
 bool Server::IsWriteMethod(const std::string& method) const {
   const Registry::Entry* entry = registry_->Find(method);
-  return entry && entry->access == Access::kWrite;
+  return entry && entry->access != Access::kRead;
+}
+
+bool Server::WritesAlone(const std::string& method) const {
+  const Registry::Entry* entry = registry_->Find(method);
+  if (!entry || entry->access == Access::kRead) return false;
+  return entry->access == Access::kWrite || !IsPostgres();
 }
 
 bool Server::IsPostgres() const {
@@ -168,12 +174,18 @@ Answer Server::Dispatch(const std::string& user, const long long* session_epoch,
 
   if (user.empty()) return Answer{-1, {}, "用户不存在，拒绝访问："};
   // A kept user whose rights changed meanwhile is read again and the call starts over, once:
-  // the first attempt rolled back before its handler saw the outcome of any statement.
+  // the first attempt rolled back before its handler saw the outcome of any statement. A
+  // transaction PostgreSQL aborted as a deadlock or a serialization failure left nothing and
+  // answered nothing yet, so it runs once more before the caller hears of it.
+  bool conflicted = false;
   for (;;) {
     try {
       return Attempt(*db_, *access_, *entry, user, session_epoch, method, params, paramsXml);
     } catch (const Stale&) {
       access_->Clear();
+    } catch (const DbConflict& e) {
+      if (conflicted) return Answer{-1, {}, std::string("数据库操作失败：") + e.what()};
+      conflicted = true;
     } catch (const Refused& refused) {
       return refused.answer;
     } catch (const soci::soci_error& e) {

@@ -65,6 +65,11 @@ class Server {
   // True when `method` is known and changes rows (it takes the database's write lock).
   bool IsWriteMethod(const std::string& method) const;
 
+  // True when `method` changes rows and no other write may run beside it: a whole-schema write,
+  // or any write on SQLite, whose file has one writer. Writes of one contract on PostgreSQL run
+  // beside each other.
+  bool WritesAlone(const std::string& method) const;
+
   // True when the database behind this server is PostgreSQL.
   bool IsPostgres() const;
 
