@@ -130,8 +130,9 @@ void PrintHistory(kx::server::Db& db, const std::string& table, const std::strin
   kx::server::HistoryNames names(&db);
   for (const kx::server::AuditEntry& e : entries) {
     const kx::server::ShownChange c = kx::server::ShowAuditEntry(table, e, names);
-    std::printf("%s %s %s %s\n", c.time.c_str(), c.user.c_str(), c.method.c_str(),
-                c.action.c_str());
+    // The method in the words the screens' history uses, so an administrator reads the same.
+    std::printf("%s %s %s %s\n", c.time.c_str(), c.user.c_str(),
+                kx::server::MethodWords(c.method).c_str(), c.action.c_str());
     if (!c.ok) {
       // Shown as stored rather than lost.
       std::printf("  （无法读取记录内容）\n  before: %s\n  after:  %s\n", e.before.c_str(),

@@ -4,6 +4,7 @@
 
 #include "server/calendar.h"
 #include "server/handler_util.h"
+#include "server/handlers_flows.h"
 #include "server/repo_rules.h"
 
 namespace kx::server {
@@ -244,6 +245,73 @@ Answer EditContract(Context& ctx) {
 }
 
 }  // namespace
+
+std::string RebookContract(Context& ctx, const AuditRow& contract, const AuditRow& initial_trade) {
+  auto text = [](const AuditRow& row, const char* name) {
+    const auto found = row.find(name);
+    return found == row.end() || !found->second ? std::string() : *found->second;
+  };
+  auto optional_text = [&](const AuditRow& row, const char* name) {
+    const std::string value = text(row, name);
+    return value.empty() ? std::nullopt : std::optional<std::string>(value);
+  };
+  auto number = [&](const AuditRow& row, const char* name) {
+    const std::string value = text(row, name);
+    return value.empty() ? 0LL : std::stoll(value);
+  };
+  auto optional_number = [&](const AuditRow& row, const char* name) {
+    const std::string value = text(row, name);
+    return value.empty() ? std::nullopt : std::optional<long long>(std::stoll(value));
+  };
+  ContractInput in;
+  in.l_bh = number(contract, "l_bh");
+  in.ztbh = number(contract, "l_ztbh");
+  in.sclb = number(contract, "l_sclb");
+  in.ywlb = number(contract, "l_ywlb");
+  in.mxkm = text(contract, "vc_mxkm");
+  in.cjbh = text(contract, "vc_cjbh");
+  in.xmbh = text(contract, "vc_xmbh");
+  in.sdate = text(contract, "d_sdate");
+  in.edate = optional_text(contract, "d_edate");
+  in.tqghr = optional_text(contract, "d_tqghr");
+  in.xwdm = text(contract, "vc_xwdm");
+  in.qsbh = text(contract, "vc_qsbh");
+  in.gddm = text(contract, "vc_gddm");
+  in.jxff = optional_number(contract, "l_jxff");
+  in.sfjrjg = optional_number(contract, "l_sfjrjg");
+  in.csje = number(initial_trade, "en_bjbd");
+  in.fy = number(initial_trade, "en_fy");
+  in.yj = number(initial_trade, "en_yj");
+  in.zlx = number(initial_trade, "en_lxbd");
+  in.bfzh = text(initial_trade, "vc_bfzh");
+  if (in.l_bh <= 0 || in.sdate.empty()) return "回购信息不完整，不能恢复";
+  // Another contract may have been booked under the key meanwhile.
+  if (FindContract(ctx.db, in.l_bh)) {
+    return "合同序号" + std::to_string(in.l_bh) + "的回购信息已存在";
+  }
+  if (in.csje == 0) return "请输入『初始交易金额』";
+  for (long long amount : {in.csje, in.fy, in.yj, in.zlx}) {
+    if (amount > kMaxAmount) return "金额不能超过999999999999.99";
+  }
+  if (std::string problem = CheckTerms(ctx.db, in, false); !problem.empty()) return problem;
+  ctx.db.Exec(
+      "INSERT INTO repo_contracts (l_bh, l_ztbh, l_sclb, l_ywlb, vc_mxkm, vc_cjbh, vc_xmbh, "
+      "d_sdate, d_edate, d_tqghr, vc_xwdm, vc_qsbh, vc_gddm, l_jxff, l_sfjrjg, l_clbz, vc_llr) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)",
+      {in.l_bh, in.ztbh, in.sclb, in.ywlb, in.mxkm, in.cjbh, in.xmbh, in.sdate, Optional(in.edate),
+       Optional(in.tqghr), in.xwdm, in.qsbh, in.gddm, Optional(in.jxff), Optional(in.sfjrjg),
+       ctx.user});
+  // The initial trade under its own number, so that its history goes on where it left off.
+  const bool fee_rule = AccountParam(ctx.db, in.ztbh, kParamFeeRule, "0") == "1";
+  ctx.db.Exec(
+      "INSERT INTO repo_flows (l_lsbh, l_bh, l_ztbh, vc_type, d_date, en_bjbd, en_lxbd, en_fy, "
+      "en_yj, en_cjje, vc_bfzh, l_jxsfhbfy, l_clbz, vc_llr) "
+      "VALUES (?, ?, ?, 'MR', ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)",
+      {number(initial_trade, "l_lsbh"), in.l_bh, in.ztbh, in.sdate, in.csje, in.zlx, in.fy, in.yj,
+       TradeAmount(fee_rule, in.ywlb, in.csje, in.fy, in.yj), in.bfzh, fee_rule ? 1LL : 0LL,
+       ctx.user});
+  return {};
+}
 
 void RegisterContractSaveHandlers(Registry& registry) {
   registry.Add("ADD_ZQZYHG_Hgxx", Access::kWrite, AddContract);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "server/audit_json.h"
 #include "server/calendar.h"
 #include "server/db.h"
 #include "server/handler.h"
@@ -98,5 +99,12 @@ long long FlowTradeAmount(Context& ctx, const RepoContract& contract, const Flow
 std::string FirstOverdrawnDay(Db& db, long long l_bh);
 // The refusal of a booked flow of `type` that left the contract overdrawn, or "".
 std::string BalanceRefusal(Db& db, const RepoContract& contract, const std::string& type);
+
+// Books a deleted contract again from its row and its initial trade's as the audit trail kept
+// them, under its own number and the initial trade's own, through the checks a new contract
+// meets today (number free, business days, amounts, fund account, codes, interest method).
+// Its segments must already be back (the total-interest method may need them). Returns "" or
+// the refusal; a refusal leaves whatever was booked to the call's rollback.
+std::string RebookContract(Context& ctx, const AuditRow& contract, const AuditRow& initial_trade);
 
 }  // namespace kx::server

@@ -159,18 +159,19 @@ TEST_P(UserToolHistoryTest, ShowsValuesAsTheScreensDo) {
   const auto run = History("repo_rates '" + std::to_string(bh) + "|2099-01-05'");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(Body(run.out, " admin GetZqzyhg_hgllAdd 新增"), "  合同序号：" + std::to_string(bh) +
-                                                                "\n"
-                                                                "  调整日期：2099-01-05\n"
-                                                                "  账套：1001_" +
-                                                                set_name +
-                                                                "\n"
-                                                                "  利率(%)：2.50\n"
-                                                                "  年计息天数：365\n"
-                                                                "  修改人：" +
-                                                                admin_name + "\n");
-  EXPECT_EQ(Body(run.out, " admin GetZqzyhg_hgllEdit 修改"), "  利率(%)：2.50 → 3.125\n");
+  EXPECT_EQ(Body(run.out, " admin 新增回购利率 新增"), "  合同序号：" + std::to_string(bh) +
+                                                           "\n"
+                                                           "  调整日期：2099-01-05\n"
+                                                           "  账套：1001_" +
+                                                           set_name +
+                                                           "\n"
+                                                           "  利率(%)：2.50\n"
+                                                           "  年计息天数：365\n"
+                                                           "  修改人：" +
+                                                           admin_name + "\n");
+  EXPECT_EQ(Body(run.out, " admin 修改回购利率 修改"), "  利率(%)：2.50 → 3.125\n");
   EXPECT_EQ(run.out.find("en_ll"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("GetZqzyhg_"), std::string::npos) << run.out;
 }
 
 TEST_P(UserToolHistoryTest, AnUnknownTableIsAWrongCommandLineAndNoChangesAreSaidSo) {
