@@ -1,6 +1,7 @@
 // Creating and changing a contract. The contract's amounts and fund account live in its
 // initial-trade flow (MR), which is booked with the contract and changed with it.
 #include <climits>
+#include <functional>
 
 #include "server/calendar.h"
 #include "server/handler_util.h"
@@ -86,14 +87,15 @@ void KeepLockedTerms(Db& db, ContractInput& in) {
 }
 
 // The rules that depend on the account set's interest method and on the stored reference data.
-std::string CheckTerms(Db& db, ContractInput& in, bool locked) {
+// `segments_coming`: the call books the contract's segments right after it (a restore).
+std::string CheckTerms(Db& db, ContractInput& in, bool locked, bool segments_coming = false) {
   const std::string method = AccountParam(db, in.ztbh, kParamInterestMethod, "1");
   if (method == "2") {
     if (!in.jxff || (*in.jxff != 6 && *in.jxff != 7)) return "请选择『总利息摊销方式』";
     if (!in.edate) return "请输入『购回交易日』";
     if (*in.jxff == 7) {
       in.zlx = 0;  // the segments carry the interest
-      if (!HasSegments(db, in.l_bh)) return kSegmentsMissing;
+      if (!segments_coming && !HasSegments(db, in.l_bh)) return kSegmentsMissing;
     } else if (in.zlx == 0 && !locked) {
       return "请输入『总利息』";
     }
@@ -246,7 +248,8 @@ Answer EditContract(Context& ctx) {
 
 }  // namespace
 
-std::string RebookContract(Context& ctx, const AuditRow& contract, const AuditRow& initial_trade) {
+std::string RebookContract(Context& ctx, const AuditRow& contract, const AuditRow& initial_trade,
+                           bool with_segments, const std::function<void()>& side_tables) {
   auto text = [](const AuditRow& row, const char* name) {
     const auto found = row.find(name);
     return found == row.end() || !found->second ? std::string() : *found->second;
@@ -293,7 +296,9 @@ std::string RebookContract(Context& ctx, const AuditRow& contract, const AuditRo
   for (long long amount : {in.csje, in.fy, in.yj, in.zlx}) {
     if (amount > kMaxAmount) return "金额不能超过999999999999.99";
   }
-  if (std::string problem = CheckTerms(ctx.db, in, false); !problem.empty()) return problem;
+  if (std::string problem = CheckTerms(ctx.db, in, false, with_segments); !problem.empty()) {
+    return problem;
+  }
   ctx.db.Exec(
       "INSERT INTO repo_contracts (l_bh, l_ztbh, l_sclb, l_ywlb, vc_mxkm, vc_cjbh, vc_xmbh, "
       "d_sdate, d_edate, d_tqghr, vc_xwdm, vc_qsbh, vc_gddm, l_jxff, l_sfjrjg, l_clbz, vc_llr) "
@@ -301,6 +306,8 @@ std::string RebookContract(Context& ctx, const AuditRow& contract, const AuditRo
       {in.l_bh, in.ztbh, in.sclb, in.ywlb, in.mxkm, in.cjbh, in.xmbh, in.sdate, Optional(in.edate),
        Optional(in.tqghr), in.xwdm, in.qsbh, in.gddm, Optional(in.jxff), Optional(in.sfjrjg),
        ctx.user});
+  // The side tables refer to the contract, so they follow it.
+  side_tables();
   // The initial trade under its own number, so that its history goes on where it left off.
   const bool fee_rule = AccountParam(ctx.db, in.ztbh, kParamFeeRule, "0") == "1";
   ctx.db.Exec(

@@ -2,6 +2,7 @@
 // the filter of the list queries, and the checked booking of one flow.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -103,8 +104,11 @@ std::string BalanceRefusal(Db& db, const RepoContract& contract, const std::stri
 // Books a deleted contract again from its row and its initial trade's as the audit trail kept
 // them, under its own number and the initial trade's own, through the checks a new contract
 // meets today (number free, business days, amounts, fund account, codes, interest method).
-// Its segments must already be back (the total-interest method may need them). Returns "" or
-// the refusal; a refusal leaves whatever was booked to the call's rollback.
-std::string RebookContract(Context& ctx, const AuditRow& contract, const AuditRow& initial_trade);
+// `side_tables` books its pledged bonds, rates and segments once the contract row is in (they
+// refer to it); `with_segments` says segments are among them, which the total-interest method
+// by segments needs. Returns "" or the refusal; a refusal leaves whatever was booked to the
+// call's rollback.
+std::string RebookContract(Context& ctx, const AuditRow& contract, const AuditRow& initial_trade,
+                           bool with_segments, const std::function<void()>& side_tables);
 
 }  // namespace kx::server

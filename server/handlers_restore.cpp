@@ -194,12 +194,20 @@ std::string RestoreContract(Context& ctx, long long id, const DbRow& deletion) {
     if (table == "repo_flows" && Field(row, "vc_type") == "MR") initial_trade = &row;
   }
   if (!readable || !contract_row || !initial_trade) return kNotDeleted;
-  for (const char* side : {"pledged_bonds", "repo_rates", "repo_segments"}) {
-    for (const auto& [table, row] : taken) {
-      if (table == side) RestoreSideRow(ctx, table, row);
+  bool with_segments = false;
+  for (const auto& taken_row : taken) with_segments |= taken_row.first == "repo_segments";
+  const auto side_tables = [&] {
+    for (const char* side : {"pledged_bonds", "repo_rates", "repo_segments"}) {
+      for (const auto& [table, row] : taken) {
+        if (table == side) RestoreSideRow(ctx, table, row);
+      }
     }
+  };
+  if (std::string e =
+          RebookContract(ctx, *contract_row, *initial_trade, with_segments, side_tables);
+      !e.empty()) {
+    return e;
   }
-  if (std::string e = RebookContract(ctx, *contract_row, *initial_trade); !e.empty()) return e;
   const auto contract = LoadRepoContract(ctx.db, deletion.Int(3));
   if (!contract) return kNotDeleted;
   std::vector<const AuditRow*> flows;

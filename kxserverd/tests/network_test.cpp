@@ -229,6 +229,67 @@ TEST_P(NetworkTest, AHistoryOfAnAccountSetTheUserMayNotSeeGivesNothing) {
   EXPECT_EQ(admin->Call("VIVIVOD_DeletedList", deleted).status, 0);
 }
 
+// A contract deleted whole comes back through the team server in one call, with every record
+// its deletion took, and only for a user with the delete right.
+TEST_P(NetworkTest, AContractDeletedWholeIsRestoredThroughTheTeamServer) {
+  const auto bh = db_->QueryInt(
+      "SELECT MIN(c.l_bh) FROM repo_contracts c WHERE c.l_ztbh = 1001 AND EXISTS (SELECT 1 FROM "
+      "repo_flows f WHERE f.l_bh = c.l_bh AND f.vc_type <> 'MR')");
+  ASSERT_TRUE(bh.has_value());
+  const std::string key = std::to_string(*bh);
+  auto books = [&] {
+    std::string out;
+    db_->ForEach(
+        "SELECT 'F', CAST(l_lsbh AS TEXT), vc_type, CAST(d_date AS TEXT), CAST(en_bjbd AS TEXT) "
+        "FROM repo_flows WHERE l_bh = ? UNION ALL SELECT 'I', CAST(d_date AS TEXT), CAST(en_lx AS "
+        "TEXT), '', '' FROM repo_interest WHERE l_bh = ? UNION ALL SELECT 'B', CAST(l_zqnm AS "
+        "TEXT), "
+        "CAST(en_sl AS TEXT), '', '' FROM pledged_bonds WHERE l_bh = ? UNION ALL SELECT 'R', "
+        "CAST(d_date AS TEXT), CAST(en_ll AS TEXT), '', '' FROM repo_rates WHERE l_bh = ? UNION "
+        "ALL SELECT 'C', vc_xmbh, "
+        "CAST(d_sdate AS TEXT), '', '' FROM repo_contracts WHERE l_bh = ? ORDER BY 1, 2, 3",
+        {*bh, *bh, *bh, *bh, *bh},
+        std::vector<kx::server::ColumnKind>(5, kx::server::ColumnKind::kText),
+        [&](const kx::server::DbRow& row) {
+          for (std::size_t i = 0; i < row.size(); ++i) out += row.Text(i) + ",";
+          out += ";";
+        });
+    return out;
+  };
+  const std::string before = books();
+  ASSERT_EQ(before.rfind("B,", 0), 0u) << "a contract with pledged bonds: " << before;
+  auto admin = Connect({{"admin", daemon_->Password("admin")}});
+  ASSERT_NE(admin, nullptr);
+  ASSERT_EQ(admin->Call("Del_ZQZYHG_Hgxx", "<Params ItemID=\"" + key + "\"/>").status, 0);
+  ASSERT_EQ(books(), "");
+  const kx::host::CallAnswer list = admin->Call(
+      "VIVIVOD_DeletedList", "<Param ztbh=\"1001\" sdate=\"2000-01-01\" edate=\"2099-12-31\"/>");
+  ASSERT_EQ(list.status, 0) << list.error;
+  const auto id = db_->QueryInt(
+      "SELECT MAX(l_id) FROM audit_log WHERE vc_table = 'repo_contracts' AND vc_key = ?", {key});
+  ASSERT_TRUE(id.has_value());
+  EXPECT_NE(list.result.find("回购合同"), std::string::npos) << list.result;
+  const std::string restore = "<Param l_id=\"" + std::to_string(*id) + "\"/>";
+
+  // operator may add and edit in 1001, not delete.
+  auto operator_ = Connect({{"operator", daemon_->Password("operator")}});
+  ASSERT_NE(operator_, nullptr);
+  const kx::host::CallAnswer refused = operator_->Call("VIVIVOD_Restore", restore);
+  EXPECT_LT(refused.status, 0);
+  EXPECT_EQ(refused.error, "您没有账套1001的删除权限");
+  EXPECT_EQ(books(), "");
+
+  const kx::host::CallAnswer restored = admin->Call("VIVIVOD_Restore", restore);
+  ASSERT_EQ(restored.status, 0) << restored.error;
+  EXPECT_EQ(books(), before);
+  const kx::host::CallAnswer history =
+      admin->Call("VIVIVOD_History", "<Param lx=\"hgxx\" l_bh=\"" + key + "\"/>");
+  ASSERT_EQ(history.status, 0) << history.error;
+  const std::size_t deleted_at = history.result.find("删除合同");
+  EXPECT_NE(deleted_at, std::string::npos);
+  EXPECT_NE(history.result.find("恢复已删除记录", deleted_at), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, NetworkTest, ::testing::Values("sqlite", "postgres"),
                          [](const auto& info) { return info.param; });
 
