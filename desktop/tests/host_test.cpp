@@ -701,6 +701,54 @@ TEST_F(HostTest, ADeletedFlowIsRestoredAndItsHistoryTellsTheStory) {
   EXPECT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
 }
 
+// A contract deleted from its list comes back whole from "已删除记录", and its history window
+// tells the deletion and the restore.
+TEST_F(HostTest, ADeletedContractIsRestoredWholeAndItsHistoryTellsTheStory) {
+  const std::vector<std::string> numbers = ColumnTexts(List(kContracts), "合同编号");
+  ASSERT_FALSE(numbers.empty());
+  ClickRow(kContracts, 0, "合同编号");
+  const std::string number = numbers.front();
+  std::vector<std::string> boxes;
+  DeleteCurrent(boxes);
+  ASSERT_EQ(ColumnTexts(List(kContracts), "合同编号").size(), numbers.size() - 1);
+
+  std::vector<std::string> deleted;
+  ChooseFromMenu(kContracts, 0, "已删除记录", [&](tk::TForm& dialog) {
+    auto* grid = GridOf(dynamic_cast<tk::TFrame*>(dialog.FindComponent("FramList")));
+    auto* view = qobject_cast<QTableView*>(QtPlatform::WidgetOf(grid));
+    ASSERT_NE(view, nullptr);
+    deleted = ColumnTexts(*view->model(), "记录");
+    QTest::mouseClick(WidgetIn(dialog, "btnRestore"), Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(view->model()->rowCount(), 0);
+    dialog.ClickCloseBox();
+  });
+  EXPECT_EQ(deleted, std::vector<std::string>{"回购合同"});
+  const std::vector<std::string> back = ColumnTexts(List(kContracts), "合同编号");
+  EXPECT_EQ(back.size(), numbers.size());
+  const auto row = std::find(back.begin(), back.end(), number);
+  ASSERT_NE(row, back.end()) << ::testing::PrintToString(back);
+
+  const int at = static_cast<int>(row - back.begin());
+  ClickRow(kContracts, at, "合同编号");
+  std::vector<std::string> story;
+  ChooseFromMenu(kContracts, at, "历史", [&](tk::TForm& dialog) {
+    auto* grid = GridOf(dynamic_cast<tk::TFrame*>(dialog.FindComponent("FramList")));
+    auto* view = qobject_cast<QTableView*>(QtPlatform::WidgetOf(grid));
+    ASSERT_NE(view, nullptr);
+    const std::vector<std::string> methods = ColumnTexts(*view->model(), "操作");
+    const std::vector<std::string> fields = ColumnTexts(*view->model(), "字段");
+    const std::vector<std::string> after = ColumnTexts(*view->model(), "修改后");
+    for (size_t r = 0; r < methods.size(); ++r) {
+      if (fields[r] == "合同编号") story.push_back(methods[r] + " " + after[r]);
+    }
+    dialog.ClickCloseBox();
+  });
+  EXPECT_EQ(story, (std::vector<std::string>{"演示数据 " + number, "删除合同 ",
+                                             "恢复已删除记录 " + number}));
+  EXPECT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+}
+
 TEST_F(HostTest, TheColumnsComeBackAsThePersonLeftThemAfterARestart) {
   QTableView* view = ListView(kContracts);
   ASSERT_NE(view, nullptr);
