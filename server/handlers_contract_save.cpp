@@ -183,6 +183,17 @@ void WriteInitialTrade(Context& ctx, const ContractInput& in) {
       }());
 }
 
+// A checked contract's own row, entered by the session user.
+void InsertContract(Context& ctx, const ContractInput& in) {
+  ctx.db.Exec(
+      "INSERT INTO repo_contracts (l_bh, l_ztbh, l_sclb, l_ywlb, vc_mxkm, vc_cjbh, vc_xmbh, "
+      "d_sdate, d_edate, d_tqghr, vc_xwdm, vc_qsbh, vc_gddm, l_jxff, l_sfjrjg, l_clbz, vc_llr) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)",
+      {in.l_bh, in.ztbh, in.sclb, in.ywlb, in.mxkm, in.cjbh, in.xmbh, in.sdate, Optional(in.edate),
+       Optional(in.tqghr), in.xwdm, in.qsbh, in.gddm, Optional(in.jxff), Optional(in.sfjrjg),
+       ctx.user});
+}
+
 int StatusOf(long long l_bh) {
   return l_bh <= INT_MAX ? static_cast<int>(l_bh) : 0;
 }
@@ -202,13 +213,7 @@ Answer AddContract(Context& ctx) {
   }
   if (std::string problem = CheckTerms(ctx.db, in, false); !problem.empty()) return Fail(problem);
 
-  ctx.db.Exec(
-      "INSERT INTO repo_contracts (l_bh, l_ztbh, l_sclb, l_ywlb, vc_mxkm, vc_cjbh, vc_xmbh, "
-      "d_sdate, d_edate, d_tqghr, vc_xwdm, vc_qsbh, vc_gddm, l_jxff, l_sfjrjg, l_clbz, vc_llr) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)",
-      {in.l_bh, in.ztbh, in.sclb, in.ywlb, in.mxkm, in.cjbh, in.xmbh, in.sdate, Optional(in.edate),
-       Optional(in.tqghr), in.xwdm, in.qsbh, in.gddm, Optional(in.jxff), Optional(in.sfjrjg),
-       ctx.user});
+  InsertContract(ctx, in);
   WriteInitialTrade(ctx, in);
   ctx.db.Exec("DELETE FROM contract_reservations WHERE l_bh = ?", {in.l_bh});
   return Ok({}, StatusOf(in.l_bh));
@@ -299,13 +304,7 @@ std::string RebookContract(Context& ctx, const AuditRow& contract, const AuditRo
   if (std::string problem = CheckTerms(ctx.db, in, false, with_segments); !problem.empty()) {
     return problem;
   }
-  ctx.db.Exec(
-      "INSERT INTO repo_contracts (l_bh, l_ztbh, l_sclb, l_ywlb, vc_mxkm, vc_cjbh, vc_xmbh, "
-      "d_sdate, d_edate, d_tqghr, vc_xwdm, vc_qsbh, vc_gddm, l_jxff, l_sfjrjg, l_clbz, vc_llr) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)",
-      {in.l_bh, in.ztbh, in.sclb, in.ywlb, in.mxkm, in.cjbh, in.xmbh, in.sdate, Optional(in.edate),
-       Optional(in.tqghr), in.xwdm, in.qsbh, in.gddm, Optional(in.jxff), Optional(in.sfjrjg),
-       ctx.user});
+  InsertContract(ctx, in);
   // The side tables refer to the contract, so they follow it.
   side_tables();
   // The initial trade under its own number, so that its history goes on where it left off.

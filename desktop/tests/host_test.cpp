@@ -104,6 +104,12 @@ bool NoteAndEscapeBox(QWidget& window, std::vector<std::string>& texts) {
   return true;
 }
 
+// The list of a window that shows records (the history, the deleted records).
+QTableView* ListViewIn(tk::TForm& dialog) {
+  auto* grid = GridOf(dynamic_cast<tk::TFrame*>(dialog.FindComponent("FramList")));
+  return qobject_cast<QTableView*>(QtPlatform::WidgetOf(grid));
+}
+
 QWidget* WidgetIn(tk::TComponent& owner, const char* name) {
   return QtPlatform::WidgetOf(dynamic_cast<tk::TControl*>(owner.FindComponent(name)));
 }
@@ -269,6 +275,23 @@ class HostTest : public ::testing::Test {
     Settle();
     app->Platform().SetWindowHook(nullptr);
     EXPECT_TRUE(chosen) << entry;
+  }
+
+  // Opens "已删除记录" from a list's pop-up menu and restores what it lists with 恢复 (one record,
+  // so none is left); gives what the window listed (its 记录 column).
+  std::vector<std::string> RestoreEveryDeleted(const char* frame_class) {
+    std::vector<std::string> deleted;
+    ChooseFromMenu(frame_class, 0, "已删除记录", [&](tk::TForm& dialog) {
+      EXPECT_EQ(dialog.Caption(), "已删除记录");
+      QTableView* view = ListViewIn(dialog);
+      ASSERT_NE(view, nullptr);
+      deleted = ColumnTexts(*view->model(), "记录");
+      QTest::mouseClick(WidgetIn(dialog, "btnRestore"), Qt::LeftButton);
+      Settle();
+      EXPECT_EQ(view->model()->rowCount(), 0);
+      dialog.ClickCloseBox();
+    });
+    return deleted;
   }
 
   std::unique_ptr<HostApplication> app;
@@ -658,18 +681,7 @@ TEST_F(HostTest, ADeletedFlowIsRestoredAndItsHistoryTellsTheStory) {
   DeleteCurrent(boxes);
   ASSERT_EQ(List(kFlows).rowCount(), before);
 
-  std::vector<std::string> deleted;
-  ChooseFromMenu(kFlows, 0, "已删除记录", [&](tk::TForm& dialog) {
-    EXPECT_EQ(dialog.Caption(), "已删除记录");
-    auto* grid = GridOf(dynamic_cast<tk::TFrame*>(dialog.FindComponent("FramList")));
-    auto* view = qobject_cast<QTableView*>(QtPlatform::WidgetOf(grid));
-    ASSERT_NE(view, nullptr);
-    deleted = ColumnTexts(*view->model(), "记录");
-    QTest::mouseClick(WidgetIn(dialog, "btnRestore"), Qt::LeftButton);
-    Settle();
-    EXPECT_EQ(view->model()->rowCount(), 0);
-    dialog.ClickCloseBox();
-  });
+  const std::vector<std::string> deleted = RestoreEveryDeleted(kFlows);
   EXPECT_EQ(deleted, std::vector<std::string>{"回购流水"});
   ASSERT_EQ(List(kFlows).rowCount(), before + 1);
 
@@ -684,8 +696,7 @@ TEST_F(HostTest, ADeletedFlowIsRestoredAndItsHistoryTellsTheStory) {
   std::vector<std::string> story;
   ChooseFromMenu(kFlows, row, "历史", [&](tk::TForm& dialog) {
     EXPECT_EQ(dialog.Caption(), "历史记录");
-    auto* grid = GridOf(dynamic_cast<tk::TFrame*>(dialog.FindComponent("FramList")));
-    auto* view = qobject_cast<QTableView*>(QtPlatform::WidgetOf(grid));
+    QTableView* view = ListViewIn(dialog);
     ASSERT_NE(view, nullptr);
     const std::vector<std::string> methods = ColumnTexts(*view->model(), "操作");
     const std::vector<std::string> fields = ColumnTexts(*view->model(), "字段");
@@ -712,17 +723,7 @@ TEST_F(HostTest, ADeletedContractIsRestoredWholeAndItsHistoryTellsTheStory) {
   DeleteCurrent(boxes);
   ASSERT_EQ(ColumnTexts(List(kContracts), "合同编号").size(), numbers.size() - 1);
 
-  std::vector<std::string> deleted;
-  ChooseFromMenu(kContracts, 0, "已删除记录", [&](tk::TForm& dialog) {
-    auto* grid = GridOf(dynamic_cast<tk::TFrame*>(dialog.FindComponent("FramList")));
-    auto* view = qobject_cast<QTableView*>(QtPlatform::WidgetOf(grid));
-    ASSERT_NE(view, nullptr);
-    deleted = ColumnTexts(*view->model(), "记录");
-    QTest::mouseClick(WidgetIn(dialog, "btnRestore"), Qt::LeftButton);
-    Settle();
-    EXPECT_EQ(view->model()->rowCount(), 0);
-    dialog.ClickCloseBox();
-  });
+  const std::vector<std::string> deleted = RestoreEveryDeleted(kContracts);
   EXPECT_EQ(deleted, std::vector<std::string>{"回购合同"});
   const std::vector<std::string> back = ColumnTexts(List(kContracts), "合同编号");
   EXPECT_EQ(back.size(), numbers.size());
@@ -733,8 +734,7 @@ TEST_F(HostTest, ADeletedContractIsRestoredWholeAndItsHistoryTellsTheStory) {
   ClickRow(kContracts, at, "合同编号");
   std::vector<std::string> story;
   ChooseFromMenu(kContracts, at, "历史", [&](tk::TForm& dialog) {
-    auto* grid = GridOf(dynamic_cast<tk::TFrame*>(dialog.FindComponent("FramList")));
-    auto* view = qobject_cast<QTableView*>(QtPlatform::WidgetOf(grid));
+    QTableView* view = ListViewIn(dialog);
     ASSERT_NE(view, nullptr);
     const std::vector<std::string> methods = ColumnTexts(*view->model(), "操作");
     const std::vector<std::string> fields = ColumnTexts(*view->model(), "字段");
