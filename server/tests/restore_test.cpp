@@ -13,15 +13,14 @@ class RestoreTest : public RepoBooksTest {
     if (IsSkipped() || HasFatalFailure()) return;
     bh_ = AddContract(ContractSpec("HG001").Until("2025-03-17"));
   }
-  std::string Deleted(const std::string& user = "admin") {
-    return Column(
-        Rows(
-            Call("VIVIVOD_DeletedList",
-                 Doc("Param", {{"ztbh", "1001"}, {"sdate", "2000-01-01"}, {"edate", "2099-12-31"}}),
-                 user)),
-        "l_id");
+  // What 1001's deleted records list, for all days.
+  kx::data::RecordSet Listed(const std::string& user = "admin") {
+    return Rows(Call(
+        "VIVIVOD_DeletedList",
+        Doc("Param", {{"ztbh", "1001"}, {"sdate", "2000-01-01"}, {"edate", "2099-12-31"}}), user));
   }
-  // The deletion of a flow or interest record, as the deleted list names it.
+  std::string Deleted(const std::string& user = "admin") { return Column(Listed(user), "l_id"); }
+  // The deletion of a record, as the deleted list names it.
   std::string DeletionOf(const std::string& table, const std::string& key) {
     return std::to_string(db_->QueryInt("SELECT MAX(l_id) FROM audit_log WHERE vc_table = ? AND "
                                         "vc_key = ? AND vc_op = 'DELETE'",
@@ -99,9 +98,7 @@ TEST_P(RestoreTest, ADeletedFlowIsBookedAgainUnderItsOwnNumberAndAuditedAsAResto
   ASSERT_EQ(Flow(zj), "");
   const std::string id = DeletionOf("repo_flows", std::to_string(zj));
   EXPECT_EQ(Deleted(), id);
-  const kx::data::RecordSet listed = Rows(
-      Call("VIVIVOD_DeletedList",
-           Doc("Param", {{"ztbh", "1001"}, {"sdate", "2000-01-01"}, {"edate", "2099-12-31"}})));
+  const kx::data::RecordSet listed = Listed();
   EXPECT_EQ(Column(listed, "vc_record"), "回购流水");
   EXPECT_EQ(Column(listed, "vc_xmbh"), "HG001");
   EXPECT_EQ(Column(listed, "vc_method"), "删除回购流水");
@@ -155,9 +152,7 @@ TEST_P(RestoreTest, AContractDeletedWholeComesBackWholeInOneCall) {
   ASSERT_EQ(Whole(bh_), "||||");
   const std::string id = DeletionOf("repo_contracts", bh);
   EXPECT_EQ(Deleted(), id);
-  const kx::data::RecordSet listed = Rows(
-      Call("VIVIVOD_DeletedList",
-           Doc("Param", {{"ztbh", "1001"}, {"sdate", "2000-01-01"}, {"edate", "2099-12-31"}})));
+  const kx::data::RecordSet listed = Listed();
   EXPECT_EQ(Column(listed, "vc_record"), "回购合同");
   EXPECT_EQ(Column(listed, "vc_xmbh"), "HG001");
   EXPECT_EQ(Column(listed, "vc_method"), "删除合同");
