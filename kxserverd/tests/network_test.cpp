@@ -262,7 +262,7 @@ TEST_P(NetworkTest, AContractDeletedWholeIsRestoredThroughTheTeamServer) {
   ASSERT_NE(admin, nullptr);
   ASSERT_EQ(admin->Call("Del_ZQZYHG_Hgxx", "<Params ItemID=\"" + key + "\"/>").status, 0);
   ASSERT_EQ(books(), "");
-  const kx::host::CallAnswer list = admin->Call(
+  const kx::data::Answer list = admin->Call(
       "VIVIVOD_DeletedList", "<Param ztbh=\"1001\" sdate=\"2000-01-01\" edate=\"2099-12-31\"/>");
   ASSERT_EQ(list.status, 0) << list.error;
   const auto id = db_->QueryInt(
@@ -274,15 +274,15 @@ TEST_P(NetworkTest, AContractDeletedWholeIsRestoredThroughTheTeamServer) {
   // operator may add and edit in 1001, not delete.
   auto operator_ = Connect({{"operator", daemon_->Password("operator")}});
   ASSERT_NE(operator_, nullptr);
-  const kx::host::CallAnswer refused = operator_->Call("VIVIVOD_Restore", restore);
+  const kx::data::Answer refused = operator_->Call("VIVIVOD_Restore", restore);
   EXPECT_LT(refused.status, 0);
   EXPECT_EQ(refused.error, "您没有账套1001的删除权限");
   EXPECT_EQ(books(), "");
 
-  const kx::host::CallAnswer restored = admin->Call("VIVIVOD_Restore", restore);
+  const kx::data::Answer restored = admin->Call("VIVIVOD_Restore", restore);
   ASSERT_EQ(restored.status, 0) << restored.error;
   EXPECT_EQ(books(), before);
-  const kx::host::CallAnswer history =
+  const kx::data::Answer history =
       admin->Call("VIVIVOD_History", "<Param lx=\"hgxx\" l_bh=\"" + key + "\"/>");
   ASSERT_EQ(history.status, 0) << history.error;
   const std::size_t deleted_at = history.result.find("删除合同");
