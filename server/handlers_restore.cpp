@@ -1,6 +1,7 @@
-// Deleted records and their restore: the flows and interest records of an account set deleted
-// in a range of days, as the audit trail kept them, and 恢复, which books one again under the
-// rules a new booking meets today, with its own key, in one call (so audited as a restore).
+// Deleted records and their restore: the contracts deleted whole and the flows and interest
+// records of an account set deleted in a range of days, as the audit trail kept them, and 恢复,
+// which books one again (a contract with all its deletion took) under the rules a new booking
+// meets today, with its own key, in one call (so audited as a restore).
 #include <algorithm>
 
 #include "server/audit.h"
