@@ -109,6 +109,16 @@ int main(int argc, char** argv) {
   std::mutex served_mutex;
   std::condition_variable served_cv;
   bool served = false;
+  // Expired sessions and quiet login counts are removed now and then, by every process that
+  // serves the database; removing them twice is harmless.
+  std::thread sweeper([&] {
+    std::unique_lock<std::mutex> lock(served_mutex);
+    while (!served_cv.wait_for(lock, std::chrono::minutes(1), [&] { return served; })) {
+      lock.unlock();
+      service.Sweep();
+      lock.lock();
+    }
+  });
   std::thread stopper([&] {
     int signal_number = 0;
     sigwait(&stop_signals, &signal_number);
@@ -150,5 +160,6 @@ int main(int argc, char** argv) {
     pthread_kill(stopper.native_handle(), SIGTERM);
   }
   stopper.join();
+  sweeper.join();
   return failed ? 1 : 0;
 }

@@ -63,6 +63,14 @@ std::string NoSessionText(const std::string& reason) {
   return reason == "expired" ? "会话已过期，请重新登录" : "未登录或会话无效，请重新登录";
 }
 
+long long Millis(Service::Clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+}
+
+// A session's last use is written when it moved by this much, so that calls in quick
+// succession do not each write to the database.
+constexpr long long kLastUseStepMillis = 60 * 1000;
+
 }  // namespace
 
 Service::Service(std::unique_ptr<kx::server::Db> users, std::unique_ptr<ServerPool> pool,
@@ -72,9 +80,82 @@ Service::Service(std::unique_ptr<kx::server::Db> users, std::unique_ptr<ServerPo
       pool_(std::move(pool)),
       lifetime_(session_lifetime),
       log_(log),
-      clock_(std::move(clock)) {}
+      clock_(std::move(clock)),
+      throttle_(DatabaseThrottleCounts(*users_, users_mutex_)) {}
 
 Service::~Service() = default;
+
+bool Service::WaitForThrottle(const std::string& user, const std::string& address,
+                              Clock::time_point now, LoginResult& out) {
+  long long wait = 0;
+  try {
+    wait = throttle_.Begin(user, address, now);
+  } catch (const std::exception& e) {
+    log_.Write("login-failed", {{"user", user}, {"address", address}, {"error", e.what()}});
+    out.error = "服务器暂时无法验证登录，请稍后再试";
+    return false;
+  }
+  if (wait == 0) return true;
+  log_.Write("login-throttled",
+             {{"user", user}, {"address", address}, {"wait", std::to_string(wait)}});
+  out.kind = LoginResult::Kind::kThrottled;
+  out.seconds = wait;
+  out.error = "登录失败次数过多，请 " + std::to_string(wait) + " 秒后再试";
+  return false;
+}
+
+bool Service::ReadUser(const std::string& user, const std::string& password,
+                       const std::string& address, std::optional<UserRecord>& record,
+                       LoginResult& out) {
+  // A name or password that cannot be a user's is still checked against nothing below, so
+  // it takes as long as a wrong password.
+  if (!IsValidUserName(user) || password.size() > 1024) return true;
+  try {
+    std::lock_guard<std::mutex> lock(users_mutex_);
+    users_->EnsureConnected();
+    record = FindUser(*users_, user);
+  } catch (const std::exception& e) {
+    log_.Write("login-failed", {{"user", user}, {"address", address}, {"error", e.what()}});
+    out.error = "服务器暂时无法验证登录，请稍后再试";
+    return false;
+  }
+  return true;
+}
+
+bool Service::CheckPassword(const std::optional<UserRecord>& record, const std::string& password) {
+  // Released however the check ends, so an exception out of it cannot keep a slot for good.
+  struct HashingSlot {
+    std::counting_semaphore<4>& slots;
+    explicit HashingSlot(std::counting_semaphore<4>& s) : slots(s) { slots.acquire(); }
+    ~HashingSlot() { slots.release(); }
+  } slot(hashing_);
+  if (record && !record->hash.empty()) return VerifyPassword(record->hash, password);
+  VerifyNothing(password);
+  return false;
+}
+
+bool Service::OpenSession(const UserRecord& record, const std::string& address,
+                          Clock::time_point now, LoginResult& out) {
+  std::string token = NewToken();
+  try {
+    std::lock_guard<std::mutex> lock(users_mutex_);
+    users_->EnsureConnected();
+    users_->Exec("DELETE FROM kxserverd_sessions WHERE l_expires <= ?", {Millis(now)});
+    users_->Exec(
+        "INSERT INTO kxserverd_sessions (vc_digest, vc_user, l_epoch, l_expires, l_last_use) "
+        "VALUES (?, ?, ?, ?, ?)",
+        {TokenDigest(token), record.user, record.epoch, Millis(now + lifetime_), Millis(now)});
+  } catch (const std::exception& e) {
+    Wipe(token);
+    log_.Write("login-failed", {{"user", record.user}, {"address", address}, {"error", e.what()}});
+    out.error = "服务器暂时无法验证登录，请稍后再试";
+    return false;
+  }
+  out.kind = LoginResult::Kind::kOk;
+  out.token = std::move(token);
+  out.seconds = lifetime_.count();
+  return true;
+}
 
 LoginResult Service::Login(const std::string& user, std::string password,
                            const std::string& address) {
@@ -87,14 +168,7 @@ LoginResult Service::Login(const std::string& user, std::string password,
   LoginResult out;
   // Taken before the password is checked, so guesses sent at once are held like guesses sent
   // one after another.
-  if (const long long wait = throttle_.Begin(user, address, now); wait > 0) {
-    log_.Write("login-throttled",
-               {{"user", user}, {"address", address}, {"wait", std::to_string(wait)}});
-    out.kind = LoginResult::Kind::kThrottled;
-    out.seconds = wait;
-    out.error = "登录失败次数过多，请 " + std::to_string(wait) + " 秒后再试";
-    return out;
-  }
+  if (!WaitForThrottle(user, address, now, out)) return out;
   // Ends the attempt however the check ends, or attempts after it would wait for it for good.
   struct Attempt {
     LoginThrottle& throttle;
@@ -107,38 +181,18 @@ LoginResult Service::Login(const std::string& user, std::string password,
   } attempt{throttle_, user, address};
 
   std::optional<UserRecord> record;
-  if (IsValidUserName(user) && password.size() <= 1024) {
+  if (!ReadUser(user, password, address, record, out)) return out;
+  if (!CheckPassword(record, password)) {
+    attempt.ended = true;  // Fail ends it, even when the count cannot be written
     try {
-      std::lock_guard<std::mutex> lock(users_mutex_);
-      users_->EnsureConnected();
-      record = FindUser(*users_, user);
+      const LoginThrottle::Failures failures = throttle_.Fail(user, address, now);
+      log_.Write("login-refused", {{"user", user},
+                                   {"address", address},
+                                   {"failures_user", std::to_string(failures.user)},
+                                   {"failures_address", std::to_string(failures.address)}});
     } catch (const std::exception& e) {
-      log_.Write("login-failed", {{"user", user}, {"address", address}, {"error", e.what()}});
-      out.error = "服务器暂时无法验证登录，请稍后再试";
-      return out;
+      log_.Write("login-refused", {{"user", user}, {"address", address}, {"error", e.what()}});
     }
-  }
-  bool ok = false;
-  {
-    // Released however the check ends, so an exception out of it cannot keep a slot for good.
-    struct HashingSlot {
-      std::counting_semaphore<4>& slots;
-      explicit HashingSlot(std::counting_semaphore<4>& s) : slots(s) { slots.acquire(); }
-      ~HashingSlot() { slots.release(); }
-    } slot(hashing_);
-    if (record && !record->hash.empty()) {
-      ok = VerifyPassword(record->hash, password);
-    } else {
-      VerifyNothing(password);
-    }
-  }
-  if (!ok) {
-    const LoginThrottle::Failures failures = throttle_.Fail(user, address, now);
-    attempt.ended = true;
-    log_.Write("login-refused", {{"user", user},
-                                 {"address", address},
-                                 {"failures_user", std::to_string(failures.user)},
-                                 {"failures_address", std::to_string(failures.address)}});
     out.kind = LoginResult::Kind::kRefused;
     out.error = kWrongPassword;
     return out;
@@ -149,55 +203,89 @@ LoginResult Service::Login(const std::string& user, std::string password,
     out.error = "用户已停用：" + user;
     return out;
   }
-  throttle_.Succeed(user, address);
-  attempt.ended = true;
-
-  auto session = std::make_shared<Session>();
-  session->user = record->user;
-  session->epoch = record->epoch;
-  session->expires = now + lifetime_;
-  out.kind = LoginResult::Kind::kOk;
-  out.token = NewToken();
-  out.seconds = lifetime_.count();
-  {
-    std::lock_guard<std::mutex> lock(sessions_mutex_);
-    std::erase_if(sessions_, [&](const auto& item) { return item.second->expires <= now; });
-    sessions_[TokenDigest(out.token)] = std::move(session);
+  attempt.ended = true;  // Succeed ends it, even when the count cannot be cleared
+  try {
+    throttle_.Succeed(user, address);
+  } catch (const std::exception& e) {
+    log_.Write("login-failed", {{"user", user}, {"address", address}, {"error", e.what()}});
+    out.error = "服务器暂时无法验证登录，请稍后再试";
+    return out;
   }
+  if (!OpenSession(*record, address, now, out)) return out;
   log_.Write("login", {{"user", user}, {"address", address}});
   return out;
 }
 
-std::shared_ptr<Service::Session> Service::Find(const std::string& token, std::string& reason) {
+std::optional<Service::Session> Service::Find(const std::string& token, std::string& reason) {
   if (!LooksLikeToken(token)) {
     reason = token.empty() ? "none" : "unknown";
-    return nullptr;
+    return std::nullopt;
   }
   const std::string digest = TokenDigest(token);
-  std::lock_guard<std::mutex> lock(sessions_mutex_);
-  auto it = sessions_.find(digest);
-  if (it == sessions_.end()) {
-    reason = "unknown";
-    return nullptr;
+  const long long now = Millis(clock_());
+  try {
+    std::lock_guard<std::mutex> lock(users_mutex_);
+    users_->EnsureConnected();
+    const std::vector<kx::server::DbRow> rows = users_->Query(
+        "SELECT vc_user, l_epoch, l_expires, l_last_use FROM kxserverd_sessions WHERE "
+        "vc_digest = ?",
+        {digest},
+        {kx::server::ColumnKind::kText, kx::server::ColumnKind::kInt, kx::server::ColumnKind::kInt,
+         kx::server::ColumnKind::kInt});
+    if (rows.empty()) {
+      reason = "unknown";
+      return std::nullopt;
+    }
+    if (rows[0].Int(2) <= now) {
+      users_->Exec("DELETE FROM kxserverd_sessions WHERE vc_digest = ?", {digest});
+      reason = "expired";
+      return std::nullopt;
+    }
+    if (now - rows[0].Int(3) >= kLastUseStepMillis) {
+      users_->Exec("UPDATE kxserverd_sessions SET l_last_use = ? WHERE vc_digest = ?",
+                   {now, digest});
+    }
+    return Session{rows[0].Text(0), rows[0].Int(1)};
+  } catch (const std::exception& e) {
+    log_.Write("session-unreadable", {{"error", e.what()}});
+    reason = "unreadable";
+    return std::nullopt;
   }
-  if (it->second->expires <= clock_()) {
-    sessions_.erase(it);
-    reason = "expired";
-    return nullptr;
-  }
-  return it->second;
 }
 
 void Service::Drop(const std::string& digest) {
-  std::lock_guard<std::mutex> lock(sessions_mutex_);
-  sessions_.erase(digest);
+  try {
+    std::lock_guard<std::mutex> lock(users_mutex_);
+    users_->EnsureConnected();
+    users_->Exec("DELETE FROM kxserverd_sessions WHERE vc_digest = ?", {digest});
+  } catch (const std::exception&) {
+    // The session stays until it expires; its user's epoch has moved, so no call runs on it.
+  }
+}
+
+std::shared_ptr<std::mutex> Service::TurnOf(const std::string& digest) {
+  std::lock_guard<std::mutex> lock(turns_mutex_);
+  std::erase_if(turns_, [](const auto& item) { return item.second.expired(); });
+  std::shared_ptr<std::mutex> turn = turns_[digest].lock();
+  if (!turn) {
+    turn = std::make_shared<std::mutex>();
+    turns_[digest] = turn;
+  }
+  return turn;
 }
 
 CallResult Service::Call(const std::string& token, const std::string& method,
                          const std::string& params, const std::string& address) {
   CallResult out;
   std::string reason;
-  std::shared_ptr<Session> session = Find(token, reason);
+  std::optional<Session> session = Find(token, reason);
+  if (!session && reason == "unreadable") {
+    // The session may well be valid: the desktop is told to try again, not to log in anew.
+    log_.Write("call-refused", {{"address", address}, {"method", method}, {"reason", reason}});
+    out.kind = CallResult::Kind::kAnswered;
+    out.answer = kx::server::Answer{-1, {}, "服务器暂时无法验证会话，请稍后再试"};
+    return out;
+  }
   if (!session) {
     log_.Write("call-refused", {{"address", address}, {"method", method}, {"reason", reason}});
     out.reason = reason == "none" ? "unknown" : reason;
@@ -213,7 +301,8 @@ CallResult Service::Call(const std::string& token, const std::string& method,
     out.answer = kx::data::Answer{-1, {}, std::move(refusal)};
     return out;
   }
-  std::lock_guard<std::mutex> turn(session->turn);
+  const std::shared_ptr<std::mutex> session_turn = TurnOf(TokenDigest(token));
+  std::lock_guard<std::mutex> turn(*session_turn);
   struct Running {
     Service& service;
     explicit Running(Service& s) : service(s) {
@@ -260,7 +349,7 @@ CallResult Service::Call(const std::string& token, const std::string& method,
 
 void Service::Logout(const std::string& token, const std::string& address) {
   std::string reason;
-  std::shared_ptr<Session> session = Find(token, reason);
+  std::optional<Session> session = Find(token, reason);
   if (!session) return;
   Drop(TokenDigest(token));
   log_.Write("logout", {{"user", session->user}, {"address", address}});
@@ -272,8 +361,24 @@ bool Service::WaitIdle(std::chrono::seconds limit) {
 }
 
 std::size_t Service::SessionCount() {
-  std::lock_guard<std::mutex> lock(sessions_mutex_);
-  return sessions_.size();
+  std::lock_guard<std::mutex> lock(users_mutex_);
+  users_->EnsureConnected();
+  return static_cast<std::size_t>(
+      users_->QueryInt("SELECT COUNT(*) FROM kxserverd_sessions").value_or(0));
+}
+
+void Service::Sweep() {
+  const Clock::time_point now = clock_();
+  try {
+    {
+      std::lock_guard<std::mutex> lock(users_mutex_);
+      users_->EnsureConnected();
+      users_->Exec("DELETE FROM kxserverd_sessions WHERE l_expires <= ?", {Millis(now)});
+    }
+    throttle_.ForgetQuiet(now);
+  } catch (const std::exception& e) {
+    log_.Write("sweep-failed", {{"error", e.what()}});
+  }
 }
 
 }  // namespace kx::serverd

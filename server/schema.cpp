@@ -233,6 +233,23 @@ const std::vector<std::vector<std::string>>& Migrations() {
       {
           "CREATE INDEX repo_interest_amounts ON repo_interest (l_bh, d_date, en_lx)",
       },
+      // 10: the team server's sessions and its count of failed logins, kept here so that every
+      // kxserverd serving the database knows the same logins and a restart keeps them. A
+      // session is found by its token's digest only; the token itself is never stored. Times
+      // are milliseconds since 1970 (UTC).
+      {
+          R"(CREATE TABLE kxserverd_sessions (
+               vc_digest TEXT PRIMARY KEY,
+               vc_user TEXT NOT NULL,
+               l_epoch BIGINT NOT NULL,
+               l_expires BIGINT NOT NULL,
+               l_last_use BIGINT NOT NULL))",
+          "CREATE INDEX kxserverd_sessions_expires ON kxserverd_sessions (l_expires)",
+          R"(CREATE TABLE kxserverd_login_failures (
+               vc_key TEXT PRIMARY KEY,
+               l_failures BIGINT NOT NULL,
+               l_last BIGINT NOT NULL))",
+      },
   };
   return migrations;
 }

@@ -64,7 +64,7 @@ class ServiceTest : public ::testing::Test {
   std::unique_ptr<kx::server::Db> db_;
   std::unique_ptr<CallLog> log_;
   std::unique_ptr<Service> service_;
-  std::chrono::steady_clock::time_point now_ = std::chrono::steady_clock::now();
+  Service::Clock::time_point now_ = Service::Clock::now();
 };
 
 TEST_F(ServiceTest, ALoginOpensASessionWhoseCallsRunForItsUser) {
