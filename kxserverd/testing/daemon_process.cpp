@@ -90,16 +90,64 @@ std::unique_ptr<DaemonProcess> DaemonProcess::Start(const DaemonOptions& options
     }
   }
 
-  if (options.tls &&
-      std::system((std::string(KX_MAKE_CERT_PATH) + " '" + d->folder_ + "' >/dev/null").c_str()) !=
-          0) {
-    error = "scripts/make-cert.sh failed";
+  d->options_ = options;
+  if (!d->Launch(error)) return nullptr;
+  return d;
+}
+
+std::unique_ptr<DaemonProcess> DaemonProcess::StartBeside(const DaemonProcess& first,
+                                                          std::string& error) {
+  std::unique_ptr<DaemonProcess> d(new DaemonProcess());
+  d->folder_ = NewFolder();
+  if (d->folder_.empty()) {
+    error = "no temporary folder";
     return nullptr;
   }
+  d->target_ = first.target_;
+  d->schema_ = first.schema_;
+  d->owns_schema_ = false;
+  d->passwords_ = first.passwords_;
+  d->options_ = first.options_;
+  // One certificate for both, as for daemons behind one name: a desktop trusts either.
+  std::error_code ec;
+  for (const char* file : {"/kxserverd.crt", "/kxserverd.key"}) {
+    if (!first.options_.tls) break;
+    std::filesystem::copy_file(first.folder_ + file, d->folder_ + file, ec);
+    if (ec) {
+      error = "cannot copy the certificate: " + ec.message();
+      return nullptr;
+    }
+  }
+  if (!d->Launch(error)) return nullptr;
+  return d;
+}
+
+bool DaemonProcess::Restart(std::string& error) {
+  Stop();
+  return Launch(error);
+}
+
+void DaemonProcess::Stop() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  pid_ = -1;
+}
+
+bool DaemonProcess::Launch(std::string& error) {
+  const DaemonOptions& options = options_;
+  // A restart keeps its certificate, so desktops that trust it go on trusting it.
+  if (options.tls && !std::filesystem::exists(ca_file()) &&
+      std::system((std::string(KX_MAKE_CERT_PATH) + " '" + folder_ + "' >/dev/null").c_str()) !=
+          0) {
+    error = "scripts/make-cert.sh failed";
+    return false;
+  }
   {
-    std::ofstream settings(d->settings_file());
-    settings << "database = " << d->target_ << "\n"
-             << "database_schema = " << d->schema_ << "\n"
+    std::ofstream settings(settings_file());
+    settings << "database = " << target_ << "\n"
+             << "database_schema = " << schema_ << "\n"
              << "address = 127.0.0.1\nport = 0\n"
              << "tls = " << (options.tls ? "on" : "off") << "\n"
              << "certificate = kxserverd.crt\nprivate_key = kxserverd.key\n"
@@ -113,17 +161,17 @@ std::unique_ptr<DaemonProcess> DaemonProcess::Start(const DaemonOptions& options
       settings << "request_seconds = " << options.request_seconds << "\n";
   }
   std::filesystem::permissions(
-      d->settings_file(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+      settings_file(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
   int out[2];
   if (::pipe(out) != 0) {
     error = "pipe";
-    return nullptr;
+    return false;
   }
   const std::string program = KX_SERVERD_PATH;
-  const std::string settings = d->settings_file();
-  d->pid_ = ::fork();
-  if (d->pid_ == 0) {
+  const std::string settings = settings_file();
+  pid_ = ::fork();
+  if (pid_ == 0) {
     // A test that dies leaves no daemon behind.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     ::dup2(out[1], STDOUT_FILENO);
@@ -137,20 +185,16 @@ std::unique_ptr<DaemonProcess> DaemonProcess::Start(const DaemonOptions& options
   ::close(out[0]);
   const std::string prefix = "kxserverd: listening on ";
   if (line.rfind(prefix, 0) != 0) {
-    error = "kxserverd did not start: " + d->Log();
-    return nullptr;
+    error = "kxserverd did not start: " + Log();
+    return false;
   }
-  d->url_ = line.substr(prefix.size());
-  return d;
+  url_ = line.substr(prefix.size());
+  return true;
 }
 
 DaemonProcess::~DaemonProcess() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-  }
-  if (!schema_.empty()) {
+  Stop();
+  if (owns_schema_ && !schema_.empty()) {
     std::string error;
     if (auto db = kx::server::Db::Open(target_, "", error)) {
       try {

@@ -32,7 +32,15 @@ class DaemonProcess {
   // Null with `error` set when it cannot start (or `postgres` without KX_TEST_PG: error
   // "no PostgreSQL").
   static std::unique_ptr<DaemonProcess> Start(const DaemonOptions& options, std::string& error);
+  // A second daemon with the same settings on `first`'s database (and passwords), in a folder
+  // of its own; the database stays `first`'s to drop.
+  static std::unique_ptr<DaemonProcess> StartBeside(const DaemonProcess& first, std::string& error);
   ~DaemonProcess();
+
+  // Stops the daemon (SIGTERM, waiting for it) and starts it again on a new port.
+  bool Restart(std::string& error);
+  // Stops the daemon as the destructor does; url() then names nothing.
+  void Stop();
 
   const std::string& url() const { return url_; }
   pid_t pid() const { return pid_; }
@@ -54,11 +62,14 @@ class DaemonProcess {
 
  private:
   DaemonProcess() = default;
+  bool Launch(std::string& error);
 
   std::string folder_;
   std::string target_;
   std::string schema_;
   std::string url_;
+  bool owns_schema_ = true;
+  DaemonOptions options_;
   pid_t pid_ = -1;
   std::map<std::string, std::string> passwords_;
 };

@@ -3,14 +3,42 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <mutex>
+
+#include "host/testing/temp_folder.h"
+#include "server/db.h"
+#include "server/server.h"
 
 namespace kx::serverd {
 namespace {
 
 using std::chrono::seconds;
 
-TEST(LoginThrottleTest, WaitsDoubleAfterThreeFailuresUpToFiveMinutesAndAreForgotten) {
-  LoginThrottle throttle;
+// The rules hold alike with the counts in memory and in the database the daemon keeps them in.
+class LoginThrottleTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == "memory") {
+      throttle_ = std::make_unique<LoginThrottle>();
+      return;
+    }
+    std::string error;
+    const std::string target = folder_.File("kx.sqlite");
+    ASSERT_TRUE(kx::server::Server::Open(target, {kx::server::DemoData::kNone, ""}, error))
+        << error;
+    db_ = kx::server::Db::Open(target, "", error);
+    ASSERT_NE(db_, nullptr) << error;
+    throttle_ = std::make_unique<LoginThrottle>(DatabaseThrottleCounts(*db_, db_mutex_));
+  }
+
+  kx::host::testing::TempFolder folder_;
+  std::mutex db_mutex_;
+  std::unique_ptr<kx::server::Db> db_;
+  std::unique_ptr<LoginThrottle> throttle_;
+};
+
+TEST_P(LoginThrottleTest, WaitsDoubleAfterThreeFailuresUpToFiveMinutesAndAreForgotten) {
+  LoginThrottle& throttle = *throttle_;
   auto now = LoginThrottle::Clock::now();
   std::string waits;
   for (int i = 0; i < 14; ++i) {
@@ -33,8 +61,8 @@ TEST(LoginThrottleTest, WaitsDoubleAfterThreeFailuresUpToFiveMinutesAndAreForgot
   EXPECT_EQ(throttle.WaitSeconds("a", "10.0.0.9", now), 0);
 }
 
-TEST(LoginThrottleTest, AnAttemptBeyondTheFreeOnesWaitsForTheChecksInProgress) {
-  LoginThrottle throttle;
+TEST_P(LoginThrottleTest, AnAttemptBeyondTheFreeOnesWaitsForTheChecksInProgress) {
+  LoginThrottle& throttle = *throttle_;
   const auto now = LoginThrottle::Clock::now();
   // Three checks in progress at once, none answered yet.
   for (int i = 0; i < 3; ++i) ASSERT_EQ(throttle.Begin("a", "10.0.0.1", now), 0);
@@ -51,8 +79,8 @@ TEST(LoginThrottleTest, AnAttemptBeyondTheFreeOnesWaitsForTheChecksInProgress) {
   EXPECT_EQ(next.get(), 0);
 }
 
-TEST(LoginThrottleTest, AUsersWaitHoldsOnlyWhereItFailedUntilMuchFailedEverywhere) {
-  LoginThrottle throttle;
+TEST_P(LoginThrottleTest, AUsersWaitHoldsOnlyWhereItFailedUntilMuchFailedEverywhere) {
+  LoginThrottle& throttle = *throttle_;
   const auto now = LoginThrottle::Clock::now();
   for (int i = 0; i < 3; ++i) throttle.Fail("admin", "10.0.0.1", now);
   EXPECT_EQ(throttle.WaitSeconds("admin", "10.0.0.1", now), 1);
@@ -64,6 +92,9 @@ TEST(LoginThrottleTest, AUsersWaitHoldsOnlyWhereItFailedUntilMuchFailedEverywher
   EXPECT_EQ(throttle.WaitSeconds("admin", "10.2.0.1", now), 1);
   EXPECT_EQ(throttle.WaitSeconds("operator", "10.2.0.1", now), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Counts, LoginThrottleTest, ::testing::Values("memory", "database"),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace
 }  // namespace kx::serverd

@@ -200,6 +200,27 @@ TEST_F(ServiceTest, ASessionEndsWhenItExpiresOrLogsOut) {
   EXPECT_EQ(Traces(), traces);
 }
 
+TEST_F(ServiceTest, ExpiredSessionsAreRemovedFromTheDatabaseByTheServer) {
+  auto stored = [&](const std::string& token) {
+    return *db_->QueryInt("SELECT COUNT(*) FROM kxserverd_sessions WHERE vc_digest = ?",
+                          {TokenDigest(token)});
+  };
+  const std::string early = LogIn("admin", kAdminPassword);
+  now_ += std::chrono::minutes(30);
+  const std::string late = LogIn("operator", kOperatorPassword);
+  now_ += std::chrono::minutes(30);  // `early` ends now, `late` in half an hour
+  service_->Sweep();
+  EXPECT_EQ(stored(early), 0);
+  EXPECT_EQ(stored(late), 1);
+  EXPECT_EQ(service_->SessionCount(), 1u);
+  EXPECT_EQ(Reserve(late).kind, CallResult::Kind::kAnswered);
+  // A login removes what expired meanwhile, without waiting for the sweep.
+  now_ += std::chrono::minutes(30);
+  const std::string next = LogIn("admin", kAdminPassword);
+  EXPECT_EQ(stored(late), 0);
+  EXPECT_EQ(stored(next), 1);
+}
+
 TEST_F(ServiceTest, DisablingAUserOrSettingItsPasswordEndsItsSessionsAtOnce) {
   const std::string admin = LogIn("admin", kAdminPassword);
   const std::string operator_token = LogIn("operator", kOperatorPassword);

@@ -1,0 +1,111 @@
+// Two kxserverd processes on one database, over SQLite and over PostgreSQL: the logins and the
+// login throttle's counts of one are the other's, and a restart of either forgets none.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <thread>
+
+#include "kxserverd/passwords.h"
+#include "kxserverd/protocol.h"
+#include "kxserverd/testing/daemon_process.h"
+
+namespace kx::serverd::testing {
+namespace {
+
+class SharedSessionsTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    std::string error;
+    DaemonOptions options;
+    options.postgres = GetParam() == "postgres";
+    options.demo = kx::server::DemoData::kReference;
+    first_ = DaemonProcess::Start(options, error);
+    if (!first_ && error == "no PostgreSQL") GTEST_SKIP() << "KX_TEST_PG is not set";
+    ASSERT_NE(first_, nullptr) << error;
+    second_ = DaemonProcess::StartBeside(*first_, error);
+    ASSERT_NE(second_, nullptr) << error;
+    db_ = first_->OpenDb();
+    ASSERT_NE(db_, nullptr);
+  }
+  static httplib::Client Raw(const DaemonProcess& daemon) {
+    httplib::Client client(daemon.url());
+    client.set_ca_cert_path(daemon.ca_file().c_str());
+    client.enable_server_certificate_verification(true);
+    return client;
+  }
+  // The login's HTTP status, and its token when it is 200.
+  static int LogIn(const DaemonProcess& daemon, const std::string& user,
+                   const std::string& password, std::string* token = nullptr) {
+    httplib::Client client = Raw(daemon);
+    auto r =
+        client.Post(protocol::kLoginPath, httplib::Params{{"user", user}, {"password", password}});
+    if (!r) return -1;
+    if (token && r->status == 200) *token = r->body.substr(0, r->body.find('\n'));
+    return r->status;
+  }
+  // The HTTP status of a reading call with the token, and the call's own status after a '/'.
+  static std::string CallWith(const DaemonProcess& daemon, const std::string& token) {
+    httplib::Client client = Raw(daemon);
+    auto r = client.Post(std::string(protocol::kCallPath) + "?method=Host_UserAccountSets",
+                         {{"Authorization", "Bearer " + token}}, "", "application/xml");
+    if (!r) return "no answer";
+    return std::to_string(r->status) + "/" + r->get_header_value(protocol::kStatusHeader) +
+           r->get_header_value(protocol::kSessionHeader);
+  }
+
+  std::unique_ptr<DaemonProcess> first_;
+  std::unique_ptr<DaemonProcess> second_;
+  std::unique_ptr<kx::server::Db> db_;
+};
+
+TEST_P(SharedSessionsTest, ASessionOfOneDaemonServesOnTheOtherAndThroughARestartOfEither) {
+  std::string token;
+  ASSERT_EQ(LogIn(*first_, "operator", first_->Password("operator"), &token), 200);
+  EXPECT_EQ(CallWith(*second_, token), "200/0");
+  std::string error;
+  ASSERT_TRUE(first_->Restart(error)) << error;
+  EXPECT_EQ(CallWith(*first_, token), "200/0");
+  ASSERT_TRUE(second_->Restart(error)) << error;
+  EXPECT_EQ(CallWith(*second_, token), "200/0");
+
+  // The database holds the token's digest, never the token.
+  EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM kxserverd_sessions WHERE vc_digest = ? AND "
+                          "vc_user = 'operator'",
+                          {TokenDigest(token)}),
+            1);
+  EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM kxserverd_sessions WHERE vc_digest = ? OR "
+                          "vc_user = ?",
+                          {token, token}),
+            0);
+
+  // Logging out on one ends the session on both.
+  httplib::Client client = Raw(*second_);
+  auto out =
+      client.Post(protocol::kLogoutPath, {{"Authorization", "Bearer " + token}}, "", "text/plain");
+  ASSERT_TRUE(out);
+  EXPECT_EQ(CallWith(*first_, token), "401/unknown");
+  EXPECT_EQ(CallWith(*second_, token), "401/unknown");
+}
+
+TEST_P(SharedSessionsTest, FailedLoginsCountedByOneDaemonHoldOnTheOther) {
+  // Five failures on the first daemon, each after the wait of the one before, leave a wait of
+  // four seconds: time enough for the checks below on a busy machine.
+  for (int i = 0; i < 5; ++i) {
+    if (i >= 3) std::this_thread::sleep_for(std::chrono::milliseconds(1100 << (i - 3)));
+    EXPECT_EQ(LogIn(*first_, "operator", "wrong guess"), 401) << i;
+  }
+  // The next guess, sent to the other daemon, waits like one sent to the first; the right
+  // password from this address waits as well.
+  EXPECT_EQ(LogIn(*second_, "operator", "wrong guess"), 429);
+  EXPECT_EQ(LogIn(*second_, "operator", second_->Password("operator")), 429);
+  EXPECT_EQ(db_->QueryInt("SELECT l_failures FROM kxserverd_login_failures WHERE vc_key = "
+                          "'pair:127.0.0.1 operator'"),
+            5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SharedSessionsTest, ::testing::Values("sqlite", "postgres"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace kx::serverd::testing
