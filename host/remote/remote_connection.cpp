@@ -65,6 +65,23 @@ std::string TransportError(const httplib::Result& result) {
   return "无法连接服务器：" + httplib::to_string(result.error());
 }
 
+// The addresses of a comma-separated list, blanks around each dropped.
+std::vector<std::string> SplitAddresses(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', start);
+    std::string part = text.substr(start, comma == std::string::npos ? comma : comma - start);
+    const std::size_t first = part.find_first_not_of(" \t");
+    part = first == std::string::npos
+               ? ""
+               : part.substr(first, part.find_last_not_of(" \t") - first + 1);
+    if (!part.empty()) out.push_back(std::move(part));
+    if (comma == std::string::npos) return out;
+    start = comma + 1;
+  }
+}
+
 }  // namespace
 
 RemoteServerConnection::RemoteServerConnection(const RemoteOptions& options,
@@ -78,36 +95,59 @@ RemoteServerConnection::~RemoteServerConnection() {
 std::shared_ptr<RemoteServerConnection> RemoteServerConnection::Connect(
     const RemoteOptions& options, const std::string& user, CredentialsPrompt prompt,
     std::string& error) {
-  const bool https = options.url.rfind("https://", 0) == 0;
-  if (!https && options.url.rfind("http://", 0) != 0) {
+  const std::vector<std::string> urls = SplitAddresses(options.url);
+  if (urls.empty()) {
     error = "服务器地址须以 https:// 开头：" + options.url;
-    return nullptr;
-  }
-  // Without TLS the password would cross the network readable by anyone on the way.
-  if (!https && !IsLoopbackUrl(options.url)) {
-    error = "不加密的 http:// 只能连接本机的服务器，请使用 https://：" + options.url;
     return nullptr;
   }
   std::shared_ptr<RemoteServerConnection> connection(
       new RemoteServerConnection(options, std::move(prompt)));
-  connection->http_ = std::make_unique<httplib::Client>(options.url);
-  if (!connection->http_->is_valid()) {
-    error = "服务器地址不正确：" + options.url;
-    return nullptr;
+  for (const std::string& url : urls) {
+    const bool https = url.rfind("https://", 0) == 0;
+    if (!https && url.rfind("http://", 0) != 0) {
+      error = "服务器地址须以 https:// 开头：" + url;
+      return nullptr;
+    }
+    // Without TLS the password would cross the network readable by anyone on the way.
+    if (!https && !IsLoopbackUrl(url)) {
+      error = "不加密的 http:// 只能连接本机的服务器，请使用 https://：" + url;
+      return nullptr;
+    }
+    auto http = std::make_unique<httplib::Client>(url);
+    if (!http->is_valid()) {
+      error = "服务器地址不正确：" + url;
+      return nullptr;
+    }
+    if (https) {
+      if (!options.ca_file.empty()) http->set_ca_cert_path(options.ca_file.c_str());
+      http->enable_server_certificate_verification(true);
+    }
+    http->set_connection_timeout(options.connect_seconds);
+    http->set_read_timeout(options.answer_seconds);
+    http->set_write_timeout(options.answer_seconds);
+    http->set_keep_alive(true);
+    http->set_tcp_nodelay(true);
+    connection->http_.push_back(std::move(http));
   }
-  if (https) {
-    if (!options.ca_file.empty()) connection->http_->set_ca_cert_path(options.ca_file.c_str());
-    connection->http_->enable_server_certificate_verification(true);
-  }
-  connection->http_->set_connection_timeout(options.connect_seconds);
-  connection->http_->set_read_timeout(options.answer_seconds);
-  connection->http_->set_write_timeout(options.answer_seconds);
-  connection->http_->set_keep_alive(true);
-  connection->http_->set_tcp_nodelay(true);
   connection->user_ = user;
   std::lock_guard<std::mutex> lock(connection->mutex_);
   if (!connection->LogIn("", error)) return nullptr;
   return connection;
+}
+
+template <typename Send>
+auto RemoteServerConnection::SendToAny(const Send& send)
+    -> decltype(send(std::declval<httplib::Client&>())) {
+  for (std::size_t tried = 0;; ++tried) {
+    NoBrokenPipeSignal quiet;
+    auto result = send(*http_[current_]);
+    // A refused or unreachable connection sent nothing, so the next server may take the
+    // request; any other failure may have reached a server and is not repeated.
+    const bool unsent = !result && (result.error() == httplib::Error::Connection ||
+                                    result.error() == httplib::Error::ConnectionTimeout);
+    if (!unsent || tried + 1 >= http_.size()) return result;
+    current_ = (current_ + 1) % http_.size();
+  }
 }
 
 bool RemoteServerConnection::LogIn(const std::string& first_reason, std::string& error) {
@@ -120,8 +160,8 @@ bool RemoteServerConnection::LogIn(const std::string& first_reason, std::string&
     }
     httplib::Params form{{"user", given->user}, {"password", given->password}};
     Wipe(given->password);
-    NoBrokenPipeSignal quiet;
-    httplib::Result result = http_->Post(p::kLoginPath, form);
+    httplib::Result result =
+        SendToAny([&](httplib::Client& http) { return http.Post(p::kLoginPath, form); });
     for (auto& [name, value] : form) Wipe(value);
     if (!result) {
       error = TransportError(result);
@@ -151,8 +191,8 @@ data::Answer RemoteServerConnection::Call(const std::string& method, const std::
   for (int attempt = 0;; ++attempt) {
     if (token_.empty()) return {kConnectionFailed, {}, "未登录服务器"};
     const httplib::Headers headers{{"Authorization", "Bearer " + token_}};
-    NoBrokenPipeSignal quiet;
-    httplib::Result result = http_->Post(path, headers, params, p::kXmlType);
+    httplib::Result result = SendToAny(
+        [&](httplib::Client& http) { return http.Post(path, headers, params, p::kXmlType); });
     if (!result) return {kConnectionFailed, {}, TransportError(result)};
     if (result->status == 401 && attempt == 0) {
       token_.clear();
@@ -185,10 +225,11 @@ std::string RemoteServerConnection::UserName() const {
 
 void RemoteServerConnection::Logout() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (token_.empty() || !http_) return;
-  NoBrokenPipeSignal quiet;
-  http_->Post(p::kLogoutPath, httplib::Headers{{"Authorization", "Bearer " + token_}}, "",
-              p::kTextType);
+  if (token_.empty() || http_.empty()) return;
+  SendToAny([&](httplib::Client& http) {
+    return http.Post(p::kLogoutPath, httplib::Headers{{"Authorization", "Bearer " + token_}}, "",
+                     p::kTextType);
+  });
   Wipe(token_);
 }
 

@@ -5,11 +5,19 @@
 // once (the refused call was not run, so repeating it books nothing twice). The password is
 // held only while a login is sent. Calls are made one at a time, as the host's UI thread
 // makes them; the connection serialises them anyway.
+//
+// Several team servers on one database may be named, separated by commas ("https://a:8443,
+// https://b:8443"): their sessions are shared, so when one does not take the connection the
+// login or call goes to the next without asking the password again. Only a request that never
+// reached a server moves on; one whose answer was lost on the way fails as before, since the
+// server may have booked it.
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host/business.h"
 
@@ -30,7 +38,8 @@ using CredentialsPrompt =
     std::function<std::optional<Credentials>(const std::string& user, const std::string& reason)>;
 
 struct RemoteOptions {
-  std::string url;      // https://host:port (http:// only for a server on this machine)
+  // https://host:port (http:// only for a server on this machine), or several, comma-separated
+  std::string url;
   std::string ca_file;  // the certificate (or authority) to trust; empty: the system's
   long connect_seconds = 10;
   long answer_seconds = 300;  // a long list or an import may take a while
@@ -56,10 +65,15 @@ class RemoteServerConnection : public ServerConnection {
   RemoteServerConnection(const RemoteOptions& options, CredentialsPrompt prompt);
   // Asks and logs in until it works; false with `error` set when cancelled or unreachable.
   bool LogIn(const std::string& reason, std::string& error);
+  // Sends on the current address and, while a server does not take the connection, on the
+  // next ones in turn; the result of the last one tried.
+  template <typename Send>
+  auto SendToAny(const Send& send) -> decltype(send(std::declval<httplib::Client&>()));
 
   RemoteOptions options_;
   CredentialsPrompt prompt_;
-  std::unique_ptr<httplib::Client> http_;
+  std::vector<std::unique_ptr<httplib::Client>> http_;  // one for each address, in order
+  std::size_t current_ = 0;                             // the address that answered last
   mutable std::mutex mutex_;
   std::string user_;
   std::string token_;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "host/remote/remote_connection.h"
 #include "kxserverd/passwords.h"
 #include "kxserverd/protocol.h"
 #include "kxserverd/testing/daemon_process.h"
@@ -102,6 +103,36 @@ TEST_P(SharedSessionsTest, FailedLoginsCountedByOneDaemonHoldOnTheOther) {
   EXPECT_EQ(db_->QueryInt("SELECT l_failures FROM kxserverd_login_failures WHERE vc_key = "
                           "'pair:127.0.0.1 operator'"),
             5);
+}
+
+TEST_P(SharedSessionsTest, TheDesktopMovesToTheNextAddressWhenOneDoesNotAnswer) {
+  int asked = 0;
+  auto prompt = [&](const std::string&,
+                    const std::string&) -> std::optional<kx::host::Credentials> {
+    ++asked;
+    return kx::host::Credentials{"operator", first_->Password("operator")};
+  };
+  auto reservations = [&] { return *db_->QueryInt("SELECT COUNT(*) FROM contract_reservations"); };
+  // A first address where nothing listens: the login goes to the next.
+  std::string error;
+  const std::string down = "https://127.0.0.1:9";
+  auto connection = kx::host::RemoteServerConnection::Connect(
+      {down + ", " + first_->url() + "," + second_->url(), first_->ca_file()}, "operator", prompt,
+      error);
+  ASSERT_NE(connection, nullptr) << error;
+  EXPECT_EQ(connection->Call("Host_UserAccountSets", "").status, 0);
+  // The daemon that answered stops: the next call, a write, goes to the other one, on the same
+  // session, and is booked once.
+  const long long before = reservations();
+  first_->Stop();
+  const kx::host::CallAnswer reserved = connection->Call("GetZqzyhg_ID", "");
+  EXPECT_GE(reserved.status, 0) << reserved.error;
+  EXPECT_EQ(reservations(), before + 1);
+  EXPECT_EQ(asked, 1);
+  // With none left the call fails as a connection failure.
+  second_->Stop();
+  EXPECT_EQ(connection->Call("Host_UserAccountSets", "").status, kx::host::kConnectionFailed);
+  EXPECT_EQ(reservations(), before + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SharedSessionsTest, ::testing::Values("sqlite", "postgres"),
