@@ -6,6 +6,9 @@
 //                 200: body "<token>\n<seconds the session lives>"
 //                 401: body the reason (UTF-8 text for the user); 429: the same, too many failures
 //   POST /call?method=<name>   Authorization: Bearer <token>, body the parameter document
+//                 optional header X-Kx-Call-Key: 32 hex digits, fresh for each call and the
+//                 same when the call is sent again; a writing call that committed under the
+//                 key is answered as then and not run again
 //                 200: header X-Kx-Status the status; body the error text when it is negative,
 //                      else the rowset XML
 //                 401: no valid session; header X-Kx-Session unknown, expired or ended, body
@@ -20,6 +23,7 @@ inline constexpr const char* kCallPath = "/call";
 inline constexpr const char* kLogoutPath = "/logout";
 inline constexpr const char* kStatusHeader = "X-Kx-Status";
 inline constexpr const char* kSessionHeader = "X-Kx-Session";
+inline constexpr const char* kCallKeyHeader = "X-Kx-Call-Key";
 inline constexpr const char* kTextType = "text/plain; charset=utf-8";
 inline constexpr const char* kXmlType = "application/xml; charset=utf-8";
 

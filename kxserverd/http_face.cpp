@@ -51,8 +51,9 @@ HttpResponse Login(Service& service, const HttpRequest& request, const std::stri
 }
 
 HttpResponse Call(Service& service, const HttpRequest& request, const std::string& address) {
-  const CallResult result =
-      service.Call(BearerToken(request), request.QueryValue("method"), request.body, address);
+  const std::string* key = request.Header("x-kx-call-key");
+  const CallResult result = service.Call(BearerToken(request), request.QueryValue("method"),
+                                         request.body, address, key ? *key : std::string());
   if (result.kind == CallResult::Kind::kNoSession) {
     HttpResponse response = Text(401, result.error);
     response.headers.emplace_back(p::kSessionHeader, result.reason);

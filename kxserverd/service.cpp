@@ -6,6 +6,7 @@
 #include "data/utf8.h"
 #include "kxserverd/passwords.h"
 #include "kxserverd/users.h"
+#include "server/call_keys.h"
 #include "server/db.h"
 
 namespace kx::serverd {
@@ -275,7 +276,8 @@ std::shared_ptr<std::mutex> Service::TurnOf(const std::string& digest) {
 }
 
 CallResult Service::Call(const std::string& token, const std::string& method,
-                         const std::string& params, const std::string& address) {
+                         const std::string& params, const std::string& address,
+                         const std::string& call_key) {
   CallResult out;
   std::string reason;
   std::optional<Session> session = Find(token, reason);
@@ -323,7 +325,8 @@ CallResult Service::Call(const std::string& token, const std::string& method,
     std::unique_lock<std::mutex> write_turn(write_turn_, std::defer_lock);
     if (pool_->WritesAlone(method)) write_turn.lock();
     ServerPool::Lease server = pool_->Borrow();
-    answer = server->CallForSession(session->user, session->epoch, method, params);
+    answer = server->CallForSession(session->user, session->epoch, method, params,
+                                    kx::server::IsCallKey(call_key) ? call_key : std::string());
   }
   const long long micros =
       std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
@@ -374,6 +377,7 @@ void Service::Sweep() {
       std::lock_guard<std::mutex> lock(users_mutex_);
       users_->EnsureConnected();
       users_->Exec("DELETE FROM kxserverd_sessions WHERE l_expires <= ?", {Millis(now)});
+      kx::server::ForgetCallKeys(*users_, std::chrono::hours(24));
     }
     throttle_.ForgetQuiet(now);
   } catch (const std::exception& e) {

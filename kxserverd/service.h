@@ -63,13 +63,15 @@ class Service {
   ~Service();
 
   LoginResult Login(const std::string& user, std::string password, const std::string& address);
+  // `call_key`: the caller's key for the call (call_keys.h), or empty.
   CallResult Call(const std::string& token, const std::string& method, const std::string& params,
-                  const std::string& address);
+                  const std::string& address, const std::string& call_key = {});
   void Logout(const std::string& token, const std::string& address);
 
   // Sessions currently open in the database (expired ones are counted until they are removed).
   std::size_t SessionCount();
-  // Removes expired sessions and the throttle's quiet counts; the daemon runs it now and then.
+  // Removes expired sessions, the throttle's quiet counts and call keys older than a day; the
+  // daemon runs it now and then.
   void Sweep();
 
   // Waits until no call is running, at most `limit`; false when calls were still running.

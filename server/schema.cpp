@@ -249,6 +249,17 @@ const std::vector<std::vector<std::string>>& Migrations() {
                vc_key TEXT PRIMARY KEY,
                l_failures BIGINT NOT NULL,
                l_last BIGINT NOT NULL))",
+          // The answers of writing calls by the key their caller sent, so that a call repeated
+          // after its answer was lost gets the first answer instead of booking again.
+          R"(CREATE TABLE kxserverd_call_keys (
+               vc_key TEXT PRIMARY KEY,
+               vc_user TEXT NOT NULL,
+               vc_method TEXT NOT NULL,
+               l_status BIGINT NOT NULL,
+               t_result TEXT NOT NULL,
+               t_error TEXT NOT NULL,
+               l_at BIGINT NOT NULL))",
+          "CREATE INDEX kxserverd_call_keys_at ON kxserverd_call_keys (l_at)",
       },
   };
   return migrations;

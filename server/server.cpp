@@ -6,6 +6,7 @@
 #include "data/utf8.h"
 #include "server/access.h"
 #include "server/audit.h"
+#include "server/call_keys.h"
 #include "server/db.h"
 #include "server/demo_data.h"
 #include "server/handler.h"
@@ -38,7 +39,8 @@ bool IsBlank(const std::string& text) {
 // One try at a call (Dispatch starts over once when the kept rights were out of date).
 Answer Attempt(Db& db, AccessCache& kept_access, const Registry::Entry& entry,
                const std::string& user, const long long* session_epoch, const std::string& method,
-               const kx::data::ParamDoc& params, const std::string& paramsXml) {
+               const kx::data::ParamDoc& params, const std::string& paramsXml,
+               const std::string& call_key) {
   // A new connection may lead to a database restored meanwhile, counter and all.
   if (db.EnsureConnected()) kept_access.Clear();
   const bool write = entry.access != Access::kRead;
@@ -74,6 +76,12 @@ Answer Attempt(Db& db, AccessCache& kept_access, const Registry::Entry& entry,
                     admit(kept_access.Keep(user, found));
                   });
   }
+  // A repeated call is answered as the first time and changes nothing; read under the call's
+  // write lock, and the key is kept in the same transaction as the call's changes.
+  const bool keyed = write && !call_key.empty();
+  if (keyed) {
+    if (std::optional<Answer> kept = KeptAnswer(db, call_key, user)) return *kept;
+  }
   if (write) NameChangesToCome(db, user, method);
   Context context{user, db, params, paramsXml, rights};
   Answer answer = entry.handler(context);
@@ -81,7 +89,10 @@ Answer Attempt(Db& db, AccessCache& kept_access, const Registry::Entry& entry,
   // the handler left waiting goes with the commit (or is dropped by the rollback of a refusal).
   if (!checked) db.Flush();
   // A refused call changes nothing: the transaction rolls back on its way out.
-  if (answer.status >= 0) transaction.Commit();
+  if (answer.status >= 0) {
+    if (keyed) KeepAnswer(db, call_key, user, method, answer);
+    transaction.Commit();
+  }
   return answer;
 }
 
@@ -137,12 +148,13 @@ bool Server::IsPostgres() const {
 
 Answer Server::Call(const std::string& user, const std::string& method,
                     const std::string& paramsXml) {
-  return Finish(Dispatch(user, nullptr, method, paramsXml));
+  return Finish(Dispatch(user, nullptr, method, paramsXml, {}));
 }
 
 Answer Server::CallForSession(const std::string& user, long long session_epoch,
-                              const std::string& method, const std::string& paramsXml) {
-  return Finish(Dispatch(user, &session_epoch, method, paramsXml));
+                              const std::string& method, const std::string& paramsXml,
+                              const std::string& call_key) {
+  return Finish(Dispatch(user, &session_epoch, method, paramsXml, call_key));
 }
 
 Answer Server::Finish(Answer answer) {
@@ -153,7 +165,8 @@ Answer Server::Finish(Answer answer) {
 }
 
 Answer Server::Dispatch(const std::string& user, const long long* session_epoch,
-                        const std::string& method, const std::string& paramsXml) {
+                        const std::string& method, const std::string& paramsXml,
+                        const std::string& call_key) {
   std::lock_guard<std::mutex> lock(mutex_);
   const Registry::Entry* entry = registry_->Find(method);
   if (!entry) return Answer{-1, {}, "未知的业务方法：" + Echo(method)};
@@ -180,7 +193,8 @@ Answer Server::Dispatch(const std::string& user, const long long* session_epoch,
   bool conflicted = false;
   for (;;) {
     try {
-      return Attempt(*db_, *access_, *entry, user, session_epoch, method, params, paramsXml);
+      return Attempt(*db_, *access_, *entry, user, session_epoch, method, params, paramsXml,
+                     call_key);
     } catch (const Stale&) {
       access_->Clear();
     } catch (const DbConflict& e) {

@@ -58,9 +58,10 @@ class Server {
   // The same for a network session opened when the user's session epoch was `session_epoch`.
   // The user tool moves the epoch when it disables a user or sets a password; a call of an
   // older session, or of a disabled user, is refused with kSessionEnded, checked inside the
-  // call's transaction, so a disabled user's sessions end with their next call.
+  // call's transaction, so a disabled user's sessions end with their next call. A writing
+  // call with a `call_key` (call_keys.h) that committed before is answered as then.
   Answer CallForSession(const std::string& user, long long session_epoch, const std::string& method,
-                        const std::string& paramsXml);
+                        const std::string& paramsXml, const std::string& call_key = {});
 
   // True when `method` is known and changes rows (it takes the database's write lock).
   bool IsWriteMethod(const std::string& method) const;
@@ -76,7 +77,8 @@ class Server {
  private:
   Server(std::unique_ptr<Db> db, std::unique_ptr<Registry> registry);
   Answer Dispatch(const std::string& user, const long long* session_epoch,
-                  const std::string& method, const std::string& paramsXml);
+                  const std::string& method, const std::string& paramsXml,
+                  const std::string& call_key);
   static Answer Finish(Answer answer);
 
   std::mutex mutex_;

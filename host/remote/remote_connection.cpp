@@ -1,6 +1,7 @@
 #include "host/remote/remote_connection.h"
 
 #include <httplib.h>
+#include <openssl/rand.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -63,6 +64,19 @@ bool IsLoopbackUrl(const std::string& url) {
 
 std::string TransportError(const httplib::Result& result) {
   return "无法连接服务器：" + httplib::to_string(result.error());
+}
+
+// A fresh key for one call: 16 random bytes in hex; empty when no random bytes can be had.
+std::string NewCallKey() {
+  unsigned char bytes[16];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
+  static const char* const kHex = "0123456789abcdef";
+  std::string key;
+  for (unsigned char b : bytes) {
+    key += kHex[b >> 4];
+    key += kHex[b & 15];
+  }
+  return key;
 }
 
 // The addresses of a comma-separated list, blanks around each dropped.
@@ -142,7 +156,7 @@ auto RemoteServerConnection::SendToAny(const Send& send)
     NoBrokenPipeSignal quiet;
     auto result = send(*http_[current_]);
     // A refused or unreachable connection sent nothing, so the next server may take the
-    // request; any other failure may have reached a server and is not repeated.
+    // request; what to do when it may have reached a server is the caller's to decide.
     const bool unsent = !result && (result.error() == httplib::Error::Connection ||
                                     result.error() == httplib::Error::ConnectionTimeout);
     if (!unsent || tried + 1 >= http_.size()) return result;
@@ -188,12 +202,28 @@ data::Answer RemoteServerConnection::Call(const std::string& method, const std::
   std::lock_guard<std::mutex> lock(mutex_);
   const std::string path =
       std::string(p::kCallPath) + "?method=" + httplib::detail::encode_query_param(method);
+  // One key for every sending of this call: the server answers a writing call that committed
+  // under it with its first answer, so the call may be sent again when its answer was lost.
+  const std::string key = NewCallKey();
+  std::size_t resent = 0;
   for (int attempt = 0;; ++attempt) {
     if (token_.empty()) return {kConnectionFailed, {}, "未登录服务器"};
-    const httplib::Headers headers{{"Authorization", "Bearer " + token_}};
+    httplib::Headers headers{{"Authorization", "Bearer " + token_}};
+    if (!key.empty()) headers.emplace(p::kCallKeyHeader, key);
     httplib::Result result = SendToAny(
         [&](httplib::Client& http) { return http.Post(path, headers, params, p::kXmlType); });
-    if (!result) return {kConnectionFailed, {}, TransportError(result)};
+    if (!result) {
+      // The answer was lost on the way (the server may have gone down after the call): the
+      // other servers are asked in turn, each once, with the same key.
+      const bool lost =
+          result.error() == httplib::Error::Read || result.error() == httplib::Error::Write;
+      if (lost && !key.empty() && ++resent < http_.size()) {
+        current_ = (current_ + 1) % http_.size();
+        --attempt;
+        continue;
+      }
+      return {kConnectionFailed, {}, TransportError(result)};
+    }
     if (result->status == 401 && attempt == 0) {
       token_.clear();
       std::string error;

@@ -8,9 +8,9 @@
 //
 // Several team servers on one database may be named, separated by commas ("https://a:8443,
 // https://b:8443"): their sessions are shared, so when one does not take the connection the
-// login or call goes to the next without asking the password again. Only a request that never
-// reached a server moves on; one whose answer was lost on the way fails as before, since the
-// server may have booked it.
+// login or call goes to the next without asking the password again. Every call carries a key
+// of its own, so a call whose answer was lost on the way is sent to the next server as well:
+// a writing call that committed is answered with its first answer, not booked again.
 #include <functional>
 #include <memory>
 #include <mutex>

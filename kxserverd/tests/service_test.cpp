@@ -221,6 +221,38 @@ TEST_F(ServiceTest, ExpiredSessionsAreRemovedFromTheDatabaseByTheServer) {
   EXPECT_EQ(stored(next), 1);
 }
 
+TEST_F(ServiceTest, AWritingCallSentAgainWithItsKeyGetsTheFirstAnswerAndBooksNothing) {
+  const std::string admin = LogIn("admin", kAdminPassword);
+  const std::string key(32, 'a');
+  auto reserve = [&](const std::string& token, const std::string& with) {
+    return service_->Call(token, "GetZqzyhg_ID", "", "10.0.0.5", with).answer;
+  };
+  auto reservations = [&] { return *db_->QueryInt("SELECT COUNT(*) FROM contract_reservations"); };
+  const long long before = reservations();
+  const kx::server::Answer first = reserve(admin, key);
+  ASSERT_GE(first.status, 0) << first.error;
+  const kx::server::Answer again = reserve(admin, key);
+  EXPECT_EQ(again.status, first.status);
+  EXPECT_EQ(again.result, first.result);
+  EXPECT_EQ(reservations(), before + 1);
+  // Another session of the same user repeats it as well (a desktop that moved to another
+  // server); another user's call under the key is refused and books nothing.
+  EXPECT_EQ(reserve(LogIn("admin", kAdminPassword), key).result, first.result);
+  const kx::server::Answer stranger = reserve(LogIn("operator", kOperatorPassword), key);
+  EXPECT_EQ(stranger.status, -1);
+  EXPECT_EQ(stranger.error, "调用编号已被使用，请重试");
+  EXPECT_EQ(reservations(), before + 1);
+  // Without a key, or with one that cannot be a key, each call books.
+  for (const std::string& none : {std::string(), std::string("not a key"), std::string(31, 'b')}) {
+    EXPECT_GE(reserve(admin, none).status, 0);
+    EXPECT_GE(reserve(admin, none).status, 0);
+  }
+  EXPECT_EQ(reservations(), before + 7);
+  // A fresh key books again.
+  EXPECT_NE(reserve(admin, std::string(32, 'c')).result, first.result);
+  EXPECT_EQ(reservations(), before + 8);
+}
+
 TEST_F(ServiceTest, DisablingAUserOrSettingItsPasswordEndsItsSessionsAtOnce) {
   const std::string admin = LogIn("admin", kAdminPassword);
   const std::string operator_token = LogIn("operator", kOperatorPassword);

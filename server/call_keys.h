@@ -1,0 +1,32 @@
+// A writing call may carry a key of its caller's choosing (the team server's desktops send a
+// fresh one with every call), kept with the call's answer in the call's own transaction. A
+// caller that lost an answer sends the call again with the same key, to the same server or
+// another on the database, and gets the first answer back instead of a second booking.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "server/server.h"
+
+namespace kx::server {
+
+class Db;
+
+// Whether `key` can be a call key: 32 to 64 lower-case hex digits.
+bool IsCallKey(const std::string& key);
+
+// The answer kept for `key`, read inside the call's transaction; an answer refusing the call
+// when the key is another user's.
+std::optional<Answer> KeptAnswer(Db& db, const std::string& key, const std::string& user);
+
+// Keeps the answer of a call that is about to commit. Two calls with one key that run at once
+// cannot both commit: the second fails on the key and rolls back.
+void KeepAnswer(Db& db, const std::string& key, const std::string& user, const std::string& method,
+                const Answer& answer);
+
+// Drops the keys kept longer than `age`; a caller repeats a call within minutes, not days.
+void ForgetCallKeys(Db& db, std::chrono::system_clock::duration age);
+
+}  // namespace kx::server
