@@ -1,8 +1,14 @@
 // Two kxserverd processes on one database, over SQLite and over PostgreSQL: the logins and the
 // login throttle's counts of one are the other's, and a restart of either forgets none.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -13,6 +19,75 @@
 
 namespace kx::serverd::testing {
 namespace {
+
+// A TCP relay on 127.0.0.1 in front of a daemon. While `drop_answers` is set it passes what
+// the desktop sends and, once the daemon answers, closes the desktop's connection without
+// passing the answer on: the call ran, its answer was lost.
+class Relay {
+ public:
+  explicit Relay(int target_port) : target_port_(target_port) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&at), sizeof at);
+    ::listen(listener_, 8);
+    socklen_t size = sizeof at;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &size);
+    port_ = ntohs(at.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~Relay() {
+    stop_ = true;
+    ::shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    ::close(listener_);
+  }
+  int port() const { return port_; }
+  std::atomic<bool> drop_answers{false};
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      pollfd wait{listener_, POLLIN, 0};
+      if (::poll(&wait, 1, 100) <= 0) continue;
+      const int desktop = ::accept(listener_, nullptr, nullptr);
+      if (desktop < 0) continue;
+      const int daemon = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in to{};
+      to.sin_family = AF_INET;
+      to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      to.sin_port = htons(static_cast<uint16_t>(target_port_));
+      if (::connect(daemon, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0)
+        Pass(desktop, daemon);
+      ::close(daemon);
+      ::close(desktop);
+    }
+  }
+  void Pass(int desktop, int daemon) {
+    char buffer[16384];
+    while (!stop_) {
+      pollfd both[2] = {{desktop, POLLIN, 0}, {daemon, POLLIN, 0}};
+      if (::poll(both, 2, 100) <= 0) continue;
+      for (int i = 0; i < 2; ++i) {
+        if (!(both[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        const ssize_t n = ::read(both[i].fd, buffer, sizeof buffer);
+        if (n <= 0) return;
+        if (i == 1 && drop_answers) return;  // the answer goes nowhere
+        if (::write(i == 0 ? daemon : desktop, buffer, static_cast<std::size_t>(n)) != n) return;
+      }
+    }
+  }
+  int target_port_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+int PortOf(const std::string& url) {
+  return std::stoi(url.substr(url.rfind(':') + 1));
+}
 
 class SharedSessionsTest : public ::testing::TestWithParam<std::string> {
  protected:
@@ -133,6 +208,34 @@ TEST_P(SharedSessionsTest, TheDesktopMovesToTheNextAddressWhenOneDoesNotAnswer) 
   second_->Stop();
   EXPECT_EQ(connection->Call("Host_UserAccountSets", "").status, kx::host::kConnectionFailed);
   EXPECT_EQ(reservations(), before + 1);
+}
+
+TEST_P(SharedSessionsTest, AWritingCallWhoseAnswerWasLostIsNotBookedTwice) {
+  Relay relay(PortOf(first_->url()));
+  auto prompt = [&](const std::string&,
+                    const std::string&) -> std::optional<kx::host::Credentials> {
+    return kx::host::Credentials{"operator", first_->Password("operator")};
+  };
+  auto reservations = [&] { return *db_->QueryInt("SELECT COUNT(*) FROM contract_reservations"); };
+  std::string error;
+  auto connection = kx::host::RemoteServerConnection::Connect(
+      {"https://127.0.0.1:" + std::to_string(relay.port()) + "," + second_->url(),
+       first_->ca_file()},
+      "operator", prompt, error);
+  ASSERT_NE(connection, nullptr) << error;
+  const long long before = reservations();
+  relay.drop_answers = true;
+  // The first daemon books and its answer is lost; the second answers the same call with the
+  // first answer.
+  const kx::host::CallAnswer reserved = connection->Call("GetZqzyhg_ID", "");
+  ASSERT_GE(reserved.status, 0) << reserved.error;
+  EXPECT_EQ(reservations(), before + 1);
+  const std::string number =
+      *db_->QueryText("SELECT CAST(MAX(l_bh) AS TEXT) FROM contract_reservations");
+  EXPECT_NE(reserved.result.find(number), std::string::npos) << reserved.result << " " << number;
+  // The next call is a new one and books.
+  EXPECT_GE(connection->Call("GetZqzyhg_ID", "").status, 0);
+  EXPECT_EQ(reservations(), before + 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SharedSessionsTest, ::testing::Values("sqlite", "postgres"),
