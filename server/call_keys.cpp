@@ -22,14 +22,17 @@ bool IsCallKey(const std::string& key) {
          });
 }
 
-std::optional<Answer> KeptAnswer(Db& db, const std::string& key, const std::string& user) {
-  const std::vector<DbRow> rows = db.Query(
+void AskKeptAnswer(Db& db, const std::string& key, const std::string& user,
+                   std::function<void(const Answer&)> kept) {
+  db.QueryAhead(
       "SELECT vc_user, l_status, t_result, t_error FROM kxserverd_call_keys WHERE vc_key = ?",
-      {key}, {ColumnKind::kText, ColumnKind::kInt, ColumnKind::kText, ColumnKind::kText});
-  if (rows.empty()) return std::nullopt;
-  // Another user's key says nothing of this call; its answer is that user's business.
-  if (rows[0].Text(0) != user) return Answer{-1, {}, "调用编号已被使用，请重试"};
-  return Answer{static_cast<int>(rows[0].Int(1)), rows[0].Text(2), rows[0].Text(3)};
+      {key}, {ColumnKind::kText, ColumnKind::kInt, ColumnKind::kText, ColumnKind::kText},
+      [user, kept = std::move(kept)](const std::vector<DbRow>& rows) {
+        if (rows.empty()) return;
+        // Another user's key says nothing of this call; its answer is that user's business.
+        if (rows[0].Text(0) != user) return kept(Answer{-1, {}, "调用编号已被使用，请重试"});
+        kept(Answer{static_cast<int>(rows[0].Int(1)), rows[0].Text(2), rows[0].Text(3)});
+      });
 }
 
 void KeepAnswer(Db& db, const std::string& key, const std::string& user, const std::string& method,

@@ -5,7 +5,7 @@
 #pragma once
 
 #include <chrono>
-#include <optional>
+#include <functional>
 #include <string>
 
 #include "server/server.h"
@@ -17,9 +17,11 @@ class Db;
 // Whether `key` can be a call key: 32 to 64 lower-case hex digits.
 bool IsCallKey(const std::string& key);
 
-// The answer kept for `key`, read inside the call's transaction; an answer refusing the call
-// when the key is another user's.
-std::optional<Answer> KeptAnswer(Db& db, const std::string& key, const std::string& user);
+// Asks, ahead of the call's next statement (Db::QueryAhead), for the answer kept for `key`;
+// `kept` is called with it when there is one (an answer refusing the call when the key is
+// another user's), and may throw to end the call there.
+void AskKeptAnswer(Db& db, const std::string& key, const std::string& user,
+                   std::function<void(const Answer&)> kept);
 
 // Keeps the answer of a call that is about to commit. Two calls with one key that run at once
 // cannot both commit: the second fails on the key and rolls back.

@@ -76,11 +76,12 @@ Answer Attempt(Db& db, AccessCache& kept_access, const Registry::Entry& entry,
                     admit(kept_access.Keep(user, found));
                   });
   }
-  // A repeated call is answered as the first time and changes nothing; read under the call's
-  // write lock, and the key is kept in the same transaction as the call's changes.
+  // A repeated call is answered as the first time and changes nothing; the key is kept in the
+  // same transaction as the call's changes. Like the user check, the question goes with the
+  // handler's first statement, whose outcome the handler never sees when the answer is kept.
   const bool keyed = write && !call_key.empty();
   if (keyed) {
-    if (std::optional<Answer> kept = KeptAnswer(db, call_key, user)) return *kept;
+    AskKeptAnswer(db, call_key, user, [](const Answer& kept) { throw Refused{kept}; });
   }
   if (write) NameChangesToCome(db, user, method);
   Context context{user, db, params, paramsXml, rights};
