@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "kxserverd/protocol.h"
+#include "data/serverd_protocol.h"
 #include "kxserverd/testing/daemon_process.h"
 
 namespace {

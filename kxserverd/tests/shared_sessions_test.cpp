@@ -12,9 +12,9 @@
 #include <chrono>
 #include <thread>
 
+#include "data/serverd_protocol.h"
 #include "host/remote/remote_connection.h"
 #include "kxserverd/passwords.h"
-#include "kxserverd/protocol.h"
 #include "kxserverd/testing/daemon_process.h"
 
 namespace kx::serverd::testing {
