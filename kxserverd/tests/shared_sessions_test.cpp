@@ -200,7 +200,7 @@ TEST_P(SharedSessionsTest, TheDesktopMovesToTheNextAddressWhenOneDoesNotAnswer) 
   // session, and is booked once.
   const long long before = reservations();
   first_->Stop();
-  const kx::host::CallAnswer reserved = connection->Call("GetZqzyhg_ID", "");
+  const kx::data::Answer reserved = connection->Call("GetZqzyhg_ID", "");
   EXPECT_GE(reserved.status, 0) << reserved.error;
   EXPECT_EQ(reservations(), before + 1);
   EXPECT_EQ(asked, 1);
@@ -227,7 +227,7 @@ TEST_P(SharedSessionsTest, AWritingCallWhoseAnswerWasLostIsNotBookedTwice) {
   relay.drop_answers = true;
   // The first daemon books and its answer is lost; the second answers the same call with the
   // first answer.
-  const kx::host::CallAnswer reserved = connection->Call("GetZqzyhg_ID", "");
+  const kx::data::Answer reserved = connection->Call("GetZqzyhg_ID", "");
   ASSERT_GE(reserved.status, 0) << reserved.error;
   EXPECT_EQ(reservations(), before + 1);
   const std::string number =
