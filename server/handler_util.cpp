@@ -272,14 +272,22 @@ std::string QueryRowset(Db& db, const std::string& sql, const SqlParams& params,
 
 std::string ValuesRowset(const std::vector<OutColumn>& columns,
                          const std::vector<std::vector<SqlValue>>& rows) {
-  std::string out;
-  kx::data::RowsetWriter writer(out, FieldsOf(columns));
-  for (const auto& row : rows) {
-    if (row.size() != columns.size()) throw std::logic_error("answer row of the wrong width");
-    WriteRowOrThrow(writer, columns, [&](std::size_t i) -> const SqlValue& { return row[i]; });
-  }
-  writer.Finish();
-  return out;
+  ValuesRowsetWriter writer(columns);
+  for (const auto& row : rows) writer.Add(row);
+  return writer.Finish();
+}
+
+ValuesRowsetWriter::ValuesRowsetWriter(const std::vector<OutColumn>& columns)
+    : columns_(columns), writer_(out_, FieldsOf(columns)) {}
+
+void ValuesRowsetWriter::Add(const std::vector<SqlValue>& row) {
+  if (row.size() != columns_.size()) throw std::logic_error("answer row of the wrong width");
+  WriteRowOrThrow(writer_, columns_, [&](std::size_t i) -> const SqlValue& { return row[i]; });
+}
+
+std::string ValuesRowsetWriter::Finish() {
+  writer_.Finish();
+  return std::move(out_);
 }
 
 }  // namespace kx::server

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/rowset_writer.h"
 #include "server/db.h"
 #include "server/handler.h"
 #include "server/values.h"
@@ -103,5 +104,23 @@ std::string QueryRowset(Db& db, const std::string& sql, const SqlParams& params,
 // kinds take the scaled integer, dates yyyy-mm-dd text).
 std::string ValuesRowset(const std::vector<OutColumn>& columns,
                          const std::vector<std::vector<SqlValue>>& rows);
+
+// The same rowset written row by row as the handler computes it, so that a report over many
+// contracts never holds all its rows at once. `columns` must outlive the writer.
+class ValuesRowsetWriter {
+ public:
+  explicit ValuesRowsetWriter(const std::vector<OutColumn>& columns);
+  ValuesRowsetWriter(const ValuesRowsetWriter&) = delete;
+  ValuesRowsetWriter& operator=(const ValuesRowsetWriter&) = delete;
+  // One value per column; a row of another width is a programming error.
+  void Add(const std::vector<SqlValue>& row);
+  // The whole document; nothing may be added after it.
+  std::string Finish();
+
+ private:
+  const std::vector<OutColumn>& columns_;
+  std::string out_;
+  kx::data::RowsetWriter writer_;
+};
 
 }  // namespace kx::server

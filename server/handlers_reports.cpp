@@ -53,10 +53,11 @@ class TotalsWriter {
   using TotalRow = std::function<std::vector<SqlValue>(
       long long level, std::optional<long long> ztbh, std::optional<long long> sclb, long long ywlb,
       const Sums<N>& sums)>;
-  TotalsWriter(std::vector<std::vector<SqlValue>>& rows, TotalRow total_row)
+  TotalsWriter(ValuesRowsetWriter& rows, TotalRow total_row)
       : rows_(rows), total_row_(std::move(total_row)) {}
 
-  void Add(long long ztbh, long long ywlb, long long sclb, std::vector<SqlValue> row,
+  // The row goes out at once, after the totals of any groups it closes.
+  void Add(long long ztbh, long long ywlb, long long sclb, const std::vector<SqlValue>& row,
            const std::array<long long, N>& amounts) {
     if (open_ && (ztbh != ztbh_ || ywlb != ywlb_ || sclb != sclb_)) {
       CloseMarket();
@@ -66,7 +67,7 @@ class TotalsWriter {
     ztbh_ = ztbh;
     ywlb_ = ywlb;
     sclb_ = sclb;
-    rows_.push_back(std::move(row));
+    rows_.Add(row);
     market_.Add(amounts);
     account_set_.Add(amounts);
     (ywlb == 1351 ? financing_ : lending_).Add(amounts);
@@ -78,21 +79,21 @@ class TotalsWriter {
       CloseMarket();
       CloseAccountSet();
     }
-    if (financing_.count) rows_.push_back(total_row_(kGrandTotal, {}, {}, 1351, financing_));
-    if (lending_.count) rows_.push_back(total_row_(kGrandTotal, {}, {}, 1353, lending_));
+    if (financing_.count) rows_.Add(total_row_(kGrandTotal, {}, {}, 1351, financing_));
+    if (lending_.count) rows_.Add(total_row_(kGrandTotal, {}, {}, 1353, lending_));
   }
 
  private:
   void CloseMarket() {
-    rows_.push_back(total_row_(kMarketTotal, ztbh_, sclb_, ywlb_, market_));
+    rows_.Add(total_row_(kMarketTotal, ztbh_, sclb_, ywlb_, market_));
     market_ = {};
   }
   void CloseAccountSet() {
-    rows_.push_back(total_row_(kAccountSetTotal, ztbh_, {}, ywlb_, account_set_));
+    rows_.Add(total_row_(kAccountSetTotal, ztbh_, {}, ywlb_, account_set_));
     account_set_ = {};
   }
 
-  std::vector<std::vector<SqlValue>>& rows_;
+  ValuesRowsetWriter& rows_;
   TotalRow total_row_;
   bool open_ = false;
   long long ztbh_ = 0, ywlb_ = 0, sclb_ = 0;
@@ -143,39 +144,53 @@ Answer ReportPosition(Context& ctx) {
   Params p(ctx.params);
   ReportBooks books;
   if (std::string e = LoadPositionBooks(ctx, p, books); !e.empty()) return Fail(e);
-  std::vector<std::vector<SqlValue>> rows;
+  ValuesRowsetWriter rows(kPositionColumns);
   TotalsWriter<3> totals(rows, PositionTotal);
+  // One row reused for every contract: its texts keep their buffers from row to row.
+  std::vector<SqlValue> row(kPositionColumns.size());
+  auto set_day = [](SqlValue& v, std::optional<long long> day) {
+    if (day) {
+      v.SetText(DateOfDayNumber(*day));
+    } else {
+      v.SetNull();
+    }
+  };
+  auto set_int = [](SqlValue& v, std::optional<long long> n) {
+    if (n) {
+      v.SetInt(*n);
+    } else {
+      v.SetNull();
+    }
+  };
+  row[0].SetInt(kDetail);
+  row[1].SetText("", 0);
+  row[20].SetNull();
   for (const ReportContract& c : books.contracts) {
     if (!ReportBooks::Outstanding(c, books.day)) continue;
     const AccrualContract::Rate* rate = c.method == "1" && c.rate ? &*c.rate : nullptr;
-    const long long unsettled = c.unsettled;
-    const long long settled = c.settled;
     const std::optional<long long> end = c.End();
-    std::vector<SqlValue> row = {kDetail,
-                                 "",
-                                 c.ztbh,
-                                 c.sclb,
-                                 c.ywlb,
-                                 c.bh,
-                                 c.xmbh,
-                                 c.cjbh,
-                                 c.xwdm,
-                                 c.gddm,
-                                 c.qsbh,
-                                 Opt(c.sfjrjg),
-                                 DateOfDayNumber(c.start),
-                                 DateOf(c.edate),
-                                 DateOf(c.tqghr),
-                                 c.balance,
-                                 rate ? SqlValue(rate->rate) : SqlValue(),
-                                 unsettled,
-                                 settled,
-                                 end ? SqlValue(*end - books.day) : SqlValue(),
-                                 {}};
-    totals.Add(c.ztbh, c.ywlb, c.sclb, std::move(row), {c.balance, unsettled, settled});
+    row[2].SetInt(c.ztbh);
+    row[3].SetInt(c.sclb);
+    row[4].SetInt(c.ywlb);
+    row[5].SetInt(c.bh);
+    row[6].SetText(c.xmbh);
+    row[7].SetText(c.cjbh);
+    row[8].SetText(c.xwdm);
+    row[9].SetText(c.gddm);
+    row[10].SetText(c.qsbh);
+    set_int(row[11], c.sfjrjg);
+    set_day(row[12], c.start);
+    set_day(row[13], c.edate);
+    set_day(row[14], c.tqghr);
+    row[15].SetInt(c.balance);
+    set_int(row[16], rate ? std::optional<long long>(rate->rate) : std::nullopt);
+    row[17].SetInt(c.unsettled);
+    row[18].SetInt(c.settled);
+    set_int(row[19], end ? std::optional<long long>(*end - books.day) : std::nullopt);
+    totals.Add(c.ztbh, c.ywlb, c.sclb, row, {c.balance, c.unsettled, c.settled});
   }
   totals.Finish();
-  return Ok(ValuesRowset(kPositionColumns, rows));
+  return Ok(rows.Finish());
 }
 
 // ---- Maturity ladder.
@@ -378,7 +393,7 @@ Answer ReportAccruedSettled(Context& ctx) {
   ReportBooks books;
   if (std::string e = LoadReportBooks(ctx, p, InterestLoad::kAll, false, books); !e.empty())
     return Fail(e);
-  std::vector<std::vector<SqlValue>> rows;
+  ValuesRowsetWriter rows(kReconcileColumns);
   TotalsWriter<5> totals(rows, ReconcileTotal);
   // One row of a contract: a settlement, or what waits for the next one ("WJ").
   auto add = [&](const ReportContract& c, const char* type, SqlValue lsbh, SqlValue date,
@@ -409,7 +424,7 @@ Answer ReportAccruedSettled(Context& ctx) {
     }
   }
   totals.Finish();
-  return Ok(ValuesRowset(kReconcileColumns, rows));
+  return Ok(rows.Finish());
 }
 
 }  // namespace

@@ -144,12 +144,20 @@ std::string LoadPositionBooks(Context& ctx, Params& p, ReportBooks& books) {
         if (!r.IsNull(kFigures + 3)) c.rate = AccrualContract::Rate{0, r.Int(kFigures + 3), 0};
         books.contracts.push_back(std::move(c));
       });
-  // Sorted here rather than by the database, which would carry every figure through its sort.
-  std::sort(books.contracts.begin(), books.contracts.end(),
-            [](const ReportContract& a, const ReportContract& b) {
-              return std::tie(a.ztbh, a.ywlb, a.sclb, a.xmbh, a.bh) <
-                     std::tie(b.ztbh, b.ywlb, b.sclb, b.xmbh, b.bh);
-            });
+  // Sorted here rather than by the database, which would carry every figure through its sort;
+  // by their places, so that each contract moves once rather than at every step of the sort.
+  std::vector<std::size_t> order(books.contracts.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+    const ReportContract& a = books.contracts[x];
+    const ReportContract& b = books.contracts[y];
+    return std::tie(a.ztbh, a.ywlb, a.sclb, a.xmbh, a.bh) <
+           std::tie(b.ztbh, b.ywlb, b.sclb, b.xmbh, b.bh);
+  });
+  std::vector<ReportContract> sorted;
+  sorted.reserve(order.size());
+  for (std::size_t i : order) sorted.push_back(std::move(books.contracts[i]));
+  books.contracts = std::move(sorted);
   ApplyMethods(ctx.db, books.contracts);
   return {};
 }
