@@ -102,6 +102,7 @@ const char* HostUsage() {
   return "用法: kxhost [--db <SQLite 文件>] [--pg <PostgreSQL 连接串>]\n"
          "              [--server <https://主机:端口> [--ca <证书文件>]] [--user <用户>]\n"
          "              [--ini <ini 文件>] [--screenshots <目录>] [--help] [--version]\n"
+         "--server 可给出以逗号分隔的多个地址，一个不应答时换用下一个。\n"
          "设置文件默认为 ${XDG_CONFIG_HOME:-~/.config}/kxhost/kxhost.ini。\n";
 }
 
