@@ -5,14 +5,17 @@
 // books takes seconds, not the time of 100,000 single inserts.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "server/audit.h"
@@ -58,6 +61,25 @@ inline bool BackendAvailable(const std::string& backend) {
   if (backend != "postgres") return true;
   const char* pg = std::getenv("KX_BENCH_PG");
   return pg && *pg;
+}
+
+// Registers each benchmark of the table once for every back end that can be measured here, in
+// milliseconds, and runs what the command line selects: the main of the benchmarks that compare
+// the two back ends.
+using BackendBenchmark = void (*)(benchmark::State&, const std::string&);
+inline int RunOnEveryBackend(
+    int argc, char** argv, std::initializer_list<std::pair<const char*, BackendBenchmark>> table) {
+  for (const std::string backend : {"sqlite", "postgres"}) {
+    if (!BackendAvailable(backend)) continue;
+    for (const auto& [name, fn] : table) {
+      benchmark::RegisterBenchmark((std::string(name) + "/" + backend).c_str(), fn, backend)
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
 }
 
 // Contract i (1-based) is number "HT<i>", key i, started on 2025-03-03 and bought back on

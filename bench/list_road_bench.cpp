@@ -199,22 +199,11 @@ void BM_ListFirstFill(benchmark::State& state, const std::string& backend) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (const std::string backend : {"sqlite", "postgres"}) {
-    if (!kx::bench::BackendAvailable(backend)) continue;
-    for (const auto& [name, fn] : std::initializer_list<
-             std::pair<const char*, void (*)(benchmark::State&, const std::string&)>>{
-             {"ListAnswer", BM_ListAnswer},
-             {"StoredColumns", BM_StoredColumns},
-             {"BareParse", BM_BareParse},
-             {"ListRoad", BM_ListRoad},
-             {"ListRefresh", BM_ListRefresh},
-             {"ListFirstFill", BM_ListFirstFill}}) {
-      benchmark::RegisterBenchmark((std::string(name) + "/" + backend).c_str(), fn, backend)
-          ->Unit(benchmark::kMillisecond);
-    }
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return kx::bench::RunOnEveryBackend(argc, argv,
+                                      {{"ListAnswer", BM_ListAnswer},
+                                       {"StoredColumns", BM_StoredColumns},
+                                       {"BareParse", BM_BareParse},
+                                       {"ListRoad", BM_ListRoad},
+                                       {"ListRefresh", BM_ListRefresh},
+                                       {"ListFirstFill", BM_ListFirstFill}});
 }

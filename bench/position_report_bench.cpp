@@ -207,20 +207,9 @@ void BM_ReportRefresh(benchmark::State& state, const std::string& backend) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (const std::string backend : {"sqlite", "postgres"}) {
-    if (!kx::bench::BackendAvailable(backend)) continue;
-    for (const auto& [name, fn] : std::initializer_list<
-             std::pair<const char*, void (*)(benchmark::State&, const std::string&)>>{
-             {"BareSql", BM_BareSql},
-             {"ReportAnswer", BM_ReportAnswer},
-             {"ReportToGrid", BM_ReportOpen},
-             {"ReportRefresh", BM_ReportRefresh}}) {
-      benchmark::RegisterBenchmark((std::string(name) + "/" + backend).c_str(), fn, backend)
-          ->Unit(benchmark::kMillisecond);
-    }
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return kx::bench::RunOnEveryBackend(argc, argv,
+                                      {{"BareSql", BM_BareSql},
+                                       {"ReportAnswer", BM_ReportAnswer},
+                                       {"ReportToGrid", BM_ReportOpen},
+                                       {"ReportRefresh", BM_ReportRefresh}});
 }
