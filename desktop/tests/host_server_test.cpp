@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "desktop/app/host_application.h"
-#include "desktop/app/login_dialog.h"
+#include "desktop/tests/login_answers.h"
 #include "desktop/tests/qt_test_env.h"
 #include "host/ini.h"
 #include "host/testing/temp_folder.h"
@@ -26,35 +26,6 @@ std::string BinDir() {
   std::error_code ec;
   return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
 }
-
-// Answers the login dialogs as a person would, one password per dialog, and notes the reason
-// each dialog showed.
-class LoginAnswers {
- public:
-  explicit LoginAnswers(std::vector<std::string> passwords) : passwords_(std::move(passwords)) {
-    // Owned here, so no answer is given once the test that asked for them has ended.
-    QObject::connect(&timer_, &QTimer::timeout, [this] { Answer(); });
-    timer_.start(20);
-  }
-  const std::vector<std::string>& Reasons() const { return reasons_; }
-
- private:
-  void Answer() {
-    auto* dialog = dynamic_cast<LoginDialog*>(QApplication::activeModalWidget());
-    // Each dialog is answered once (a new one may take the address of the one before).
-    if (!dialog || dialog->property("answered").toBool()) return;
-    dialog->setProperty("answered", true);
-    QLabel* reason = dialog->ReasonLabel();
-    reasons_.push_back(reason->isVisibleTo(dialog) ? reason->text().toStdString() : "");
-    if (passwords_.empty()) return dialog->reject();
-    QTest::keyClicks(dialog->PasswordEdit(), QString::fromStdString(passwords_.front()));
-    passwords_.erase(passwords_.begin());
-    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
-  }
-  std::vector<std::string> passwords_;
-  std::vector<std::string> reasons_;
-  QTimer timer_;
-};
 
 // A team server of its own, and kxhost's options pointing at it.
 class HostServerTest : public ::testing::Test {

@@ -30,14 +30,17 @@
 #include "desktop/platform/file_dialogs.h"
 #include "desktop/platform/grid_model.h"
 #include "desktop/platform/widget_peer.h"
+#include "desktop/tests/login_answers.h"
 #include "desktop/tests/qt_test_env.h"
 #include "host/combobook.h"
 #include "host/kxcontrols.h"
 #include "host/kxutils.h"
 #include "host/testing/command.h"
 #include "host/testing/temp_folder.h"
+#include "kxserverd/testing/daemon_process.h"
 #include "server/db.h"
 #include "server/demo_data.h"
+#include "server/server.h"
 #include "toolkit/comctrls.h"
 #include "toolkit/db.h"
 #include "toolkit/dbgrid.h"
@@ -118,7 +121,10 @@ QWidget* WidgetIn(tk::TComponent& owner, const char* name) {
 class HostTest : public ::testing::Test {
  protected:
   void Start(const std::string& user = "admin", const std::string& database = ":memory:") {
-    app = std::make_unique<HostApplication>(DemoOptions(user, database));
+    Start(DemoOptions(user, database));
+  }
+  void Start(const HostOptions& options) {
+    app = std::make_unique<HostApplication>(options);
     std::string error;
     ASSERT_TRUE(app->Start(error, BinDir() + "/libkxTradeMng_VIVIVOD.so")) << error;
     Settle();
@@ -223,9 +229,10 @@ class HostTest : public ::testing::Test {
     Settle();
   }
   kx::data::DateTime BusinessDate() { return Control<tk::TDateTimePicker>("dtpDate")->Date(); }
-  // Books an additional principal of 250,000.00 today on the first contract through the flow
-  // list's "新建"; the texts of the boxes that came up are noted.
-  void AddAdditionalPrincipal(std::vector<std::string>& boxes) {
+  // Books an additional principal of 250,000.00 today through the flow list's "新建", on the
+  // contract whose entry holds `contract` (the first when null); the texts of the boxes that
+  // came up are noted.
+  void AddAdditionalPrincipal(std::vector<std::string>& boxes, const char* contract = nullptr) {
     app->Platform().SetWindowHook([&](QWidget& window) {
       if (NoteAndEscapeBox(window, boxes)) return;
       tk::TForm& editor = FormOfWindow(window);
@@ -234,13 +241,13 @@ class HostTest : public ::testing::Test {
         auto* combo = qobject_cast<QComboBox*>(box);
         if (combo == nullptr && box != nullptr) combo = box->findChild<QComboBox*>();
         ASSERT_NE(combo, nullptr) << name;
-        const int index = label ? combo->findText(QString::fromUtf8(label)) : 0;
+        const int index = label ? combo->findText(QString::fromUtf8(label), Qt::MatchContains) : 0;
         ASSERT_GE(index, 0) << name;
         combo->setCurrentIndex(index);
         emit combo->activated(index);
         Settle();
       };
-      choose("cbbHtxh", nullptr);
+      choose("cbbHtxh", contract);
       choose("cbbType", "追加本金");
       PickDate(editor, "dtpYwrq", BusinessDate());
       QTest::mouseClick(WidgetIn(editor, "edtCsjyje"), Qt::LeftButton);
@@ -824,6 +831,278 @@ TEST_F(HostTest, EveryTitleAndValueOfTheListsShowsWhole) {
 
 // The host on a database file, so that the test can lay the books out from a session of its
 // own.
+// What a person types into an edit of a dialog, over what it held.
+void TypeOver(tk::TForm& form, const char* name, const char* text) {
+  QWidget* edit = WidgetIn(form, name);
+  ASSERT_NE(edit, nullptr) << name;
+  QTest::mouseClick(edit, Qt::LeftButton);
+  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(edit, QString::fromUtf8(text));
+}
+
+// One row of the history window, as it shows it.
+struct HistoryRow {
+  std::string when, who, method, record, field, before, after;
+};
+
+// kxhost on each back end it works with: embedded on a SQLite file or in a PostgreSQL schema,
+// or logged in to a team server over either. The books outlive one start of the host, so
+// another user can look at what the first one did.
+class HostStoryTest : public HostTest, public ::testing::WithParamInterface<std::string> {
+ protected:
+  void SetUp() override {
+    const std::string& kind = GetParam();
+    const char* pg = std::getenv("KX_TEST_PG");
+    const bool postgres = kind == "postgres" || kind == "kxserverd-postgres";
+    if (postgres && (pg == nullptr || *pg == '\0')) GTEST_SKIP() << "KX_TEST_PG is not set";
+    std::string error;
+    if (kind.rfind("kxserverd", 0) == 0) {
+      kx::serverd::testing::DaemonOptions options;
+      options.postgres = postgres;
+      daemon_ = kx::serverd::testing::DaemonProcess::Start(options, error);
+      ASSERT_NE(daemon_, nullptr) << error;
+    } else if (postgres) {
+      static int counter = 0;
+      pg_ = pg;
+      schema_ = "kxstory_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+      kx::server::OpenOptions options;
+      options.pg_schema = schema_;
+      ASSERT_NE(kx::server::Server::Open(pg_, options, error), nullptr) << error;
+    }
+  }
+  void TearDown() override {
+    HostTest::TearDown();
+    daemon_.reset();
+    std::string error;
+    if (!schema_.empty())
+      if (auto db = kx::server::Db::Open(pg_, "", error))
+        db->Exec("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
+  }
+
+  // Starts kxhost as `user` on account set `account_set`, answering the login of a team server.
+  void StartAs(const std::string& user, long long account_set) {
+    HostOptions options = DemoOptions(user, folder_.File("books.sqlite"));
+    options.account_set = account_set;
+    if (daemon_) {
+      options.server = daemon_->url();
+      options.server_ca = daemon_->ca_file();
+      LoginAnswers answers({daemon_->Password(user)});
+      Start(options);
+      return;
+    }
+    if (!schema_.empty()) {
+      // The session works in the test's own schema, so runs at the same time do not meet.
+      options.database = pg_ + " options='-csearch_path=" + schema_ + "'";
+      options.postgres = true;
+    }
+    Start(options);
+  }
+
+  // The row of the contract list whose number is `number`, or -1.
+  int ContractRow(const std::string& number) {
+    const std::vector<std::string> numbers = ColumnTexts(List(kContracts), "合同编号");
+    const auto row = std::find(numbers.begin(), numbers.end(), number);
+    return row == numbers.end() ? -1 : static_cast<int>(row - numbers.begin());
+  }
+
+  // Chooses "历史" on row `row` of the contract list; gives what its window listed and the
+  // texts of the boxes that came up.
+  std::vector<HistoryRow> HistoryOfContract(int row, std::vector<std::string>& boxes) {
+    std::vector<HistoryRow> rows;
+    ChooseFromMenu(kContracts, row, "历史", [&](tk::TForm& dialog) {
+      if (NoteAndEscapeBox(*QtPlatform::WidgetOf(&dialog), boxes)) return;
+      EXPECT_EQ(dialog.Caption(), "历史记录");
+      QTableView* view = ListViewIn(dialog);
+      ASSERT_NE(view, nullptr);
+      QAbstractItemModel& model = *view->model();
+      const std::vector<std::string> columns[] = {
+          ColumnTexts(model, "修改时间"), ColumnTexts(model, "修改人"),
+          ColumnTexts(model, "操作"),     ColumnTexts(model, "记录"),
+          ColumnTexts(model, "字段"),     ColumnTexts(model, "修改前"),
+          ColumnTexts(model, "修改后")};
+      for (const auto& c : columns) ASSERT_EQ(c.size(), static_cast<size_t>(model.rowCount()));
+      for (size_t r = 0; r < columns[0].size(); ++r)
+        rows.push_back({columns[0][r], columns[1][r], columns[2][r], columns[3][r], columns[4][r],
+                        columns[5][r], columns[6][r]});
+      dialog.ClickCloseBox();
+    });
+    return rows;
+  }
+
+  std::unique_ptr<kx::serverd::testing::DaemonProcess> daemon_;
+  std::string pg_, schema_;
+  kx::host::testing::TempFolder folder_;
+};
+
+// A contract of account set 2001 entered, edited twice through "编辑", given a new rate through
+// "回购利率设置" and a flow that is deleted and restored: its history window tells exactly that,
+// in order, and the operator, who has no rights on 2001, gets none of it.
+TEST_P(HostStoryTest, TheHistoryOfAContractTellsItsWholeStoryAndNothingToTheOperator) {
+  ASSERT_NO_FATAL_FAILURE(StartAs("admin", 2001));
+  const std::vector<std::string> days = kx::server::DemoBusinessDays();
+  const auto today = std::find(days.begin(), days.end(), BusinessDate().ToIsoDate());
+  ASSERT_NE(today, days.end());
+  ASSERT_GE(today - days.begin(), 4);
+  ASSERT_LT(today + 5, days.end());
+  const auto day = [](const std::string& iso) { return *kx::data::DateTime::ParseIsoDate(iso); };
+  const std::string number = "GS2001A";
+
+  std::vector<std::string> boxes;
+  app->Platform().SetWindowHook([&](QWidget& window) {
+    if (NoteAndEscapeBox(window, boxes)) return;
+    tk::TForm& editor = FormOfWindow(window);
+    PickDate(editor, "dtpCsJyr", day(*(today - 4)));
+    PickDate(editor, "dtpGhjyr", day(*(today + 5)));
+    TypeOver(editor, "edthtxh", number.c_str());
+    TypeOver(editor, "edtCsjyje", "1500000");
+    QTest::mouseClick(WidgetIn(editor, "BBtnOK"), Qt::LeftButton);
+    if (editor.Modal() && editor.ModalResult() == tk::mrNone) editor.ClickCloseBox();
+  });
+  ASSERT_TRUE(Click("btnAdd"));
+  ASSERT_GE(ContractRow(number), 0);
+
+  // Edited twice through "编辑": the amount raised each time.
+  for (const char* amount : {"1600000", "1700000"}) {
+    app->Platform().SetWindowHook([&](QWidget& window) {
+      if (NoteAndEscapeBox(window, boxes)) return;
+      tk::TForm& editor = FormOfWindow(window);
+      TypeOver(editor, "edtCsjyje", amount);
+      QTest::mouseClick(WidgetIn(editor, "BBtnOK"), Qt::LeftButton);
+      if (editor.Modal() && editor.ModalResult() == tk::mrNone) editor.ClickCloseBox();
+    });
+    ClickRow(kContracts, ContractRow(number), "合同编号");
+    ASSERT_TRUE(Click("btnEdit"));
+  }
+
+  // A new rate from two days before today, through the editor's "回购利率设置" and its "新建".
+  int rate_dialogs = 0;
+  app->Platform().SetWindowHook([&](QWidget& window) {
+    if (NoteAndEscapeBox(window, boxes)) return;
+    tk::TForm& form = FormOfWindow(window);
+    if (form.FindComponent("edtLL")) {
+      ++rate_dialogs;
+      PickDate(form, "dtpksrq", day(*(today - 2)));
+      TypeOver(form, "edtLL", "3.5");
+      TypeOver(form, "edtNjxts", "365");
+      QTest::mouseClick(WidgetIn(form, "BBtnOK"), Qt::LeftButton);
+      if (form.Modal() && form.ModalResult() == tk::mrNone) form.ClickCloseBox();
+    } else if (form.FindComponent("tbAdd")) {
+      EXPECT_EQ(form.Caption(), "回购利率设置");
+      QTest::mouseClick(WidgetIn(form, "tbAdd"), Qt::LeftButton);
+      Settle();
+      form.ClickCloseBox();
+    } else {
+      QTest::mouseClick(WidgetIn(form, "btnNll"), Qt::LeftButton);
+      Settle();
+      form.ClickCloseBox();
+    }
+  });
+  ClickRow(kContracts, ContractRow(number), "合同编号");
+  ASSERT_TRUE(Click("btnEdit"));
+  EXPECT_EQ(rate_dialogs, 1);
+
+  // A flow on that contract, deleted and restored from "已删除记录".
+  ChooseCategory(2);
+  ASSERT_NO_FATAL_FAILURE(AddAdditionalPrincipal(boxes, number.c_str()));
+  DeleteCurrent(boxes);
+  EXPECT_EQ(RestoreEveryDeleted(kFlows), std::vector<std::string>{"回购流水"});
+  app->Platform().SetWindowHook(nullptr);
+
+  ChooseCategory(1);
+  const int row = ContractRow(number);
+  ASSERT_GE(row, 0);
+  ClickRow(kContracts, row, "合同编号");
+  const std::vector<HistoryRow> story = HistoryOfContract(row, boxes);
+  ASSERT_FALSE(story.empty());
+  EXPECT_EQ(boxes, std::vector<std::string>{"请确认是否删除当前所选的记录？"});
+
+  // Oldest first, every change made by the administrator.
+  for (size_t r = 0; r < story.size(); ++r) {
+    EXPECT_EQ(story[r].who, "系统管理员") << r;
+    EXPECT_FALSE(story[r].when.empty()) << r;
+    if (r > 0) EXPECT_LE(story[r - 1].when, story[r].when) << r;
+  }
+  // The methods in words, each step once, in the order they were taken.
+  std::vector<std::string> methods;
+  for (const HistoryRow& h : story)
+    if (methods.empty() || methods.back() != h.method) methods.push_back(h.method);
+  EXPECT_EQ(methods, (std::vector<std::string>{"新建合同", "修改合同", "新增回购利率",
+                                               "新增回购流水", "删除回购流水", "恢复已删除记录"}));
+
+  // The fields that tell the story, before → after as the window shows them.
+  std::string opening, added;
+  for (const HistoryRow& h : story) {
+    if (h.field != "本金变动") continue;
+    if (h.method == "新建合同") opening = h.record;
+    if (h.method == "新增回购流水") added = h.record;
+  }
+  ASSERT_EQ(opening.rfind("回购流水 ", 0), 0u) << opening;
+  ASSERT_EQ(added.rfind("回购流水 ", 0), 0u) << added;
+  EXPECT_NE(opening, added);
+  const std::string rate = "回购利率 " + *(today - 2);
+  std::vector<std::string> told;
+  for (const HistoryRow& h : story)
+    if (h.field == "合同编号" || h.field == "本金变动" || h.field == "利率(%)" ||
+        h.field == "调整日期")
+      told.push_back(h.method + " " + h.record + " " + h.field + " " + h.before + "→" + h.after);
+  EXPECT_EQ(told, (std::vector<std::string>{
+                      "新建合同 回购信息 合同编号 →" + number,
+                      "新建合同 " + opening + " 本金变动 →1,500,000.00",
+                      "修改合同 " + opening + " 本金变动 1,500,000.00→1,600,000.00",
+                      "修改合同 " + opening + " 本金变动 1,600,000.00→1,700,000.00",
+                      "新增回购利率 " + rate + " 调整日期 →" + *(today - 2),
+                      "新增回购利率 " + rate + " 利率(%) →3.50",
+                      "新增回购流水 " + added + " 本金变动 →250,000.00",
+                      "删除回购流水 " + added + " 本金变动 250,000.00→",
+                      "恢复已删除记录 " + added + " 本金变动 →250,000.00",
+                  }));
+
+  // The operator, on the same books, is started on account set 2001, which is not among the
+  // operator's sets: no set is taken, the lists show nothing, "历史" has no record to show, and
+  // "已删除记录" asks for a set instead of listing any row.
+  app.reset();
+  Settle();
+  ASSERT_NO_FATAL_FAILURE(StartAs("operator", 2001));
+  EXPECT_EQ(List(kContracts).rowCount(), 0);
+  std::vector<std::string> entries, refusals;
+  int deleted_rows = -1;
+  app->Platform().SetWindowHook([&](QWidget& window) {
+    if (auto* menu = qobject_cast<QMenu*>(&window)) {
+      for (QAction* a : menu->actions()) {
+        if (!a->isEnabled()) continue;
+        entries.push_back(a->text().toStdString());
+        if (a->text() == QStringLiteral("已删除记录")) a->trigger();
+      }
+      menu->close();
+      return;
+    }
+    if (NoteAndEscapeBox(window, refusals)) return;
+    tk::TForm& dialog = FormOfWindow(window);
+    QTableView* view = ListViewIn(dialog);
+    if (view) deleted_rows = view->model()->rowCount();
+    dialog.ClickCloseBox();
+  });
+  QTableView* view = ListView(kContracts);
+  QTest::mouseClick(view->viewport(), Qt::RightButton, {}, view->viewport()->rect().center());
+  Settle();
+  ChooseCategory(2);
+  EXPECT_EQ(List(kFlows).rowCount(), 0);
+  app->Platform().SetWindowHook(nullptr);
+  EXPECT_EQ(std::find(entries.begin(), entries.end(), "历史"), entries.end())
+      << ::testing::PrintToString(entries);
+  EXPECT_NE(std::find(entries.begin(), entries.end(), "已删除记录"), entries.end());
+  EXPECT_EQ(refusals, std::vector<std::string>{"请选择账套"});
+  EXPECT_LE(deleted_rows, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, HostStoryTest,
+                         ::testing::Values("sqlite", "postgres", "kxserverd", "kxserverd-postgres"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
+
 class HostFileTest : public HostTest {
  protected:
   void SetUp() override { Start("admin", file_); }
