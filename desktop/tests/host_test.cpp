@@ -829,8 +829,6 @@ TEST_F(HostTest, EveryTitleAndValueOfTheListsShowsWhole) {
   }
 }
 
-// The host on a database file, so that the test can lay the books out from a session of its
-// own.
 // What a person types into an edit of a dialog, over what it held.
 void TypeOver(tk::TForm& form, const char* name, const char* text) {
   QWidget* edit = WidgetIn(form, name);
@@ -905,12 +903,10 @@ class HostStoryTest : public HostTest, public ::testing::WithParamInterface<std:
     return row == numbers.end() ? -1 : static_cast<int>(row - numbers.begin());
   }
 
-  // Chooses "历史" on row `row` of the contract list; gives what its window listed and the
-  // texts of the boxes that came up.
-  std::vector<HistoryRow> HistoryOfContract(int row, std::vector<std::string>& boxes) {
+  // Chooses "历史" on row `row` of the contract list; gives what its window listed.
+  std::vector<HistoryRow> HistoryOfContract(int row) {
     std::vector<HistoryRow> rows;
     ChooseFromMenu(kContracts, row, "历史", [&](tk::TForm& dialog) {
-      if (NoteAndEscapeBox(*QtPlatform::WidgetOf(&dialog), boxes)) return;
       EXPECT_EQ(dialog.Caption(), "历史记录");
       QTableView* view = ListViewIn(dialog);
       ASSERT_NE(view, nullptr);
@@ -1012,7 +1008,7 @@ TEST_P(HostStoryTest, TheHistoryOfAContractTellsItsWholeStoryAndNothingToTheOper
   const int row = ContractRow(number);
   ASSERT_GE(row, 0);
   ClickRow(kContracts, row, "合同编号");
-  const std::vector<HistoryRow> story = HistoryOfContract(row, boxes);
+  const std::vector<HistoryRow> story = HistoryOfContract(row);
   ASSERT_FALSE(story.empty());
   EXPECT_EQ(boxes, std::vector<std::string>{"请确认是否删除当前所选的记录？"});
 
@@ -1103,6 +1099,8 @@ INSTANTIATE_TEST_SUITE_P(BackEnds, HostStoryTest,
                            return name;
                          });
 
+// The host on a database file, so that the test can lay the books out from a session of its
+// own.
 class HostFileTest : public HostTest {
  protected:
   void SetUp() override { Start("admin", file_); }
