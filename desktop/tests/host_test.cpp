@@ -1016,7 +1016,9 @@ TEST_P(HostStoryTest, TheHistoryOfAContractTellsItsWholeStoryAndNothingToTheOper
   for (size_t r = 0; r < story.size(); ++r) {
     EXPECT_EQ(story[r].who, "系统管理员") << r;
     EXPECT_FALSE(story[r].when.empty()) << r;
-    if (r > 0) EXPECT_LE(story[r - 1].when, story[r].when) << r;
+    if (r > 0) {
+      EXPECT_LE(story[r - 1].when, story[r].when) << r;
+    }
   }
   // The methods in words, each step once, in the order they were taken.
   std::vector<std::string> methods;
