@@ -10,10 +10,10 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <memory>
 
 #include "data/paramdoc.h"
+#include "desktop/app/host_calls.h"
 #include "desktop/platform/qt_platform.h"
 #include "host/business.h"
 #include "host/xml.h"
@@ -23,12 +23,6 @@
 namespace kx::desktop {
 
 namespace {
-
-std::shared_ptr<kx::data::RecordSet> Rows(const kx::data::Answer& answer) {
-  std::shared_ptr<kx::data::RecordSet> rows;
-  if (answer.status >= 0) kx::host::XmlToRecordSet(answer.result, rows);
-  return rows;
-}
 
 std::string Text(const kx::data::RecordSet& rs, const char* field) {
   return rs.Value(0, field).AsText();
@@ -45,7 +39,7 @@ std::string Summary(const kx::data::RecordSet& rs) {
 }
 
 QDate DatabaseDate() {
-  const auto rows = Rows(kx::host::CallBusinessMethod("Host_DatabaseDate", ""));
+  const auto rows = AnswerRows(kx::host::CallBusinessMethod("Host_DatabaseDate", ""));
   if (rows && rows->RowCount() > 0) {
     const QDate day = QDate::fromString(
         QString::fromStdString(rows->Value(0, "d_now").AsText().substr(0, 10)), Qt::ISODate);
@@ -84,19 +78,14 @@ AccrualDialog::AccrualDialog(QWidget* parent) : QDialog(parent) {
   QPushButton* close = buttons->addButton(QStringLiteral("关闭"), QDialogButtonBox::RejectRole);
   connect(run_, &QPushButton::clicked, this, [this] { Run(); });
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(form);
-  layout->addWidget(note);
-  layout->addWidget(new QLabel(QStringLiteral("结果：")));
-  layout->addWidget(results_);
-  layout->addWidget(buttons);
+  LayOutResultsDialog(*this, form, note, results_, buttons);
   resize(520, 480);
   LoadAccountSets();
 }
 
 void AccrualDialog::LoadAccountSets() {
   const kx::data::Answer answer = kx::host::CallBusinessMethod("Host_UserAccountSets", "");
-  const auto rows = Rows(answer);
+  const auto rows = AnswerRows(answer);
   if (!rows) {
     results_->appendPlainText(QStringLiteral("获取账套失败：") +
                               QString::fromStdString(answer.error));
@@ -155,7 +144,7 @@ bool AccrualDialog::Run() {
     doc.Set("edate", to);
     const kx::data::Answer answer =
         kx::host::CallBusinessMethod("VIVIVOD_AccrueInterest", doc.ToXml().xml);
-    const auto rows = Rows(answer);
+    const auto rows = AnswerRows(answer);
     if (answer.status < 0 || !rows || rows->RowCount() == 0) {
       all_ok = false;
       results_->appendPlainText(name + QStringLiteral("：失败：") +

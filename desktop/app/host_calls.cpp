@@ -1,8 +1,13 @@
 #include "desktop/app/host_calls.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "desktop/platform/qt_platform.h"
 #include "host/xml.h"
@@ -34,6 +39,16 @@ BusyCursor::~BusyCursor() {
 QWidget* HostDialogParent() {
   QtPlatform* qt = QtOf();
   return qt ? qt->DialogParent() : nullptr;
+}
+
+void LayOutResultsDialog(QDialog& dialog, QFormLayout* form, QLabel* note, QPlainTextEdit* results,
+                         QDialogButtonBox* buttons) {
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addLayout(form);
+  layout->addWidget(note);
+  layout->addWidget(new QLabel(QStringLiteral("结果：")));
+  layout->addWidget(results);
+  layout->addWidget(buttons);
 }
 
 void RunHostDialog(QDialog& dialog) {

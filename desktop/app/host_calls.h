@@ -10,6 +10,10 @@
 #include "data/recordset.h"
 #include "host/business.h"
 
+class QDialogButtonBox;
+class QFormLayout;
+class QLabel;
+class QPlainTextEdit;
 class QSpinBox;
 
 namespace kx::desktop {
@@ -33,6 +37,11 @@ struct BusyCursor {
 QWidget* HostDialogParent();
 // Runs `dialog` modally and tells the platform it opened.
 void RunHostDialog(QDialog& dialog);
+
+// The shape of the host's dialogs that run a job and report it: the form, a note on what the
+// job does, the results under "结果：" and the buttons, top to bottom.
+void LayOutResultsDialog(QDialog& dialog, QFormLayout* form, QLabel* note, QPlainTextEdit* results,
+                         QDialogButtonBox* buttons);
 
 // A choice of calendar type (1 the exchange's), 1 to start with.
 QSpinBox* CalendarTypeSpin();

@@ -11,7 +11,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QVBoxLayout>
 
 #include "desktop/app/host_calls.h"
 #include "host/business.h"
@@ -96,12 +95,7 @@ ReferenceLoadDialog::ReferenceLoadDialog(std::string kind, std::string label, QW
   connect(browse_, &QPushButton::clicked, this, [this] { Browse(); });
   connect(load_, &QPushButton::clicked, this, [this] { Load(); });
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(form);
-  layout->addWidget(note);
-  layout->addWidget(new QLabel(QStringLiteral("结果：")));
-  layout->addWidget(results_);
-  layout->addWidget(buttons);
+  LayOutResultsDialog(*this, form, note, results_, buttons);
   resize(640, 480);
 }
 

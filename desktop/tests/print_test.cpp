@@ -48,7 +48,7 @@ struct NarrowGrid {
     grid->SetDataSource(source);
     auto records = std::make_shared<RecordSet>();
     for (int c = 0; c < count; ++c) {
-      char name[8], title[16];
+      char name[16], title[32];
       std::snprintf(name, sizeof name, "c%02d", c);
       std::snprintf(title, sizeof title, "第%02d列", c);
       records->AddField({name, FieldType::Text});
@@ -179,7 +179,7 @@ TEST_F(PrintTest, EveryValueIsPrintedWholeTurningScalingAndWrappingAsTheColumnsN
         EXPECT_NE(text->find(value), std::string::npos) << value << "\n" << *text;
       }
     for (int col = 0; col < c.columns; ++col) {
-      char title[16];
+      char title[32];
       std::snprintf(title, sizeof title, "第%02d列", col);
       EXPECT_NE(text->find(title), std::string::npos) << title;
     }
