@@ -191,7 +191,7 @@ TEST_F(ListFrameFittedColumnTest, TheWidthIsTheWidestCellDrawn) {
     FieldType type;
     std::vector<Variant> values;
     std::string format;
-    std::string codes;
+    std::string codes = {};
   } cases[] = {
       {"amounts, the negative widest",
        FieldType::Decimal,
