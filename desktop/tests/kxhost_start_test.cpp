@@ -38,6 +38,9 @@ struct Start {
   // When set, this signal is sent once the program has run for `after` and handles it.
   int signal = 0;
   std::chrono::milliseconds after{0};
+  // When set, `after` counts from the moment the standard error first holds this text, so a
+  // loaded machine that starts the program slowly still sends the signal at the moment meant.
+  std::string after_error_text{};
 };
 
 // Whether the process has its own handler for the signal yet: before that (while the loader
@@ -84,6 +87,8 @@ Outcome RunKxhost(const Start& start) {
   const auto began = std::chrono::steady_clock::now();
   const auto deadline = began + std::chrono::seconds(60);
   bool signalled = start.signal == 0;
+  auto counted_from = began;
+  bool counting = start.after_error_text.empty();
   char buffer[4096];
   pollfd p[2] = {{err_fds[0], POLLIN, 0}, {out_fds[0], POLLIN, 0}};
   std::string* into[2] = {&outcome.error, &outcome.output};
@@ -102,7 +107,12 @@ Outcome RunKxhost(const Start& start) {
       }
     }
     const auto now = std::chrono::steady_clock::now();
-    if (!signalled && now - began >= start.after && CatchesSignal(child, start.signal)) {
+    if (!counting && outcome.error.find(start.after_error_text) != std::string::npos) {
+      counting = true;
+      counted_from = now;
+    }
+    if (!signalled && counting && now - counted_from >= start.after &&
+        CatchesSignal(child, start.signal)) {
       kill(child, start.signal);
       signalled = true;
     }
@@ -296,10 +306,12 @@ TEST(KxhostStartTest, AStopSignalEndsTheHostWhileTheStartFaultsBoxIsShown) {
   std::ofstream(foreign, std::ios::binary) << std::string(4096, 'x');
   const std::string ini = (folder / "kxhost.ini").string();
   std::ofstream(ini) << "";
+  // The box comes up right after the fault is written; the signal is sent a second later.
   const Outcome outcome = RunKxhost(Start{{"--ini", ini, "--db", foreign},
                                           {"DISPLAY=" + display.Name(), "QT_QPA_PLATFORM=xcb"},
                                           SIGTERM,
-                                          std::chrono::milliseconds(2500)});
+                                          std::chrono::milliseconds(1000),
+                                          "kxhost: 无法打开数据库"});
   ASSERT_TRUE(outcome.exited) << outcome.error;
   EXPECT_EQ(outcome.code, 128 + SIGTERM) << outcome.error;
   EXPECT_NE(outcome.error.find("kxhost: 无法打开数据库 " + foreign), std::string::npos)
