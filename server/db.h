@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "server/dialect.h"
+
 namespace soci {
 class session;
 }
@@ -19,8 +21,6 @@ struct pg_conn;
 struct pg_result;
 
 namespace kx::server {
-
-enum class Backend { kSqlite, kPostgres };
 
 // Whether a database target is a PostgreSQL connection string rather than a SQLite file.
 bool LooksLikePostgres(const std::string& target);
@@ -116,7 +116,10 @@ class Db {
                                   std::string& error);
   ~Db();
 
+  // Which back end the session speaks: for the database layer's own choices and for tests.
+  // SQL that differs between the back ends comes from dialect().
   Backend backend() const { return backend_; }
+  const Dialect& dialect() const { return *dialect_; }
   soci::session& session() { return *session_; }
 
   // Runs a statement; returns the number of rows it changed.
@@ -192,9 +195,6 @@ class Db {
   // Each PQprepare, DEALLOCATE and statement round trip counts once; a pipeline counts once.
   static long long PostgresRoundTrips();
 
-  // Replaces {SERIAL}, {DATE}, {TIMESTAMP} in DDL with the back end's types.
-  std::string Ddl(const std::string& text) const;
-
  private:
   struct Statement;
   class StatementCache;
@@ -241,6 +241,7 @@ class Db {
   void Control(const char* sql);
 
   Backend backend_;
+  const Dialect* dialect_;
   std::unique_ptr<soci::session> session_;
   std::unique_ptr<StatementCache> statements_;
   // SQLite's BEGIN, COMMIT and ROLLBACK, prepared once and stepped directly: every call runs

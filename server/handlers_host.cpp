@@ -47,10 +47,7 @@ Answer Dictionary(Context& ctx) {
 
 // The database's clock, so that every workstation dates its records alike.
 Answer DatabaseDate(Context& ctx) {
-  const char* sql = ctx.db.backend() == Backend::kPostgres
-                        ? "SELECT to_char(LOCALTIMESTAMP, 'YYYY-MM-DD\"T\"HH24:MI:SS')"
-                        : "SELECT strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime')";
-  const std::string now = ctx.db.QueryText(sql).value_or("");
+  const std::string now = ctx.db.QueryText(ctx.db.dialect().NowQuery()).value_or("");
   return Ok(ValuesRowset({{"d_now", OutKind::kDate}}, {{SqlValue(now)}}));
 }
 

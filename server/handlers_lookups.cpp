@@ -22,9 +22,8 @@ bool ReadMarketAndAccountSet(Params& p, Context& ctx, long long& sclb, long long
 // under them.
 void ReleaseStaleReservations(Db& db) {
   const std::string stale =
-      std::string("SELECT r.l_bh FROM contract_reservations r WHERE ") +
-      (db.backend() == Backend::kPostgres ? "r.d_reserved < LOCALTIMESTAMP - INTERVAL '1 day'"
-                                          : "r.d_reserved < datetime('now', '-1 day')") +
+      std::string("SELECT r.l_bh FROM contract_reservations r WHERE r.d_reserved < ") +
+      db.dialect().DayAgo() +
       " AND NOT EXISTS (SELECT 1 FROM repo_contracts c WHERE c.l_bh = r.l_bh)";
   for (const char* table : {"repo_rates", "repo_segments", "contract_reservations"}) {
     db.Exec(std::string("DELETE FROM ") + table + " WHERE l_bh IN (" + stale + ")");

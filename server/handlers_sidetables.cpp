@@ -173,11 +173,6 @@ Answer DeleteAllSegments(Context& ctx) {
 
 // ---- repo rates ----
 
-std::string CompactDateSql(Db& db) {
-  return db.backend() == Backend::kPostgres ? "to_char(d_date, 'YYYYMMDD')"
-                                            : "replace(d_date, '-', '')";
-}
-
 Answer ListRates(Context& ctx) {
   Params p(ctx.params);
   const long long l_bh = p.Int("l_bh", "合同序号");
@@ -187,7 +182,7 @@ Answer ListRates(Context& ctx) {
     return Fail(refusal);
   }
   return Ok(QueryRowset(ctx.db,
-                        "SELECT " + CompactDateSql(ctx.db) +
+                        "SELECT " + ctx.db.dialect().CompactDate("d_date") +
                             ", d_date, en_ll, l_jxnts, l_bh, l_ztbh FROM repo_rates "
                             "WHERE l_bh = ? ORDER BY d_date",
                         {l_bh},

@@ -413,8 +413,8 @@ bool ApplyMigrations(Db& db, const std::function<void()>& fill_new, int up_to) {
   }
   if (!HasTable(db, "schema_migrations")) {
     db.Exec(
-        db.Ddl("CREATE TABLE schema_migrations (version BIGINT PRIMARY KEY, "
-               "d_applied {TIMESTAMP} NOT NULL DEFAULT CURRENT_TIMESTAMP)"));
+        db.dialect().Ddl("CREATE TABLE schema_migrations (version BIGINT PRIMARY KEY, "
+                         "d_applied {TIMESTAMP} NOT NULL DEFAULT CURRENT_TIMESTAMP)"));
   }
   const auto& all = Migrations();
   const std::size_t last = up_to > 0 && static_cast<std::size_t>(up_to) < all.size()
@@ -428,7 +428,7 @@ bool ApplyMigrations(Db& db, const std::function<void()>& fill_new, int up_to) {
     }
     for (const std::string& statement : all[i]) {
       if (statement == kAuditSchema) {
-        for (const std::string& audit : AuditSchema(db.backend())) db.Exec(db.Ddl(audit));
+        for (const std::string& audit : AuditSchema(db.backend())) db.Exec(db.dialect().Ddl(audit));
       } else if (statement == kAccessSchema) {
         for (const std::string& access : AccessSchema(db.backend())) db.Exec(access);
       } else if (statement == kPositionsSchema) {
@@ -438,7 +438,7 @@ bool ApplyMigrations(Db& db, const std::function<void()>& fill_new, int up_to) {
       } else if (statement == kAuditSealSchema) {
         for (const std::string& seal : AuditSealSchema(db.backend())) db.Exec(seal);
       } else {
-        db.Exec(db.Ddl(statement));
+        db.Exec(db.dialect().Ddl(statement));
       }
     }
     db.Exec("INSERT INTO schema_migrations (version) VALUES (?)", {version});

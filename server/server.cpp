@@ -18,10 +18,7 @@ namespace kx::server {
 namespace {
 
 std::string DatabaseToday(Db& db) {
-  const char* sql = db.backend() == Backend::kPostgres
-                        ? "SELECT to_char(CURRENT_DATE, 'YYYY-MM-DD')"
-                        : "SELECT date('now', 'localtime')";
-  return db.QueryText(sql).value_or("");
+  return db.QueryText(db.dialect().TodayQuery()).value_or("");
 }
 
 // Thrown from inside a call, when the check of the user comes back, to end the call there; not
@@ -140,11 +137,7 @@ bool Server::IsWriteMethod(const std::string& method) const {
 bool Server::WritesAlone(const std::string& method) const {
   const Registry::Entry* entry = registry_->Find(method);
   if (!entry || entry->access == Access::kRead) return false;
-  return entry->access == Access::kWrite || !IsPostgres();
-}
-
-bool Server::IsPostgres() const {
-  return db_->backend() == Backend::kPostgres;
+  return entry->access == Access::kWrite || !db_->dialect().WritesSideBySide();
 }
 
 Answer Server::Call(const std::string& user, const std::string& method,

@@ -71,9 +71,6 @@ class Server {
   // beside each other.
   bool WritesAlone(const std::string& method) const;
 
-  // True when the database behind this server is PostgreSQL.
-  bool IsPostgres() const;
-
  private:
   Server(std::unique_ptr<Db> db, std::unique_ptr<Registry> registry);
   Answer Dispatch(const std::string& user, const long long* session_epoch,

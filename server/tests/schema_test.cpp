@@ -95,8 +95,8 @@ TEST_P(SchemaTest, AFirstStartAnEarlierVersionDidNotFinishIsFinished) {
       db_->Exec(OnPostgres() ? "DROP TABLE kxrepo_schema" : "PRAGMA application_id = 0");
     } else {
       db_->Exec(
-          db_->Ddl("CREATE TABLE schema_migrations (version BIGINT PRIMARY KEY, "
-                   "d_applied {TIMESTAMP} NOT NULL DEFAULT CURRENT_TIMESTAMP)"));
+          db_->dialect().Ddl("CREATE TABLE schema_migrations (version BIGINT PRIMARY KEY, "
+                             "d_applied {TIMESTAMP} NOT NULL DEFAULT CURRENT_TIMESTAMP)"));
     }
     EXPECT_EQ(OpenError(), "");
     EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM users"), 2);
