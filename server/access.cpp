@@ -7,46 +7,17 @@ namespace {
 // The columns of users whose change matters to a call; a new password moves the session epoch.
 const char* const kUserColumns = "vc_user, l_disabled, l_session_epoch";
 
-const char* const kBump = "UPDATE access_version SET l_version = l_version + 1";
-
-// The body holds no '?' or ':' so that the statement layer leaves it as written. The counter is
-// the one beside the table that changed, whatever schemas the changing session searches.
-const char* const kPostgresFunction = R"(CREATE FUNCTION kx_access_changed() RETURNS trigger
-LANGUAGE plpgsql AS $$
-BEGIN
-  EXECUTE format('UPDATE %I.access_version SET l_version = l_version + 1', TG_TABLE_SCHEMA);
-  RETURN NULL;
-END
-$$)";
-
 }  // namespace
 
-std::vector<std::string> AccessSchema(Backend backend) {
+std::vector<std::string> AccessSchema(const Dialect& dialect) {
   std::vector<std::string> out = {
       // One row, never more: the key can only be 1.
       "CREATE TABLE access_version (l_key BIGINT PRIMARY KEY CHECK (l_key = 1), "
       "l_version BIGINT NOT NULL)",
       "INSERT INTO access_version (l_key, l_version) VALUES (1, 0)",
   };
-  if (backend == Backend::kPostgres) {
-    out.push_back(kPostgresFunction);
-    out.push_back(std::string("CREATE TRIGGER users_access AFTER INSERT OR DELETE OR ") +
-                  "TRUNCATE OR UPDATE OF " + kUserColumns +
-                  " ON users FOR EACH STATEMENT EXECUTE FUNCTION kx_access_changed()");
-    out.push_back(
-        "CREATE TRIGGER user_account_rights_access AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE "
-        "ON user_account_rights FOR EACH STATEMENT EXECUTE FUNCTION kx_access_changed()");
-    return out;
-  }
-  const std::string bump = std::string(" BEGIN ") + kBump + "; END";
-  for (const char* table : {"users", "user_account_rights"}) {
-    const std::string name = table;
-    const std::string update =
-        name == "users" ? std::string("UPDATE OF ") + kUserColumns : "UPDATE";
-    out.push_back("CREATE TRIGGER " + name + "_access_insert AFTER INSERT ON " + name + bump);
-    out.push_back("CREATE TRIGGER " + name + "_access_update AFTER " + update + " ON " + name +
-                  bump);
-    out.push_back("CREATE TRIGGER " + name + "_access_delete AFTER DELETE ON " + name + bump);
+  for (std::string& trigger : dialect.AccessTriggers(kUserColumns)) {
+    out.push_back(std::move(trigger));
   }
   return out;
 }

@@ -16,8 +16,8 @@
 
 namespace kx::server {
 
-// The statements that create access_version and its triggers on `backend`.
-std::vector<std::string> AccessSchema(Backend backend);
+// The statements that create access_version and its triggers.
+std::vector<std::string> AccessSchema(const Dialect& dialect);
 
 struct UserAccess {
   bool disabled = false;

@@ -24,14 +24,15 @@ struct AuditedTable {
 };
 const std::vector<AuditedTable>& AuditedTables();
 
-// The statements that first created audit_log and its triggers on `backend` (a schema
-// migration: databases of every age went through them).
-std::vector<std::string> AuditSchema(Backend backend);
-// The statements that made the PostgreSQL triggers name rows from the transaction's settings.
-std::vector<std::string> AuditNamingSchema(Backend backend);
-// The statements that make the triggers of both back ends name every row from the
-// transaction's settings and seal audit_log against UPDATE and DELETE.
-std::vector<std::string> AuditSealSchema(Backend backend);
+// The statements that first created audit_log and its triggers (a schema migration: databases
+// of every age went through them).
+std::vector<std::string> AuditSchema(const Dialect& dialect);
+// The statements that made the first triggers name rows from the transaction's settings where
+// they did not yet.
+std::vector<std::string> AuditNamingSchema(const Dialect& dialect);
+// The statements that make the triggers name every row from the transaction's settings and
+// seal audit_log against UPDATE and DELETE.
+std::vector<std::string> AuditSealSchema(const Dialect& dialect);
 
 // Names the changes the current transaction makes from now on: the triggers write `user`,
 // `method` and the time of this call into every audit row. Changes made in a transaction that

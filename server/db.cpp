@@ -582,13 +582,20 @@ void Db::Begin(bool write, bool whole_schema) {
   sqlite_settings_->clear();
 }
 
-void Db::SetTransactionSetting(const std::string& name, const std::string& value) {
-  if (!in_transaction_) throw DbError("a transaction setting needs a transaction: " + name);
+void Db::SetTransactionSettings(const std::vector<std::pair<std::string, std::string>>& settings) {
+  if (!in_transaction_) throw DbError("transaction settings need a transaction");
   if (backend_ == Backend::kSqlite) {
-    (*sqlite_settings_)[name] = value;
+    for (const auto& [name, value] : settings) (*sqlite_settings_)[name] = value;
     return;
   }
-  ExecAhead("SELECT set_config(?, ?, true)", {name, value});
+  std::string sql = "SELECT ";
+  SqlParams params;
+  for (const auto& [name, value] : settings) {
+    sql += params.empty() ? "set_config(?, ?, true)" : ", set_config(?, ?, true)";
+    params.emplace_back(name);
+    params.emplace_back(value);
+  }
+  if (!params.empty()) ExecAhead(sql, params);
 }
 
 bool Db::LockContract(long long l_bh) {

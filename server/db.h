@@ -171,11 +171,12 @@ class Db {
   void Commit();
   void Rollback() noexcept;
 
-  // A value of the running transaction for its statements and triggers (PostgreSQL:
+  // Values of the running transaction for its statements and triggers (PostgreSQL:
   // current_setting('name', true), set with set_config(..., true); SQLite: kx_setting('name'),
-  // a function of this connection). It ends with the transaction, committed or not. `name` is
-  // the program's own ("kx.user"); on PostgreSQL it goes with the next statement.
-  void SetTransactionSetting(const std::string& name, const std::string& value);
+  // a function of this connection), as (name, value) pairs. They end with the transaction,
+  // committed or not. Names are the program's own ("kx.user"); on PostgreSQL they go in one
+  // statement with the next one.
+  void SetTransactionSettings(const std::vector<std::pair<std::string, std::string>>& settings);
 
   // Opens the connection again when an earlier statement found that the server dropped it (a
   // restarted PostgreSQL); throws when it cannot. Asks the server nothing: the call that meets a

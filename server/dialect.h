@@ -38,6 +38,9 @@ class Dialect {
   // in this back end's types. Dates are bound and read as yyyy-mm-dd text on both.
   std::string Ddl(const std::string& text) const;
 
+  // An expression: the integer field `field` of the JSON object held as text in `json`.
+  virtual std::string JsonInteger(const std::string& json, const char* field) const = 0;
+
   // ---- Transactions and locks ----
 
   // The statement that begins a transaction; on SQLite a writing one takes the file's write
@@ -52,6 +55,63 @@ class Dialect {
   // Whether a write confined to one contract runs beside other such writes, locking only its
   // contract's row; otherwise every write runs alone.
   virtual bool WritesSideBySide() const = 0;
+
+  // ---- What opening a database checks, and our mark on it ----
+
+  // Whether the table exists (on PostgreSQL: in the schema the session works in).
+  virtual bool HasTable(Db& db, const char* name) const = 0;
+  // The tables, views and sequences of the database (on PostgreSQL: of the session's schema).
+  virtual long long TableCount(Db& db) const = 0;
+  // Whether the database holds anything at all.
+  virtual bool IsEmpty(Db& db) const = 0;
+  // A query with a table's name as its one value: its column names, one row each, in order.
+  virtual const char* ColumnNamesQuery() const = 0;
+  // Our mark, which says the database is ours: a SQLite file's application id, or on
+  // PostgreSQL a table that holds the schema version. Databases made before the mark existed
+  // lack it and are recognised by their tables.
+  virtual bool IsMarked(Db& db) const = 0;
+  // A database that another program marked as its own (only a SQLite file can say so).
+  virtual bool IsMarkedByAnother(Db& db) const = 0;
+  // The schema version the database holds: the mark's where it keeps one, else the highest of
+  // schema_migrations.
+  virtual long long StoredVersion(Db& db) const = 0;
+  // Marks the database as ours, of schema version `version`.
+  virtual void Mark(Db& db, long long version) const = 0;
+
+  // ---- Triggers and the statements that differ as a whole ----
+
+  // `DROP TRIGGER IF EXISTS` of trigger `name` on `table`.
+  virtual std::string DropTrigger(const std::string& name, const std::string& table) const = 0;
+  // What follows the column list of a table that is read and written by its primary key only
+  // (contract_positions), so that its rows are stored in the key's order where that is a choice.
+  virtual const char* KeyOrderedTable() const = 0;
+
+  // The triggers that move access_version with every change to users (of `user_columns`, an
+  // insert or a delete) and to user_account_rights, whichever program makes it (access.h).
+  virtual std::vector<std::string> AccessTriggers(const char* user_columns) const = 0;
+
+  // The audit trail's triggers on `tables` as first made: rows without user and method, which
+  // the servers of that schema version named before commit.
+  virtual std::vector<std::string> AuditTriggers(const std::vector<AuditedTable>& tables) const = 0;
+  // The statements that made the first triggers name their rows from the transaction's
+  // settings (none where AuditTriggers already did).
+  virtual std::vector<std::string> AuditNaming() const = 0;
+  // The triggers that name every audit row whole (user, method and time from the transaction's
+  // settings kx.user, kx.method, kx.time; the contract and account set beside the row), and
+  // those that refuse any change of audit_log with `refusal`.
+  virtual std::vector<std::string> AuditSeal(const std::vector<AuditedTable>& tables,
+                                             const char* refusal) const = 0;
+
+  // `insert(keys, in)` gives the INSERT into contract_positions of the rows the books give for
+  // the contracts whose l_bh satisfies `keys` (a condition's right side such as "= NEW.l_bh"),
+  // its tables named with the prefix `in` (empty: the session's own), written without '?' or
+  // ':' so that it serves in a trigger's body.
+  using PositionsInsert =
+      std::function<std::string(const std::string& keys, const std::string& in)>;
+  // The triggers on repo_flows, repo_rates and repo_contracts that rewrite the rows of
+  // contract_positions (positions.h) of the contracts a change touched, by `insert`; interest
+  // settlements (vc_type 'JX') move no principal and rewrite nothing.
+  virtual std::vector<std::string> PositionTriggers(const PositionsInsert& insert) const = 0;
 
  protected:
   struct DdlTypes {

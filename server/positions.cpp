@@ -31,113 +31,32 @@ std::string Computed(const std::string& flows, const std::string& rates,
 
 const char* const kColumns = "l_bh, d_date, d_until, en_ye, en_ll";
 
-// Rewrites the rows of the contract `key` (an expression such as NEW.l_bh): SQLite trigger
-// statements.
-std::string SqliteRefresh(const std::string& key) {
-  return "DELETE FROM contract_positions WHERE l_bh = " + key +
-         "; INSERT INTO contract_positions (" + kColumns + ") " +
-         Computed("f.l_bh = " + key, "r.l_bh = " + key) + ";";
-}
-
-// PostgreSQL: one statement-level trigger per table and event, with the changed rows as a
-// transition table `kx_changed` (on update `kx_old` and `kx_new`). Only the contracts touched
-// are rewritten, and a statement that changed only interest settlements rewrites nothing. The
-// tables are those of the schema of the table that changed, whatever the session searches.
-std::string PostgresFunction() {
-  const std::string in = "%1$I.";
-  std::string insert = std::string("INSERT INTO ") + in + "contract_positions (" + kColumns + ") " +
-                       Computed("f.l_bh = ANY ($1)", "r.l_bh = ANY ($1)", in);
-  for (std::size_t at = insert.find('\''); at != std::string::npos;
-       at = insert.find('\'', at + 2)) {
-    insert.insert(at, 1, '\'');  // quoted again inside format's text
-  }
-  return R"(CREATE OR REPLACE FUNCTION kx_positions_changed() RETURNS trigger
-LANGUAGE plpgsql AS $$
-DECLARE
-  keys BIGINT[];
-BEGIN
-  IF TG_TABLE_NAME = 'repo_flows' AND TG_OP = 'UPDATE' THEN
-    SELECT array_agg(u.l_bh) INTO keys FROM (SELECT l_bh FROM kx_old WHERE vc_type <> 'JX'
-      UNION SELECT l_bh FROM kx_new WHERE vc_type <> 'JX') u;
-  ELSIF TG_TABLE_NAME = 'repo_flows' THEN
-    SELECT array_agg(DISTINCT l_bh) INTO keys FROM kx_changed WHERE vc_type <> 'JX';
-  ELSIF TG_OP = 'UPDATE' THEN
-    SELECT array_agg(u.l_bh) INTO keys FROM (SELECT l_bh FROM kx_old
-      UNION SELECT l_bh FROM kx_new) u;
-  ELSE
-    SELECT array_agg(DISTINCT l_bh) INTO keys FROM kx_changed;
-  END IF;
-  IF keys IS NOT NULL THEN
-    EXECUTE format('DELETE FROM )" +
-         in + R"(contract_positions WHERE l_bh = ANY ($1)', TG_TABLE_SCHEMA) USING keys;
-    EXECUTE format(')" +
-         insert + R"(', TG_TABLE_SCHEMA)
-      USING keys;
-  END IF;
-  RETURN NULL;
-END
-$$)";
+// The INSERT of the rows the books give for the contracts whose l_bh satisfies `keys`, its
+// tables qualified by `in` (see Dialect::PositionsInsert).
+std::string InsertComputed(const std::string& keys, const std::string& in) {
+  return "INSERT INTO " + in + "contract_positions (" + kColumns + ") " +
+         Computed("f.l_bh " + keys, "r.l_bh " + keys, in);
 }
 
 }  // namespace
 
-std::vector<std::string> PositionsSchema(Backend backend) {
-  const bool pg = backend == Backend::kPostgres;
+std::vector<std::string> PositionsSchema(const Dialect& dialect) {
   // Made anew from the books each time it runs, so that running it on a database that has the
   // table already (one taken back to an older version by hand) leaves it right.
   std::vector<std::string> out;
   for (const char* table : {"repo_flows", "repo_rates", "repo_contracts"}) {
     for (const char* op : {"insert", "update", "delete"}) {
-      out.push_back(std::string("DROP TRIGGER IF EXISTS ") + table + "_positions_" + op +
-                    (pg ? std::string(" ON ") + table : std::string()));
+      out.push_back(dialect.DropTrigger(std::string(table) + "_positions_" + op, table));
     }
   }
   out.push_back("DROP TABLE IF EXISTS contract_positions");
-  out.insert(out.end(),
-             {
-                 std::string(R"(CREATE TABLE contract_positions (
+  out.push_back(dialect.Ddl(std::string(R"(CREATE TABLE contract_positions (
                l_bh BIGINT NOT NULL REFERENCES repo_contracts (l_bh) ON DELETE CASCADE,
-               d_date )") +
-                     (pg ? "DATE" : "TEXT") + " NOT NULL, d_until " + (pg ? "DATE" : "TEXT") +
-                     ", en_ye BIGINT NOT NULL, en_ll BIGINT, PRIMARY KEY (l_bh, d_date))" +
-                     (pg ? "" : " WITHOUT ROWID"),
-             });
-  if (pg) {
-    out.push_back(PostgresFunction());
-    for (const char* table : {"repo_flows", "repo_rates", "repo_contracts"}) {
-      const std::string name = table;
-      const std::string tail = " FOR EACH STATEMENT EXECUTE FUNCTION kx_positions_changed()";
-      out.push_back("CREATE TRIGGER " + name + "_positions_insert AFTER INSERT ON " + name +
-                    " REFERENCING NEW TABLE AS kx_changed" + tail);
-      if (name == "repo_contracts") continue;
-      out.push_back("CREATE TRIGGER " + name + "_positions_update AFTER UPDATE ON " + name +
-                    " REFERENCING OLD TABLE AS kx_old NEW TABLE AS kx_new" + tail);
-      out.push_back("CREATE TRIGGER " + name + "_positions_delete AFTER DELETE ON " + name +
-                    " REFERENCING OLD TABLE AS kx_changed" + tail);
-    }
-  } else {
-    const char* const principal = " WHEN NEW.vc_type <> 'JX'";
-    out.push_back("CREATE TRIGGER repo_flows_positions_insert AFTER INSERT ON repo_flows" +
-                  std::string(principal) + " BEGIN " + SqliteRefresh("NEW.l_bh") + " END");
-    out.push_back(
-        "CREATE TRIGGER repo_flows_positions_update AFTER UPDATE OF l_bh, vc_type, d_date, "
-        "en_bjbd ON repo_flows WHEN OLD.vc_type <> 'JX' OR NEW.vc_type <> 'JX' BEGIN " +
-        SqliteRefresh("OLD.l_bh") + " " + SqliteRefresh("NEW.l_bh") + " END");
-    out.push_back(
-        "CREATE TRIGGER repo_flows_positions_delete AFTER DELETE ON repo_flows WHEN "
-        "OLD.vc_type <> 'JX' BEGIN " +
-        SqliteRefresh("OLD.l_bh") + " END");
-    out.push_back("CREATE TRIGGER repo_rates_positions_insert AFTER INSERT ON repo_rates BEGIN " +
-                  SqliteRefresh("NEW.l_bh") + " END");
-    out.push_back(
-        "CREATE TRIGGER repo_rates_positions_update AFTER UPDATE OF l_bh, d_date, en_ll ON "
-        "repo_rates BEGIN " +
-        SqliteRefresh("OLD.l_bh") + " " + SqliteRefresh("NEW.l_bh") + " END");
-    out.push_back("CREATE TRIGGER repo_rates_positions_delete AFTER DELETE ON repo_rates BEGIN " +
-                  SqliteRefresh("OLD.l_bh") + " END");
-    out.push_back(
-        "CREATE TRIGGER repo_contracts_positions_insert AFTER INSERT ON repo_contracts BEGIN " +
-        SqliteRefresh("NEW.l_bh") + " END");
+               d_date )") + "{DATE} NOT NULL, d_until {DATE}, en_ye BIGINT NOT NULL, en_ll "
+                            "BIGINT, PRIMARY KEY (l_bh, d_date))") +
+                dialect.KeyOrderedTable());
+  for (std::string& trigger : dialect.PositionTriggers(InsertComputed)) {
+    out.push_back(std::move(trigger));
   }
   // The books as they stand when the table is made.
   out.push_back(std::string("INSERT INTO contract_positions (") + kColumns + ") " +

@@ -20,7 +20,7 @@
 namespace kx::server {
 
 // The statements that create `contract_positions`, its triggers, and fill it from the books.
-std::vector<std::string> PositionsSchema(Backend backend);
+std::vector<std::string> PositionsSchema(const Dialect& dialect);
 
 // A contract whose stored rows differ from what its flows and rates give now.
 struct PositionDifference {

@@ -266,66 +266,13 @@ const std::vector<std::vector<std::string>>& Migrations() {
 }
 
 bool HasTable(Db& db, const char* name) {
-  if (db.backend() == Backend::kSqlite) {
-    return db.QueryInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?",
-                       {name})
-               .value_or(0) > 0;
-  }
-  // to_regclass follows the session's search_path, so a per-test schema is honoured.
-  return db.QueryInt("SELECT CASE WHEN to_regclass(?) IS NULL THEN 0 ELSE 1 END", {name})
-             .value_or(0) > 0;
-}
-
-// Tables, views and sequences of the database (on PostgreSQL: of the schema the session works
-// in).
-long long TableCount(Db& db) {
-  if (db.backend() == Backend::kSqlite) {
-    return db.QueryInt("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'").value_or(0);
-  }
-  return db
-      .QueryInt(
-          "SELECT COUNT(*) FROM pg_class c JOIN pg_namespace n ON n.oid = "
-          "c.relnamespace WHERE n.nspname = current_schema() AND c.relkind IN "
-          "('r', 'v', 'm', 'S', 'f', 'p')")
-      .value_or(0);
-}
-
-// Whether the database holds anything at all.
-bool IsEmpty(Db& db) {
-  if (db.backend() == Backend::kSqlite) {
-    return db.QueryInt("SELECT COUNT(*) FROM sqlite_master").value_or(0) == 0;
-  }
-  return TableCount(db) == 0;
-}
-
-// Our mark: the SQLite file's application id, or on PostgreSQL a table that holds the schema
-// version. Absent on databases made before the mark existed; those are recognised by their
-// tables (Inspect).
-constexpr long long kApplicationId = 0x4B585250;  // "KXRP"
-constexpr const char* kPgMarkTable = "kxrepo_schema";
-
-bool IsMarked(Db& db) {
-  if (db.backend() == Backend::kSqlite) {
-    return db.QueryInt("PRAGMA application_id").value_or(0) == kApplicationId;
-  }
-  return HasTable(db, kPgMarkTable);
-}
-
-// A SQLite file that another program marked as its own.
-bool IsMarkedByAnother(Db& db) {
-  if (db.backend() != Backend::kSqlite) return false;
-  const long long id = db.QueryInt("PRAGMA application_id").value_or(0);
-  return id != 0 && id != kApplicationId;
+  return db.dialect().HasTable(db, name);
 }
 
 // The column names of a table, in order, joined by ",".
 std::string ColumnsOf(Db& db, const char* table) {
   std::string names;
-  const char* sql = db.backend() == Backend::kSqlite
-                        ? "SELECT name FROM pragma_table_info(?) ORDER BY cid"
-                        : "SELECT column_name FROM information_schema.columns WHERE table_schema "
-                          "= current_schema() AND table_name = ? ORDER BY ordinal_position";
-  db.ForEach(sql, {table}, {ColumnKind::kText},
+  db.ForEach(db.dialect().ColumnNamesQuery(), {table}, {ColumnKind::kText},
              [&](const DbRow& r) { names += (names.empty() ? "" : ",") + r.Text(0); });
   return names;
 }
@@ -342,14 +289,15 @@ enum class Found {
 // our tables without a single user or account set: a database nobody can use, which the next
 // start fills as it fills a new one.
 Found Inspect(Db& db) {
-  if (IsMarkedByAnother(db)) return Found::kForeign;
-  if (IsEmpty(db)) return Found::kNew;
-  if (IsMarked(db)) return Found::kOurs;
+  const Dialect& dialect = db.dialect();
+  if (dialect.IsMarkedByAnother(db)) return Found::kForeign;
+  if (dialect.IsEmpty(db)) return Found::kNew;
+  if (dialect.IsMarked(db)) return Found::kOurs;
   if (!HasTable(db, "schema_migrations") ||
       ColumnsOf(db, "schema_migrations") != "version,d_applied") {
     return Found::kForeign;
   }
-  if (TableCount(db) == 1) {
+  if (dialect.TableCount(db) == 1) {
     return db.QueryInt("SELECT COUNT(*) FROM schema_migrations").value_or(0) == 0
                ? Found::kUnfinished
                : Found::kForeign;
@@ -361,28 +309,6 @@ Found Inspect(Db& db) {
       db.QueryInt("SELECT (SELECT COUNT(*) FROM users) + (SELECT COUNT(*) FROM account_sets)")
           .value_or(0) == 0;
   return nobody ? Found::kUnfinished : Found::kOurs;
-}
-
-long long StoredVersion(Db& db) {
-  if (db.backend() == Backend::kSqlite || !HasTable(db, kPgMarkTable)) {
-    return db.QueryInt("SELECT MAX(version) FROM schema_migrations").value_or(0);
-  }
-  return db.QueryInt(std::string("SELECT MAX(l_version) FROM ") + kPgMarkTable).value_or(0);
-}
-
-void Mark(Db& db, long long version) {
-  if (db.backend() == Backend::kSqlite) {
-    // Pragmas take no parameters; the number is the program's own. The version is the
-    // migration log's.
-    db.Exec("PRAGMA application_id = " + std::to_string(kApplicationId));
-    return;
-  }
-  if (!HasTable(db, kPgMarkTable)) {
-    db.Exec(std::string("CREATE TABLE ") + kPgMarkTable + " (l_version BIGINT NOT NULL)");
-    db.Exec(std::string("INSERT INTO ") + kPgMarkTable + " (l_version) VALUES (?)", {version});
-  } else {
-    db.Exec(std::string("UPDATE ") + kPgMarkTable + " SET l_version = ?", {version});
-  }
 }
 
 }  // namespace
@@ -404,7 +330,7 @@ bool ApplyMigrations(Db& db, const std::function<void()>& fill_new, int up_to) {
   }
   const bool fresh = found == Found::kNew;
   if (!fresh) {
-    const long long stored = StoredVersion(db);
+    const long long stored = db.dialect().StoredVersion(db);
     if (stored > LatestSchemaVersion()) {
       throw SchemaError("数据库的结构版本为" + std::to_string(stored) + "，比本程序支持的版本" +
                         std::to_string(LatestSchemaVersion()) +
@@ -428,22 +354,22 @@ bool ApplyMigrations(Db& db, const std::function<void()>& fill_new, int up_to) {
     }
     for (const std::string& statement : all[i]) {
       if (statement == kAuditSchema) {
-        for (const std::string& audit : AuditSchema(db.backend())) db.Exec(db.dialect().Ddl(audit));
+        for (const std::string& audit : AuditSchema(db.dialect())) db.Exec(db.dialect().Ddl(audit));
       } else if (statement == kAccessSchema) {
-        for (const std::string& access : AccessSchema(db.backend())) db.Exec(access);
+        for (const std::string& access : AccessSchema(db.dialect())) db.Exec(access);
       } else if (statement == kPositionsSchema) {
-        for (const std::string& positions : PositionsSchema(db.backend())) db.Exec(positions);
+        for (const std::string& positions : PositionsSchema(db.dialect())) db.Exec(positions);
       } else if (statement == kAuditNamingSchema) {
-        for (const std::string& naming : AuditNamingSchema(db.backend())) db.Exec(naming);
+        for (const std::string& naming : AuditNamingSchema(db.dialect())) db.Exec(naming);
       } else if (statement == kAuditSealSchema) {
-        for (const std::string& seal : AuditSealSchema(db.backend())) db.Exec(seal);
+        for (const std::string& seal : AuditSealSchema(db.dialect())) db.Exec(seal);
       } else {
         db.Exec(db.dialect().Ddl(statement));
       }
     }
     db.Exec("INSERT INTO schema_migrations (version) VALUES (?)", {version});
   }
-  Mark(db, static_cast<long long>(last));
+  db.dialect().Mark(db, static_cast<long long>(last));
   const bool fill = fresh || found == Found::kUnfinished;
   if (fill && fill_new) fill_new();
   tr.Commit();
