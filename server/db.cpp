@@ -82,9 +82,29 @@ bool IsQuery(const std::string& sql) {
 }  // namespace detail
 
 // One prepared statement with the values it binds and the buffers it fetches into, all at
-// addresses that stay put for the statement's life, so that it can run again and again.
+// addresses that stay put for the statement's life, so that it can run again and again: SOCI
+// binds and defines by address once, when the statement is prepared.
 struct Db::Statement {
   explicit Statement(soci::session& session) : st(session) {}
+
+  // Prepares `sql` for values of the kinds of `params` and `batch` rows of `kinds` at a time.
+  static std::unique_ptr<Statement> Prepare(soci::session& session, const std::string& sql,
+                                            const SqlParams& params,
+                                            const std::vector<ColumnKind>& kinds,
+                                            std::size_t batch);
+  // Copies the values of this run into the bound slots.
+  void Bind(const SqlParams& params);
+  // Executes the statement and calls `row` for every result row, a batch at a time; returns
+  // the rows changed (a statement that reads nothing).
+  long long Fetch(const std::function<void(const DbRow&)>* row);
+
+  bool Fits(const SqlParams& params, const std::vector<ColumnKind>& want, std::size_t rows) const {
+    if (busy || batch != rows || kinds != want || value_kinds.size() != params.size()) return false;
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      if (value_kinds[i] != ValueKind(params[i])) return false;
+    }
+    return true;
+  }
 
   soci::statement st;
   std::string value_kinds;  // 'i', 't' or 'n' (null) per bound value
@@ -101,14 +121,118 @@ struct Db::Statement {
   std::vector<std::vector<std::string>> texts;
   std::vector<std::vector<soci::indicator>> nulls;
 
-  bool Fits(const SqlParams& params, const std::vector<ColumnKind>& want, std::size_t rows) const {
-    if (busy || batch != rows || kinds != want || value_kinds.size() != params.size()) return false;
-    for (std::size_t i = 0; i < params.size(); ++i) {
-      if (value_kinds[i] != ValueKind(params[i])) return false;
-    }
-    return true;
-  }
+ private:
+  // One slot per value, of its kind; a null binds as a text slot marked null.
+  void UseSlots(const SqlParams& params);
+  // Buffers of `batch` rows per result column.
+  void IntoBuffers();
 };
+
+std::unique_ptr<Db::Statement> Db::Statement::Prepare(soci::session& session,
+                                                      const std::string& sql,
+                                                      const SqlParams& params,
+                                                      const std::vector<ColumnKind>& kinds,
+                                                      std::size_t batch) {
+  auto fresh = std::make_unique<Statement>(session);
+  fresh->kinds = kinds;
+  fresh->batch = batch;
+  fresh->UseSlots(params);
+  fresh->IntoBuffers();
+  fresh->st.alloc();
+  fresh->st.prepare(detail::NumberPlaceholders(sql, ":p"));
+  fresh->st.define_and_bind();
+  return fresh;
+}
+
+void Db::Statement::UseSlots(const SqlParams& params) {
+  std::size_t int_count = 0;
+  for (const SqlValue& value : params) {
+    value_kinds += ValueKind(value);
+    use_slot.push_back(value.IsInt() ? int_count++ : use_texts.size());
+    if (!value.IsInt()) use_texts.emplace_back();
+  }
+  use_ints.resize(int_count);
+  use_nulls.resize(params.size(), soci::i_ok);
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    if (params[i].IsInt()) {
+      st.exchange(soci::use(use_ints[use_slot[i]], use_nulls[i]));
+    } else {
+      st.exchange(soci::use(use_texts[use_slot[i]], use_nulls[i]));
+    }
+  }
+}
+
+void Db::Statement::IntoBuffers() {
+  ints.resize(kinds.size());
+  texts.resize(kinds.size());
+  nulls.resize(kinds.size());
+  // One row at a time is read into single values: SOCI's SQLite back end fills buffers of one
+  // row only when the statement binds no values.
+  for (std::size_t c = 0; c < kinds.size(); ++c) {
+    nulls[c].resize(batch);
+    const bool num = kinds[c] == ColumnKind::kInt;
+    if (num) {
+      ints[c].resize(batch);
+    } else {
+      texts[c].resize(batch);
+    }
+    if (batch == kOneRow && num) {
+      st.exchange(soci::into(ints[c][0], nulls[c][0]));
+    } else if (batch == kOneRow) {
+      st.exchange(soci::into(texts[c][0], nulls[c][0]));
+    } else if (num) {
+      st.exchange(soci::into(ints[c], nulls[c]));
+    } else {
+      st.exchange(soci::into(texts[c], nulls[c]));
+    }
+  }
+}
+
+void Db::Statement::Bind(const SqlParams& params) {
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    const SqlValue& value = params[i];
+    if (value.IsInt()) {
+      use_ints[use_slot[i]] = value.Int();
+    } else if (value.IsText()) {
+      use_texts[use_slot[i]] = value.Text();
+    }
+    use_nulls[i] = value.IsNull() ? soci::i_null : soci::i_ok;
+  }
+}
+
+long long Db::Statement::Fetch(const std::function<void(const DbRow&)>* row) {
+  // SOCI shrinks the buffers to the rows of the last batch; each run starts from a whole one.
+  for (std::size_t c = 0; c < kinds.size() && batch != kOneRow; ++c) {
+    nulls[c].resize(batch);
+    if (kinds[c] == ColumnKind::kInt) {
+      ints[c].resize(batch);
+    } else {
+      texts[c].resize(batch);
+    }
+  }
+  bool got = st.execute(true);
+  if (kinds.empty()) return st.get_affected_rows();
+  DbRow current;
+  current.values().resize(kinds.size());
+  while (got) {
+    const std::size_t count = batch == kOneRow ? 1 : nulls[0].size();
+    for (std::size_t r = 0; r < count; ++r) {
+      for (std::size_t c = 0; c < kinds.size(); ++c) {
+        SqlValue& slot = current.values()[c];
+        if (nulls[c][r] == soci::i_null) {
+          slot.SetNull();
+        } else if (kinds[c] == ColumnKind::kInt) {
+          slot.SetInt(ints[c][r]);
+        } else {
+          slot.SetText(texts[c][r]);
+        }
+      }
+      (*row)(current);
+    }
+    got = st.fetch();
+  }
+  return 0;
+}
 
 // The SQLite session's kept statements by SQL text.
 class Db::StatementCache {
@@ -331,76 +455,10 @@ long long Db::Run(const std::string& sql, const SqlParams& params,
                   const std::function<void(const DbRow&)>* row) {
   RefuseChangeWhileReading(sql);
   if (backend_ == Backend::kPostgres) return RunPostgres(sql, params, kinds, row);
-  Statement* s = statements_->Find(sql, params, kinds, batch);
-  if (!s) {
-    // Freed between transactions only (and when one begins, see Begin).
-    if (statements_->DueForClearing() && !in_transaction_) statements_->Clear();
-    auto fresh = std::make_unique<Statement>(*session_);
-    fresh->kinds = kinds;
-    fresh->batch = batch;
-    std::size_t int_count = 0;
-    for (const SqlValue& value : params) {
-      fresh->value_kinds += ValueKind(value);
-      fresh->use_slot.push_back(value.IsInt() ? int_count++ : fresh->use_texts.size());
-      if (!value.IsInt()) fresh->use_texts.emplace_back();
-    }
-    fresh->use_ints.resize(int_count);
-    fresh->use_nulls.resize(params.size(), soci::i_ok);
-    for (std::size_t i = 0; i < params.size(); ++i) {
-      if (params[i].IsInt()) {
-        fresh->st.exchange(soci::use(fresh->use_ints[fresh->use_slot[i]], fresh->use_nulls[i]));
-      } else {
-        fresh->st.exchange(soci::use(fresh->use_texts[fresh->use_slot[i]], fresh->use_nulls[i]));
-      }
-    }
-    fresh->ints.resize(kinds.size());
-    fresh->texts.resize(kinds.size());
-    fresh->nulls.resize(kinds.size());
-    // One row at a time is read into single values: SOCI's SQLite back end fills buffers of one
-    // row only when the statement binds no values.
-    for (std::size_t c = 0; c < kinds.size(); ++c) {
-      fresh->nulls[c].resize(batch);
-      const bool num = kinds[c] == ColumnKind::kInt;
-      if (num) {
-        fresh->ints[c].resize(batch);
-      } else {
-        fresh->texts[c].resize(batch);
-      }
-      if (batch == kOneRow && num) {
-        fresh->st.exchange(soci::into(fresh->ints[c][0], fresh->nulls[c][0]));
-      } else if (batch == kOneRow) {
-        fresh->st.exchange(soci::into(fresh->texts[c][0], fresh->nulls[c][0]));
-      } else if (num) {
-        fresh->st.exchange(soci::into(fresh->ints[c], fresh->nulls[c]));
-      } else {
-        fresh->st.exchange(soci::into(fresh->texts[c], fresh->nulls[c]));
-      }
-    }
-    fresh->st.alloc();
-    fresh->st.prepare(detail::NumberPlaceholders(sql, ":p"));
-    fresh->st.define_and_bind();
-    s = &statements_->Keep(sql, std::move(fresh));
-  }
-
-  for (std::size_t i = 0; i < params.size(); ++i) {
-    const SqlValue& value = params[i];
-    if (value.IsInt()) {
-      s->use_ints[s->use_slot[i]] = value.Int();
-    } else if (value.IsText()) {
-      s->use_texts[s->use_slot[i]] = value.Text();
-    }
-    s->use_nulls[i] = value.IsNull() ? soci::i_null : soci::i_ok;
-  }
-  // SOCI shrinks the buffers to the rows of the last batch; each run starts from a whole one.
-  for (std::size_t c = 0; c < kinds.size() && batch != kOneRow; ++c) {
-    s->nulls[c].resize(batch);
-    if (kinds[c] == ColumnKind::kInt) {
-      s->ints[c].resize(batch);
-    } else {
-      s->texts[c].resize(batch);
-    }
-  }
-
+  Statement& s = KeptStatement(sql, params, kinds, batch);
+  s.Bind(params);
+  // Busy while it runs, so that a statement run from inside its own rows gets another copy;
+  // dropped when it fails, so that nothing half-stepped is run again.
   struct Running {
     Statement& s;
     StatementCache& cache;
@@ -410,37 +468,20 @@ long long Db::Run(const std::string& sql, const SqlParams& params,
       cache.Ended();
       if (!done) cache.Drop(s);
     }
-  } running{*s, *statements_};
-  s->busy = true;
+  } running{s, *statements_};
+  s.busy = true;
   statements_->Started();
-
-  bool got = s->st.execute(true);
-  long long changed = 0;
-  if (kinds.empty()) {
-    changed = s->st.get_affected_rows();
-  } else {
-    DbRow current;
-    current.values().resize(kinds.size());
-    while (got) {
-      const std::size_t count = batch == kOneRow ? 1 : s->nulls[0].size();
-      for (std::size_t r = 0; r < count; ++r) {
-        for (std::size_t c = 0; c < kinds.size(); ++c) {
-          SqlValue& slot = current.values()[c];
-          if (s->nulls[c][r] == soci::i_null) {
-            slot.SetNull();
-          } else if (kinds[c] == ColumnKind::kInt) {
-            slot.SetInt(s->ints[c][r]);
-          } else {
-            slot.SetText(s->texts[c][r]);
-          }
-        }
-        (*row)(current);
-      }
-      got = s->st.fetch();
-    }
-  }
+  const long long changed = s.Fetch(row);
   running.done = true;
   return changed;
+}
+
+Db::Statement& Db::KeptStatement(const std::string& sql, const SqlParams& params,
+                                 const std::vector<ColumnKind>& kinds, std::size_t batch) {
+  if (Statement* kept = statements_->Find(sql, params, kinds, batch)) return *kept;
+  // Freed between transactions only (and when one begins, see Begin).
+  if (statements_->DueForClearing() && !in_transaction_) statements_->Clear();
+  return statements_->Keep(sql, Statement::Prepare(*session_, sql, params, kinds, batch));
 }
 
 long long Db::Exec(const std::string& sql, const SqlParams& params) {

@@ -217,10 +217,15 @@ class Db {
   Db(Backend backend, std::unique_ptr<soci::session> session);
   void PrepareSession();
   // Runs a statement that reads `kinds` (none for a change) `batch` rows at a time and calls
-  // `row` for each; returns the rows changed.
+  // `row` for each; returns the rows changed. On SQLite: the kept statement (prepared when
+  // new), its values bound, then executed and its rows fetched.
   long long Run(const std::string& sql, const SqlParams& params,
                 const std::vector<ColumnKind>& kinds, std::size_t batch,
                 const std::function<void(const DbRow&)>* row);
+  // SQLite: the kept statement for the text, the kinds of its values and what it reads;
+  // prepared and kept when there is none free.
+  Statement& KeptStatement(const std::string& sql, const SqlParams& params,
+                           const std::vector<ColumnKind>& kinds, std::size_t batch);
   // A reading transaction may not change rows: outside a block on PostgreSQL nothing would
   // take the change back if the call then failed.
   void RefuseChangeWhileReading(const std::string& sql) const;
