@@ -1,6 +1,5 @@
 // The host libraries against the reference server in this process, on its demo data:
 // "operator" may add and edit in 1001, only look at 1002, and does not see 2001.
-#ifdef KX_HAVE_SERVER
 #include <gtest/gtest.h>
 
 #include "host/combobook.h"
@@ -56,4 +55,3 @@ TEST_F(InProcess, WindowRightsDictionariesAndClock) {
 
 }  // namespace
 }  // namespace kx::host
-#endif

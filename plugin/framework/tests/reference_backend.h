@@ -13,12 +13,10 @@
 #include <string>
 
 #include "host/inprocess/inprocess_connection.h"
-#ifdef KX_HAVE_SERVERD
 #include "host/remote/remote_connection.h"
-#include "kxserverd/testing/daemon_process.h"
-#endif
 #include "host/testing/scripted_server.h"
 #include "host/testing/temp_folder.h"
+#include "kxserverd/testing/daemon_process.h"
 #include "plugin/framework/tests/list_filter_fixture.h"
 #include "server/db.h"
 #include "server/server.h"
@@ -62,9 +60,7 @@ class ReferenceBackend {
   void Close() {
     guard_.reset();
     connection.reset();
-#ifdef KX_HAVE_SERVERD
     daemon_.reset();
-#endif
     if (schema_.empty()) return;
     std::string error;
     if (auto db = kx::server::Db::Open(pg_target_, "", error))
@@ -76,9 +72,7 @@ class ReferenceBackend {
 
   // A session of its own on the database the connection serves, for laying out books directly.
   std::unique_ptr<kx::server::Db> OpenDb() {
-#ifdef KX_HAVE_SERVERD
     if (daemon_) return daemon_->OpenDb();
-#endif
     std::string error;
     auto db = kx::server::Db::Open(target_, schema_, error);
     EXPECT_NE(db, nullptr) << error;
@@ -86,8 +80,7 @@ class ReferenceBackend {
   }
 
  private:
-  void OpenDaemon([[maybe_unused]] bool postgres) {
-#ifdef KX_HAVE_SERVERD
+  void OpenDaemon(bool postgres) {
     kx::serverd::testing::DaemonOptions options;
     options.postgres = postgres;
     options.demo = kx::server::DemoData::kReference;
@@ -106,14 +99,9 @@ class ReferenceBackend {
         error);
     ASSERT_NE(connection, nullptr) << error;
     guard_ = std::make_unique<kx::host::testing::ScopedServerConnection>(connection);
-#else
-    GTEST_SKIP() << "built without kxserverd";
-#endif
   }
 
-#ifdef KX_HAVE_SERVERD
   std::unique_ptr<kx::serverd::testing::DaemonProcess> daemon_;
-#endif
   kx::host::testing::TempFolder folder_;
   std::string schema_, pg_target_, target_;
   std::unique_ptr<kx::host::testing::ScopedServerConnection> guard_;
