@@ -147,9 +147,10 @@ int LoadOpening(Run& run) {
   if (run.args.size() == 1 && (EndsWith(first, ".xls") || EndsWith(first, ".xlsx"))) {
     for (const char* name : {"合同", "利率", "分段", "质押券", "流水", "利息"}) {
       kx::server::Sheet sheet;
-      if (!kx::host::ReadReferenceFile(first, name, sheet, error)) {
+      kx::host::workbook::ReadFailure failure = kx::host::workbook::ReadFailure::kNone;
+      if (!kx::host::ReadReferenceFile(first, name, sheet, error, &failure)) {
         // A workbook may leave out the kinds it has none of.
-        if (error.ends_with(std::string("工作簿中没有名为“") + name + "”的工作表")) continue;
+        if (failure == kx::host::workbook::ReadFailure::kNoSuchSheet) continue;
         return Fail(first + "：" + error);
       }
       sheets.push_back(std::move(sheet));

@@ -9,6 +9,10 @@
 
 namespace kx::host::workbook {
 
+// The reader's exit code when the sheet named is not in the workbook (its reason follows
+// "ERR " on standard output, as for any other failure, which exits with 2).
+inline constexpr int kExitNoSuchSheet = 4;
+
 std::string EncodeCells(const Cells& cells);
 // False for any text that is not exactly such a stream, whose cells are out of order or
 // outside the area, or whose area is larger than a read may hand on.

@@ -46,10 +46,12 @@ int Reap(pid_t pid, bool kill_first) {
 }  // namespace
 
 bool ReadInSeparateProcess(const std::string& query, const std::string& path, Cells& cells,
-                           std::string* why, int timeout_ms) {
+                           std::string* why, ReadFailure* failure, int timeout_ms) {
   cells = Cells();
-  auto fail = [&](std::string reason) {
+  if (failure) *failure = ReadFailure::kNone;
+  auto fail = [&](std::string reason, ReadFailure kind = ReadFailure::kOther) {
     if (why) *why = std::move(reason);
+    if (failure) *failure = kind;
     cells = Cells();
     return false;
   };
@@ -108,7 +110,10 @@ bool ReadInSeparateProcess(const std::string& query, const std::string& path, Ce
   }
   const int code = Reap(pid, false);
   if (code < 0) return fail("文件已损坏，无法读取");
-  if (code != 0) return fail(out.rfind("ERR ", 0) == 0 ? out.substr(4) : "无法读取工作簿");
+  if (code != 0) {
+    return fail(out.rfind("ERR ", 0) == 0 ? out.substr(4) : "无法读取工作簿",
+                code == kExitNoSuchSheet ? ReadFailure::kNoSuchSheet : ReadFailure::kOther);
+  }
   if (!DecodeCells(out, cells)) return fail("工作簿读取程序的结果不正确");
   return true;
 }

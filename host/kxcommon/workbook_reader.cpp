@@ -138,12 +138,15 @@ std::string AreaTooLarge(std::size_t rows, std::size_t columns) {
          " 列），最多可读 " + std::to_string(kMaxAreaCells) + " 个单元格";
 }
 
-bool Read(const std::string& path, const Query& query, Cells& out, std::string* why) {
+bool Read(const std::string& path, const Query& query, Cells& out, std::string* why,
+          ReadFailure* failure) {
   // A .xlsx is a zip archive; everything else goes to FreeXL.
-  if (IsZipFile(path)) return ReadXlsx(path, query, out, why);
+  if (IsZipFile(path)) return ReadXlsx(path, query, out, why, failure);
   out = Cells();
-  auto fail = [&](std::string reason) {
+  if (failure) *failure = ReadFailure::kNone;
+  auto fail = [&](std::string reason, ReadFailure kind = ReadFailure::kOther) {
     if (why) *why = std::move(reason);
+    if (failure) *failure = kind;
     out = Cells();
     return false;
   };
@@ -168,7 +171,9 @@ bool Read(const std::string& path, const Query& query, Cells& out, std::string* 
         found = true;
       }
     }
-    if (!found) return fail("工作簿中没有名为“" + query.sheet + "”的工作表");
+    if (!found) {
+      return fail("工作簿中没有名为“" + query.sheet + "”的工作表", ReadFailure::kNoSuchSheet);
+    }
   }
   if (freexl_select_active_worksheet(handle.h, index) != FREEXL_OK) return fail("无法选择工作表");
   unsigned sheet_rows = 0;

@@ -46,10 +46,15 @@ struct Cells {
 // caller hold millions of empty ones. 65535 rows of 64 columns fit.
 inline constexpr std::size_t kMaxAreaCells = std::size_t{65535} * 64;
 
+// Why a read gave no cells, for a caller that goes on without a sheet the workbook does not
+// have (a workbook of several kinds may leave out those it has none of).
+enum class ReadFailure { kNone, kNoSuchSheet, kOther };
+
 // False with the reason (a text for a person) in `why` when the file cannot be opened or
-// read as a workbook, the sheet is not there, or the area is larger than kMaxAreaCells.
-// Never throws on a malformed file.
-bool Read(const std::string& path, const Query& query, Cells& out, std::string* why = nullptr);
+// read as a workbook, the sheet is not there (`failure` kNoSuchSheet), or the area is larger
+// than kMaxAreaCells. Never throws on a malformed file.
+bool Read(const std::string& path, const Query& query, Cells& out, std::string* why = nullptr,
+          ReadFailure* failure = nullptr);
 
 // The reason when the area of `rows` by `columns` is too large for a read, else empty.
 std::string AreaTooLarge(std::size_t rows, std::size_t columns);

@@ -218,11 +218,14 @@ bool IsZipFile(const std::string& path) {
   return in && magic[0] == 'P' && magic[1] == 'K' && magic[2] == 3 && magic[3] == 4;
 }
 
-bool ReadXlsx(const std::string& path, const Query& query, Cells& out, std::string* why) {
+bool ReadXlsx(const std::string& path, const Query& query, Cells& out, std::string* why,
+              ReadFailure* failure) {
   out = Cells();
+  if (failure) *failure = ReadFailure::kNone;
   std::string reason;
-  auto fail = [&](std::string text) {
+  auto fail = [&](std::string text, ReadFailure kind = ReadFailure::kOther) {
     if (why) *why = std::move(text);
+    if (failure) *failure = kind;
     out = Cells();
     return false;
   };
@@ -240,9 +243,9 @@ bool ReadXlsx(const std::string& path, const Query& query, Cells& out, std::stri
       break;
     }
   }
+  if (rel_id.empty() && query.sheet.empty()) return fail("工作簿中没有工作表");
   if (rel_id.empty()) {
-    return fail(query.sheet.empty() ? "工作簿中没有工作表"
-                                    : "工作簿中没有名为“" + query.sheet + "”的工作表");
+    return fail("工作簿中没有名为“" + query.sheet + "”的工作表", ReadFailure::kNoSuchSheet);
   }
   std::string target;
   for (pugi::xml_node r : rels.child("Relationships").children("Relationship")) {

@@ -15,6 +15,7 @@ namespace kx::host::workbook {
 bool IsZipFile(const std::string& path);
 
 // False with the reason (a text for a person) in `why`; see Read.
-bool ReadXlsx(const std::string& path, const Query& query, Cells& out, std::string* why);
+bool ReadXlsx(const std::string& path, const Query& query, Cells& out, std::string* why,
+              ReadFailure* failure = nullptr);
 
 }  // namespace kx::host::workbook

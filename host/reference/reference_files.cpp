@@ -70,8 +70,11 @@ bool WriteWorkbook(const std::string& path, const std::string& sheet_name,
 }  // namespace
 
 bool ReadReferenceFile(const std::string& path, const std::string& sheet_name,
-                       kx::server::Sheet& sheet, std::string& error) {
+                       kx::server::Sheet& sheet, std::string& error,
+                       workbook::ReadFailure* failure) {
   sheet = kx::server::Sheet();
+  // Any failure but the workbook reader's own is of another kind than a missing sheet.
+  if (failure) *failure = workbook::ReadFailure::kOther;
   sheet.name = sheet_name.empty() ? std::filesystem::path(path).filename().string() : sheet_name;
   const FileKind kind = KindOf(path);
   if (kind == FileKind::kWorkbook || kind == FileKind::kNewWorkbook) {
@@ -82,8 +85,8 @@ bool ReadReferenceFile(const std::string& path, const std::string& sheet_name,
       error = "无法读取文件 " + path + "：工作表名不能含有“]”：" + sheet_name;
       return false;
     }
-    if (!workbook::ReadInSeparateProcess("select * from [" + sheet_name + "$]", path, cells,
-                                         &why)) {
+    if (!workbook::ReadInSeparateProcess("select * from [" + sheet_name + "$]", path, cells, &why,
+                                         failure)) {
       error = "无法读取文件 " + path + "：" + why;
       return false;
     }
@@ -114,6 +117,7 @@ bool ReadReferenceFile(const std::string& path, const std::string& sheet_name,
   sheet.rows.reserve(parsed.rows.size());
   for (std::size_t r = 0; r < parsed.rows.size(); ++r)
     sheet.rows.push_back({static_cast<long long>(r + 1), std::move(parsed.rows[r])});
+  if (failure) *failure = workbook::ReadFailure::kNone;
   return true;
 }
 

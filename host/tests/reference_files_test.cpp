@@ -151,6 +151,8 @@ TEST(ReferenceFiles, WhatCannotBeReadOrWrittenIsRefusedNamingTheFile) {
     std::string bytes;  // empty: no file is made
     const char* sheet;
     const char* reason;
+    // Only a workbook without the sheet named says so, for a caller that passes over it.
+    workbook::ReadFailure failure = workbook::ReadFailure::kOther;
   };
   const Case cases[] = {
       {"missing.csv", "", "", "无法打开文件"},
@@ -159,7 +161,8 @@ TEST(ReferenceFiles, WhatCannotBeReadOrWrittenIsRefusedNamingTheFile) {
       {"cut.xlsx", good.substr(0, good.size() / 2), "", "无法读取文件"},
       {"garbage.xlsx", std::string("PK\x03\x04", 4) + std::string(200, 'x'), "",
        "不是可读的 Excel 工作簿"},
-      {"good.xlsx", "", "没有这张表", "工作簿中没有名为“没有这张表”的工作表"},
+      {"good.xlsx", "", "没有这张表", "工作簿中没有名为“没有这张表”的工作表",
+       workbook::ReadFailure::kNoSuchSheet},
       {"good.xlsx", "", "a]b", "工作表名不能含有“]”"},
   };
   for (const Case& c : cases) {
@@ -167,7 +170,9 @@ TEST(ReferenceFiles, WhatCannotBeReadOrWrittenIsRefusedNamingTheFile) {
     const std::string path = c.bytes.empty() ? folder.File(c.name) : folder.Write(c.name, c.bytes);
     Sheet sheet;
     std::string error;
-    EXPECT_FALSE(ReadReferenceFile(path, c.sheet, sheet, error));
+    workbook::ReadFailure failure = workbook::ReadFailure::kNone;
+    EXPECT_FALSE(ReadReferenceFile(path, c.sheet, sheet, error, &failure));
+    EXPECT_EQ(failure, c.failure);
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_TRUE(sheet.rows.empty());
