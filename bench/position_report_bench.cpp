@@ -17,9 +17,11 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/bench_books.h"
 #include "host/business.h"
@@ -84,7 +86,20 @@ Books* TheBooks(const std::string& backend) {
               : "'2025-06-20', 0, 500000, 0, '2025-06-20'") +
           ", 'admin' FROM repo_contracts WHERE l_bh % 3 = 0");
   tr.Commit();
-  if (pg) db.Exec("VACUUM ANALYZE repo_flows, repo_interest, audit_log");
+  if (pg) {
+    db.Exec("VACUUM ANALYZE repo_flows, repo_interest, audit_log");
+  } else {
+    // The seeding leaves some 560 MB of write-ahead log; every read would look its pages up
+    // there until a checkpoint happens to run. Moved into the file now, so that each measured
+    // run, the baseline's included, reads the same file state.
+    using K = kx::server::ColumnKind;
+    const std::vector<kx::server::DbRow> done =
+        db.Query("PRAGMA wal_checkpoint(TRUNCATE)", {}, {K::kInt, K::kInt, K::kInt});
+    if (done.empty() || done.front().Int(0) != 0) {
+      std::fprintf(stderr, "bench: the write-ahead log could not be checkpointed\n");
+      return nullptr;
+    }
+  }
   return (all[backend] = std::move(b)).get();
 }
 

@@ -107,16 +107,19 @@ void TColumnEh::SetIndex(int index) {
 }
 
 std::string TColumnEh::DisplayTextAt(int position) const {
-  TField* field = Field();
-  if (!field) return {};
-  kx::data::Variant value = field->ValueAt(position);
+  const TField* field = Field();
+  return field ? DisplayTextAt(*field, position) : std::string();
+}
+
+std::string TColumnEh::DisplayTextAt(const TField& field, int position) const {
+  kx::data::Variant value = field.ValueAt(position);
   if (!key_list_.Empty() && !value.IsNull()) {
-    std::string code = field->TextOf(value, false);
+    std::string code = field.TextOf(value, false);
     for (int i = 0; i < key_list_.Count(); ++i) {
       if (Trimmed(key_list_[i]) == code) return i < pick_list_.Count() ? pick_list_[i] : code;
     }
   }
-  return field->TextOf(value, true);
+  return field.TextOf(value, true);
 }
 
 TColumnEh* TColumnsEh::Items(int index) const {

@@ -98,6 +98,8 @@ class TColumnEh : public TObject {
   // The text of the visible row at a 0-based position: the label for a coded value, else
   // the field's display text; "" without a field.
   std::string DisplayTextAt(int position) const;
+  // The same through `field`, the column's Field() found once by whoever reads many rows.
+  std::string DisplayTextAt(const TField& field, int position) const;
 
  private:
   friend class TColumnsEh;

@@ -1,14 +1,17 @@
 // Widths of the list frame's columns: widened on the first fill so that no value is cut.
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "plugin/framework/Base_ListFrame.h"
 #include "toolkit/application.h"
+#include "toolkit/db_dataset.h"
 #include "toolkit/db_field.h"
 
 namespace kx::plugin {
@@ -36,19 +39,24 @@ class TextWidths {
   }
   // Whether a text's width depends only on its shape with digits made 0.
   bool EvenDigits() const { return even_digits_; }
-  int Of(std::string text) {
+  int Of(std::string_view text) {
+    // The shape is built in one buffer kept from text to text: a long list allocates only
+    // for the shapes it has not met yet.
+    shape_.assign(text);
     if (even_digits_)
-      for (char& c : text)
+      for (char& c : shape_)
         if (c >= '1' && c <= '9') c = '0';
-    const auto [at, added] = known_.try_emplace(std::move(text), 0);
-    if (added) at->second = platform_.TextWidth(font_, at->first);
-    return at->second;
+    if (const auto known = known_.find(shape_); known != known_.end()) return known->second;
+    const int width = platform_.TextWidth(font_, shape_);
+    known_.emplace(shape_, width);
+    return width;
   }
 
  private:
   const tk::Platform& platform_;
   const tk::TFont& font_;
   bool even_digits_ = false;
+  std::string shape_;
   std::unordered_map<std::string, int> known_;
 };
 
@@ -75,27 +83,29 @@ bool WidensWithMagnitude(const tk::TField& field) {
 
 // The rows whose texts a column's widest text is among, or nullopt when every row must be
 // measured. A number column shown through such a format needs only its smallest and largest
-// values (the widest of each sign), when every digit is equally wide.
-std::optional<std::vector<int>> WidestCandidates(const tk::TColumnEh& column, int rows,
+// values (the widest of each sign), when every digit is equally wide. The stored values are
+// compared: the field's conversion (to a binary or a rounded number) keeps their order.
+std::optional<std::vector<int>> WidestCandidates(const tk::TColumnEh& column,
+                                                 const tk::TField& field, int rows,
                                                  bool evenDigits) {
-  const tk::TField* field = column.Field();
-  if (!field || !evenDigits || !column.KeyList().Empty() ||
-      !dynamic_cast<const tk::TNumericField*>(field) || !WidensWithMagnitude(*field))
+  if (!evenDigits || !column.KeyList().Empty() || !dynamic_cast<const tk::TNumericField*>(&field) ||
+      !WidensWithMagnitude(field))
     return std::nullopt;
+  const tk::TDataSet& data = *field.DataSet();
   int low = -1, high = -1;
-  kx::data::Variant lowValue, highValue;
   for (int position = 0; position < rows; ++position) {
-    kx::data::Variant value = field->ValueAt(position);
+    const kx::data::Variant& value = data.StoredValueAt(position, field.Index());
     if (value.IsNull()) continue;
     // A value that is no number in a number column: its text follows no rule here.
     using K = kx::data::VariantKind;
     if (value.Kind() != K::Int && value.Kind() != K::Float && value.Kind() != K::Decimal)
       return std::nullopt;
     // "NAN" and "INF" are no digits, and NaN has no place in the order.
-    if (value.Kind() == K::Float && !std::isfinite(value.AsDouble())) return std::nullopt;
-    if (low < 0 || kx::data::Compare(value, lowValue) < 0) low = position, lowValue = value;
-    if (high < 0 || kx::data::Compare(value, highValue) > 0)
-      high = position, highValue = std::move(value);
+    if (value.Kind() == K::Float && !std::isfinite(*value.FloatPtr())) return std::nullopt;
+    if (low < 0 || kx::data::Compare(value, data.StoredValueAt(low, field.Index())) < 0)
+      low = position;
+    if (high < 0 || kx::data::Compare(value, data.StoredValueAt(high, field.Index())) > 0)
+      high = position;
   }
   std::vector<int> candidates;
   if (low >= 0) candidates = {low, high};
@@ -137,28 +147,34 @@ void TBaseListFrame::FitColumnWidths() {
     if (key.empty() || key.front() == '_' || column->Checkboxes() || kept_widths_.count(key))
       continue;
     int needed = widths.Of(column->Title().Caption()) + kCellRoom;
-    const auto measure = [&](std::string text) {
-      if (!text.empty()) needed = std::max(needed, widths.Of(std::move(text)) + kCellRoom);
+    const auto measure = [&](const std::string& text) {
+      if (!text.empty()) needed = std::max(needed, widths.Of(text) + kCellRoom);
     };
+    const tk::TField* field = column->Field();
     if (!textsFromValues) {
       // Another hook may change any text: each cell as it is drawn.
       for (int row = 1; row <= rows; ++row) measure(grid.CellParams(row, i).Text);
-    } else if (const auto candidates = WidestCandidates(*column, rows, widths.EvenDigits())) {
-      for (const int position : *candidates) measure(column->DisplayTextAt(position));
-    } else if (const tk::TField* field = column->Field();
-               dynamic_cast<const tk::TDateTimeField*>(field) && column->KeyList().Empty()) {
-      // A date column holds few distinct days, and equal dates show equal texts.
-      std::map<kx::data::Variant, bool, DateOrder> seen;
-      for (int position = 0; position < rows; ++position) {
-        kx::data::Variant value = field->ValueAt(position);
-        if (value.Kind() != kx::data::VariantKind::Date) {
-          measure(column->DisplayTextAt(position));
-        } else if (seen.emplace(std::move(value), true).second) {
-          measure(column->DisplayTextAt(position));
-        }
-      }
+    } else if (!field) {
+      // A column without its field shows nothing.
+    } else if (const auto candidates =
+                   WidestCandidates(*column, *field, rows, widths.EvenDigits())) {
+      for (const int position : *candidates) measure(column->DisplayTextAt(*field, position));
     } else {
-      for (int position = 0; position < rows; ++position) measure(column->DisplayTextAt(position));
+      // A row's text follows from its stored value alone, so a value met before (a code, a
+      // date: a column holds few of them) is measured once.
+      const tk::TDataSet& data = *field->DataSet();
+      const bool dates = dynamic_cast<const tk::TDateTimeField*>(field) != nullptr;
+      std::unordered_set<std::int64_t> seenNumbers;
+      std::set<kx::data::Variant, DateOrder> seenDates;
+      for (int position = 0; position < rows; ++position) {
+        const kx::data::Variant& value = data.StoredValueAt(position, field->Index());
+        if (const std::int64_t* number = value.IntPtr()) {
+          if (!seenNumbers.insert(*number).second) continue;
+        } else if (dates && value.Kind() == kx::data::VariantKind::Date) {
+          if (!seenDates.insert(value).second) continue;
+        }
+        measure(column->DisplayTextAt(*field, position));
+      }
     }
     if (needed <= column->Width()) continue;
     const auto earlier = widened_.find(key);

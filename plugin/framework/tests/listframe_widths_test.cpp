@@ -240,6 +240,20 @@ TEST_F(ListFrameFittedColumnTest, TheWidthIsTheWidestCellDrawn) {
        {Variant("1351"), Variant("1353"), Variant("99999999999")},
        "",
        "1351,1353"},
+      {"integer codes met again and again, one without its label",
+       FieldType::Integer,
+       {Variant(1351), Variant(1353), Variant(1351), Variant(), Variant(99999999), Variant(1353)},
+       "",
+       "1351,1353"},
+      {"the same days again",
+       FieldType::Date,
+       {Variant(DateTime::FromYmd(2025, 6, 30)), Variant(DateTime::FromYmd(2025, 6, 30)), Variant(),
+        Variant(DateTime::FromYmd(2024, 12, 31)), Variant(DateTime::FromYmd(2025, 6, 30))},
+       ""},
+      {"amounts stored as integers beside decimals",
+       FieldType::Decimal,
+       {Variant(5), Dec(-12345, 2), Variant(std::int64_t{-98765432}), Dec(1, 2)},
+       ",##0.00"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
