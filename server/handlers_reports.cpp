@@ -9,6 +9,8 @@
 // account set. Financing (1351) and lending (1353) are never added together.
 #include <array>
 #include <functional>
+#include <string>
+#include <unordered_map>
 
 #include "server/handler_util.h"
 #include "server/report_books.h"
@@ -148,9 +150,13 @@ Answer ReportPosition(Context& ctx) {
   TotalsWriter<3> totals(rows, PositionTotal);
   // One row reused for every contract: its texts keep their buffers from row to row.
   std::vector<SqlValue> row(kPositionColumns.size());
-  auto set_day = [](SqlValue& v, std::optional<long long> day) {
+  // The contracts share a few dates: each day's text is made once.
+  std::unordered_map<long long, std::string> day_texts;
+  auto set_day = [&](SqlValue& v, std::optional<long long> day) {
     if (day) {
-      v.SetText(DateOfDayNumber(*day));
+      auto [text, added] = day_texts.try_emplace(*day);
+      if (added) text->second = DateOfDayNumber(*day);
+      v.SetText(text->second);
     } else {
       v.SetNull();
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 
@@ -93,8 +94,7 @@ const std::vector<ColumnKind> kContractKinds = {
     ColumnKind::kDate, ColumnKind::kDate, ColumnKind::kDate, ColumnKind::kInt};
 const char* const kContractOrder = " ORDER BY c.l_ztbh, c.l_ywlb, c.l_sclb, c.vc_xmbh, c.l_bh";
 
-ReportContract ReadContract(const DbRow& r) {
-  ReportContract c;
+void ReadContract(const DbRow& r, ReportContract& c) {
   c.bh = r.Int(0);
   c.ztbh = r.Int(1);
   c.sclb = r.Int(2);
@@ -112,7 +112,6 @@ ReportContract ReadContract(const DbRow& r) {
   if (const auto end = c.End()) c.terms.end = *end;
   c.terms.method =
       r.Int(13) == 7 ? AccrualContract::Method::kSegments : AccrualContract::Method::kTotal;
-  return c;
 }
 
 }  // namespace
@@ -129,6 +128,17 @@ std::string LoadPositionBooks(Context& ctx, Params& p, ReportBooks& books) {
   constexpr std::size_t kFigures = 14;
   const std::string latest_rate =
       " FROM repo_rates r WHERE r.l_bh = c.l_bh AND r.d_date <= ? ORDER BY r.d_date DESC LIMIT 1)";
+  // Each contract is read into blocks that never move and is sorted by a compact key, then
+  // moves once, into its place: a growing list would move every contract again at each growth,
+  // and a sort of the contracts themselves at every step.
+  constexpr std::size_t kBlock = 4096;
+  std::vector<std::vector<ReportContract>> blocks;
+  struct Key {
+    long long ztbh, ywlb, sclb, bh;
+    std::string_view xmbh;  // the contract's own, which stays where it is
+    ReportContract* contract;
+  };
+  std::vector<Key> keys;
   ctx.db.ForEach(
       std::string("SELECT ") + kContractColumns +
           ", (SELECT SUM(CASE WHEN f.vc_type = 'HK' THEN -f.en_bjbd WHEN f.vc_type IN ('MR', "
@@ -137,27 +147,22 @@ std::string LoadPositionBooks(Context& ctx, Params& p, ReportBooks& books) {
           "f.d_date <= ? AND f.vc_type IN ('JX', 'HK')), " +
           kUnsettledSql + ", (SELECT r.en_ll" + latest_rate + " FROM repo_contracts c" + where,
       q, kinds, [&](const DbRow& r) {
-        ReportContract c = ReadContract(r);
+        if (blocks.empty() || blocks.back().size() == kBlock) blocks.emplace_back().reserve(kBlock);
+        ReportContract& c = blocks.back().emplace_back();
+        ReadContract(r, c);
         c.balance = r.Int(kFigures);
         c.settled = r.Int(kFigures + 1);
         c.unsettled = r.Int(kFigures + 2);
         if (!r.IsNull(kFigures + 3)) c.rate = AccrualContract::Rate{0, r.Int(kFigures + 3), 0};
-        books.contracts.push_back(std::move(c));
+        keys.push_back({c.ztbh, c.ywlb, c.sclb, c.bh, c.xmbh, &c});
       });
-  // Sorted here rather than by the database, which would carry every figure through its sort;
-  // by their places, so that each contract moves once rather than at every step of the sort.
-  std::vector<std::size_t> order(books.contracts.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-    const ReportContract& a = books.contracts[x];
-    const ReportContract& b = books.contracts[y];
+  // Sorted here rather than by the database, which would carry every figure through its sort.
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
     return std::tie(a.ztbh, a.ywlb, a.sclb, a.xmbh, a.bh) <
            std::tie(b.ztbh, b.ywlb, b.sclb, b.xmbh, b.bh);
   });
-  std::vector<ReportContract> sorted;
-  sorted.reserve(order.size());
-  for (std::size_t i : order) sorted.push_back(std::move(books.contracts[i]));
-  books.contracts = std::move(sorted);
+  books.contracts.reserve(keys.size());
+  for (const Key& k : keys) books.contracts.push_back(std::move(*k.contract));
   ApplyMethods(ctx.db, books.contracts);
   return {};
 }
@@ -174,7 +179,7 @@ std::string LoadReportBooks(Context& ctx, Params& p, InterestLoad interest, bool
       std::string("SELECT ") + kContractColumns + " FROM repo_contracts c" + where + kContractOrder,
       params, kContractKinds, [&](const DbRow& r) {
         index.emplace(r.Int(0), books.contracts.size());
-        books.contracts.push_back(ReadContract(r));
+        ReadContract(r, books.contracts.emplace_back());
       });
   if (books.contracts.empty()) return {};
   ApplyMethods(ctx.db, books.contracts);
