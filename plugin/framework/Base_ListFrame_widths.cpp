@@ -2,8 +2,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -81,6 +82,13 @@ bool WidensWithMagnitude(const tk::TField& field) {
   return true;
 }
 
+// The order of two stored numbers; two decimals, as amount columns hold, without a copy.
+int Order(const kx::data::Variant& a, const kx::data::Variant& b) {
+  const kx::data::Decimal* x = a.DecimalPtr();
+  const kx::data::Decimal* y = b.DecimalPtr();
+  return x && y ? kx::data::Decimal::Compare(*x, *y) : kx::data::Compare(a, b);
+}
+
 // The rows whose texts a column's widest text is among, or nullopt when every row must be
 // measured. A number column shown through such a format needs only its smallest and largest
 // values (the widest of each sign), when every digit is equally wide. The stored values are
@@ -102,22 +110,45 @@ std::optional<std::vector<int>> WidestCandidates(const tk::TColumnEh& column,
       return std::nullopt;
     // "NAN" and "INF" are no digits, and NaN has no place in the order.
     if (value.Kind() == K::Float && !std::isfinite(*value.FloatPtr())) return std::nullopt;
-    if (low < 0 || kx::data::Compare(value, data.StoredValueAt(low, field.Index())) < 0)
-      low = position;
-    if (high < 0 || kx::data::Compare(value, data.StoredValueAt(high, field.Index())) > 0)
-      high = position;
+    if (low < 0 || Order(value, data.StoredValueAt(low, field.Index())) < 0) low = position;
+    if (high < 0 || Order(value, data.StoredValueAt(high, field.Index())) > 0) high = position;
   }
   std::vector<int> candidates;
   if (low >= 0) candidates = {low, high};
   return candidates;
 }
 
-// Dates by their moment.
-struct DateOrder {
-  bool operator()(const kx::data::Variant& a, const kx::data::Variant& b) const {
-    return kx::data::Compare(a, b) < 0;
+// A stored number or date exactly as stored (its kind and representation), so that equal keys
+// show equal texts through any field and column.
+struct StoredKey {
+  kx::data::VariantKind kind;
+  kx::data::Decimal::Mantissa number;
+  int scale;
+  bool operator==(const StoredKey&) const = default;
+};
+
+struct StoredKeyHash {
+  std::size_t operator()(const StoredKey& k) const {
+    const auto low = static_cast<std::uint64_t>(k.number);
+    const auto high = static_cast<std::uint64_t>(k.number >> 64);
+    return std::hash<std::uint64_t>()(low ^ (high * 0x9e3779b97f4a7c15ULL) ^
+                                      (static_cast<std::uint64_t>(k.scale) << 56) ^
+                                      static_cast<std::uint64_t>(k.kind));
   }
 };
+
+std::optional<StoredKey> KeyOf(const kx::data::Variant& value) {
+  if (const std::int64_t* n = value.IntPtr()) return StoredKey{value.Kind(), *n, 0};
+  if (const kx::data::Decimal* d = value.DecimalPtr())
+    return StoredKey{value.Kind(), d->mantissa(), d->scale()};
+  if (const kx::data::DateTime* date = value.DatePtr()) {
+    std::uint64_t bits = 0;
+    static_assert(sizeof bits == sizeof date->value);
+    std::memcpy(&bits, &date->value, sizeof bits);
+    return StoredKey{value.Kind(), static_cast<kx::data::Decimal::Mantissa>(bits), 0};
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -160,19 +191,13 @@ void TBaseListFrame::FitColumnWidths() {
                    WidestCandidates(*column, *field, rows, widths.EvenDigits())) {
       for (const int position : *candidates) measure(column->DisplayTextAt(*field, position));
     } else {
-      // A row's text follows from its stored value alone, so a value met before (a code, a
-      // date: a column holds few of them) is measured once.
+      // A row's text follows from its stored value alone, so a number or a date met before
+      // (a code, a rate, a day: a column holds few of them) is measured once.
       const tk::TDataSet& data = *field->DataSet();
-      const bool dates = dynamic_cast<const tk::TDateTimeField*>(field) != nullptr;
-      std::unordered_set<std::int64_t> seenNumbers;
-      std::set<kx::data::Variant, DateOrder> seenDates;
+      std::unordered_set<StoredKey, StoredKeyHash> seen;
       for (int position = 0; position < rows; ++position) {
-        const kx::data::Variant& value = data.StoredValueAt(position, field->Index());
-        if (const std::int64_t* number = value.IntPtr()) {
-          if (!seenNumbers.insert(*number).second) continue;
-        } else if (dates && value.Kind() == kx::data::VariantKind::Date) {
-          if (!seenDates.insert(value).second) continue;
-        }
+        const std::optional<StoredKey> stored = KeyOf(data.StoredValueAt(position, field->Index()));
+        if (stored && !seen.insert(*stored).second) continue;
         measure(column->DisplayTextAt(*field, position));
       }
     }
