@@ -1,5 +1,8 @@
 #include "data/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace kx::data {
 
 namespace {
@@ -37,6 +40,15 @@ std::size_t SequenceAt(std::string_view text, std::size_t i) {
 
 std::size_t InvalidUtf8At(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
+    // Long documents are mostly ASCII: eight such bytes are passed at once.
+    std::uint64_t eight = 0;
+    if (i + sizeof eight <= text.size()) {
+      std::memcpy(&eight, text.data() + i, sizeof eight);
+      if ((eight & 0x8080808080808080ULL) == 0) {
+        i += sizeof eight;
+        continue;
+      }
+    }
     const std::size_t n = SequenceAt(text, i);
     if (n == 0) return i;
     i += n;

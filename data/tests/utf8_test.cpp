@@ -24,6 +24,12 @@ TEST(Utf8Test, FindsEveryIllFormedSequenceAndRepairsItForMessages) {
        "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"cut short", "合\xE5\x90", 3, "合\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"latin-1 text", "caf\xE9!", 3, "caf\xEF\xBF\xBD!"},
+      {"a bad byte after a long ASCII run", "0123456789abcdefg\xFFxyz0123456789", 17,
+       "0123456789abcdefg\xEF\xBF\xBDxyz0123456789"},
+      {"a sequence cut by the end of a long text", "0123456789abcde\xE5\x90", 15,
+       "0123456789abcde\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"CJK between long ASCII runs", "<z:row VC_XMBH=\"合同\" L_BH=\"12345678\"/>",
+       std::string::npos, "<z:row VC_XMBH=\"合同\" L_BH=\"12345678\"/>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
