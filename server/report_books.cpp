@@ -1,6 +1,7 @@
 #include "server/report_books.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <string_view>
 #include <tuple>
@@ -134,9 +135,19 @@ std::string LoadPositionBooks(Context& ctx, Params& p, ReportBooks& books) {
   constexpr std::size_t kBlock = 4096;
   std::vector<std::vector<ReportContract>> blocks;
   struct Key {
-    long long ztbh, ywlb, sclb, bh;
+    long long ztbh, ywlb, sclb;
+    // The contract number's first eight bytes, big-endian and padded with zeros: ordered as
+    // the texts are, so the text itself is read only where they are equal.
+    std::uint64_t head;
     std::string_view xmbh;  // the contract's own, which stays where it is
+    long long bh;
     ReportContract* contract;
+  };
+  const auto head = [](std::string_view text) {
+    std::uint64_t h = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+      h = h << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+    return h;
   };
   std::vector<Key> keys;
   ctx.db.ForEach(
@@ -154,12 +165,12 @@ std::string LoadPositionBooks(Context& ctx, Params& p, ReportBooks& books) {
         c.settled = r.Int(kFigures + 1);
         c.unsettled = r.Int(kFigures + 2);
         if (!r.IsNull(kFigures + 3)) c.rate = AccrualContract::Rate{0, r.Int(kFigures + 3), 0};
-        keys.push_back({c.ztbh, c.ywlb, c.sclb, c.bh, c.xmbh, &c});
+        keys.push_back({c.ztbh, c.ywlb, c.sclb, head(c.xmbh), c.xmbh, c.bh, &c});
       });
   // Sorted here rather than by the database, which would carry every figure through its sort.
   std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-    return std::tie(a.ztbh, a.ywlb, a.sclb, a.xmbh, a.bh) <
-           std::tie(b.ztbh, b.ywlb, b.sclb, b.xmbh, b.bh);
+    return std::tie(a.ztbh, a.ywlb, a.sclb, a.head, a.xmbh, a.bh) <
+           std::tie(b.ztbh, b.ywlb, b.sclb, b.head, b.xmbh, b.bh);
   });
   books.contracts.reserve(keys.size());
   for (const Key& k : keys) books.contracts.push_back(std::move(*k.contract));

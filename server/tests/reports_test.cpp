@@ -2,6 +2,10 @@
 // ends, with the account-set filter and the session user's rights applied by the server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "data/paramdoc.h"
 #include "server/tests/fixture.h"
 #include "server/tests/reports_books.h"
@@ -64,6 +68,32 @@ TEST_P(ReportsTest, PositionShowsTheDaysEdgeCases) {
   // Financing and lending keep separate grand totals.
   EXPECT_EQ(Column(rs, "VC_TOTAL").substr(Column(rs, "VC_TOTAL").rfind("账套合计")),
             "账套合计|总计|总计");
+}
+
+// A group's contracts are listed by their numbers as texts, byte by byte, however long the part
+// two numbers share and whatever their characters.
+TEST_P(ReportsTest, PositionListsAGroupsContractsByTheirNumbers) {
+  const std::vector<std::string> numbers = {
+      "HT-2025-0010", "HT-2025-0009", "HT-2025-001", "HT-2025-00100",
+      "合同乙",       "合同",         "HT",          "Z-1"};
+  long long bh = 9900;
+  for (const std::string& number : numbers) {
+    db_->Exec(
+        "INSERT INTO repo_contracts (l_bh, l_ztbh, l_sclb, l_ywlb, vc_mxkm, vc_xmbh, vc_cjbh, "
+        "d_sdate, d_edate, vc_llr) VALUES (?, 2001, 1, 1351, '2202.01.01', ?, ?, '2025-06-02', "
+        "'2025-07-02', 'admin')",
+        {++bh, number, "CJ" + std::to_string(bh)});
+  }
+  const auto rs = CallRows("VIVIVOD_ReportPosition", Filter("2001"));
+  std::vector<std::string> listed;
+  for (int r = 0; r < rs.RowCount(); ++r) {
+    if (Int(rs, r, "L_LEVEL") == 0 && Int(rs, r, "L_SCLB") == 1 && Int(rs, r, "L_YWLB") == 1351)
+      listed.push_back(rs.Value(r, "VC_XMBH").AsText());
+  }
+  std::vector<std::string> expected = numbers;
+  expected.push_back("M-SH-1");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(listed, expected);
 }
 
 TEST_P(ReportsTest, AccruedSettledMarksOnlyDifferencesAboveOneCent) {
