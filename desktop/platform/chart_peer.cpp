@@ -1,6 +1,7 @@
 // The bar chart on screen: a Qt Charts view with one bar set per series over the chart's
 // categories, its title and a legend. A person's click on a bar goes to the chart's ClickBar
 // verb; the picture for a workbook or a print is the view drawn offscreen at the size asked.
+// The value axis groups thousands as the amounts of the report tables do.
 #include "toolkit/chart_peer.h"
 
 #include <QBarCategoryAxis>
@@ -9,6 +10,7 @@
 #include <QBuffer>
 #include <QChart>
 #include <QChartView>
+#include <QLocale>
 #include <QPixmap>
 #include <QValueAxis>
 
@@ -74,6 +76,10 @@ class ChartPeer : public Peer<tk::BarChartPeer> {
     for (const std::string& c : chart_.Categories()) categories->append(ToQ(c));
     chart->addAxis(categories, Qt::AlignBottom);
     series->attachAxis(categories);
+    // The bars are the report's amounts, whose tables group thousands by commas: so do the
+    // axis labels, in a locale that groups by three with a comma whatever the system's is.
+    chart->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    chart->setLocalizeNumbers(true);
     auto* values = new QValueAxis;
     values->setLabelFormat("%.0f");
     chart->addAxis(values, Qt::AlignLeft);

@@ -8,8 +8,12 @@
 #include <QChart>
 #include <QChartView>
 #include <QFileDialog>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QImage>
+#include <QRegularExpression>
 #include <string>
+#include <vector>
 
 #include "desktop/platform/print_backend.h"
 #include "desktop/tests/qt_test_env.h"
@@ -68,6 +72,39 @@ TEST_F(ChartTest, TheBarsShowTheChartsValuesAndAClickReachesTheChart) {
   ASSERT_NE(bars, nullptr);
   EXPECT_EQ(bars->count(), 1);
   EXPECT_EQ(bars->barSets()[0]->at(0), 5);
+}
+
+// The texts of the chart's value axis as drawn: those of the view's text items that are numbers.
+std::vector<std::string> ValueAxisLabels(QChartView& view) {
+  std::vector<std::string> labels;
+  for (QGraphicsItem* item : view.scene()->items()) {
+    const auto* text = qgraphicsitem_cast<QGraphicsTextItem*>(item);
+    if (text == nullptr || !text->isVisible()) continue;
+    const std::string label = text->toPlainText().toStdString();
+    if (!label.empty() && label.find_first_not_of("0123456789,.-") == std::string::npos)
+      labels.push_back(label);
+  }
+  return labels;
+}
+
+// The value axis reads as the report's amounts do: thousands grouped by commas.
+TEST_F(ChartTest, TheValueAxisGroupsThousandsAsTheAmountsDo) {
+  auto form = MakeForm(640, 480);
+  auto* chart = Place<tk::TBarChart>(form.get(), 0, 0, 640, 480);
+  chart->SetData({"当日", "8-30天"}, {{"融资", {1250000, 300000}}, {"融券", {0, 64000.5}}});
+  form->Show();
+  Settle();
+  auto* view = As<QChartView>(chart);
+  ASSERT_NE(view, nullptr);
+  const std::vector<std::string> labels = ValueAxisLabels(*view);
+  ASSERT_GE(labels.size(), 3u);
+  const QRegularExpression grouped("^-?[0-9]{1,3}(,[0-9]{3})*$");
+  bool thousands = false;
+  for (const std::string& label : labels) {
+    EXPECT_TRUE(grouped.match(QString::fromStdString(label)).hasMatch()) << label;
+    thousands = thousands || label.find(',') != std::string::npos;
+  }
+  EXPECT_TRUE(thousands) << "no label reaches a thousand";
 }
 
 TEST_F(ChartTest, TheChartIsAPictureOfTheAskedSize) {
