@@ -23,7 +23,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <regex>
+#include <sstream>
 
 #include "desktop/app/accrual_dialog.h"
 #include "desktop/app/host_application.h"
@@ -453,6 +455,97 @@ TEST_F(HostTest, TheContractListIsExportedUnderItsTitleAndPrintedToAPdf) {
   EXPECT_EQ(text->rfind("回购信息\n", 0), 0u) << *text;
   for (const std::string& number : numbers)
     EXPECT_NE(text->find(number), std::string::npos) << number;
+}
+
+// The position report printed: its totals rows are set in a bold font, its contracts' rows in
+// the regular one, as the PDF's text runs and their fonts say.
+TEST_F(HostTest, APrintedReportSetsItsTotalsRowsInBold) {
+  auto* tree = qobject_cast<QTreeWidget*>(WidgetIn(Window(), "tvYwlb"));
+  ASSERT_NE(tree, nullptr);
+  QTreeWidgetItem* reports = tree->topLevelItem(3);
+  ASSERT_NE(reports, nullptr);
+  tree->expandItem(reports);
+  Settle();
+  QTreeWidgetItem* position = reports->child(0);
+  ASSERT_NE(position, nullptr);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(position).center());
+  Settle();
+  QTableView* view = ListView("TFramRepoReport_Position");
+  ASSERT_NE(view, nullptr);
+  const std::vector<std::string> numbers = ColumnTexts(*view->model(), "合同编号");
+  const std::vector<std::string> captions = ColumnTexts(*view->model(), "合计");
+  ASSERT_NE(std::find(captions.begin(), captions.end(), "总计"), captions.end());
+
+  kx::host::testing::TempFolder folder;
+  const std::string pdf = folder.File("position.pdf");
+  app->Platform().SetWindowHook([&](QWidget& window) {
+    auto* dialog = qobject_cast<QFileDialog*>(&window);
+    ASSERT_NE(dialog, nullptr);
+    dialog->selectFile(QString::fromStdString(pdf));
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  ASSERT_TRUE(Click("btnPrint"));
+  app->Platform().SetWindowHook(nullptr);
+  int status = -1;
+  const std::string xml =
+      kx::host::testing::CommandOutput("pdftohtml -xml -i -stdout -q '" + pdf + "'", &status);
+  if (status != 0) GTEST_SKIP() << "poppler-utils are not installed";
+  // The PDF's text runs by printed line: runs of one page whose tops lie within a few points
+  // (the CJK and the Latin face sit a point apart). A run in a bold face is marked <b>.
+  struct Run {
+    int page, top;
+    std::string text;
+    bool bold;
+  };
+  std::vector<Run> runs;
+  const std::regex page_at("<page number=\"([0-9]+)\""),
+      run_at("<text top=\"([0-9]+)\"[^>]*>(.*)</text>"), tag("<[^>]*>");
+  int page = 0;
+  std::istringstream in(xml);
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, page_at)) {
+      page = std::stoi(m[1]);
+    } else if (std::regex_search(line, m, run_at)) {
+      const std::string content = m[2];
+      runs.push_back({page, std::stoi(m[1]), std::regex_replace(content, tag, ""),
+                      content.find("<b>") != std::string::npos});
+    }
+  }
+  std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
+    return std::tie(a.page, a.top) < std::tie(b.page, b.top);
+  });
+  std::vector<std::vector<Run>> lines;
+  for (const Run& r : runs) {
+    if (lines.empty() || lines.back().front().page != r.page ||
+        r.top - lines.back().front().top > 3)
+      lines.emplace_back();
+    lines.back().push_back(r);
+  }
+  auto holds = [](const std::vector<Run>& runs, const std::string& text) {
+    return std::any_of(runs.begin(), runs.end(),
+                       [&](const Run& r) { return r.text.find(text) != std::string::npos; });
+  };
+  std::size_t totals = 0, details = 0;
+  for (const std::vector<Run>& line : lines) {
+    if (holds(line, "小计") || holds(line, "账套合计") || holds(line, "总计")) {
+      ++totals;
+      int figures = 0;
+      for (const Run& r : line) {
+        if (r.text.find_first_of("0123456789") == std::string::npos) continue;
+        ++figures;
+        EXPECT_TRUE(r.bold) << "a totals row's figure in the regular face: " << r.text;
+      }
+      EXPECT_GT(figures, 0);
+    } else if (std::any_of(numbers.begin(), numbers.end(),
+                           [&](const std::string& n) { return !n.empty() && holds(line, n); })) {
+      ++details;
+      for (const Run& r : line) EXPECT_FALSE(r.bold) << "a contract's row in bold: " << r.text;
+    }
+  }
+  EXPECT_EQ(totals, static_cast<std::size_t>(std::count_if(captions.begin(), captions.end(),
+                                                           [](auto& c) { return !c.empty(); })));
+  EXPECT_GT(details, 0u);
 }
 
 // File dialogs begin in the documents folder, then where the person last chose a file, also
