@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -192,12 +193,25 @@ void TBaseListFrame::FitColumnWidths() {
       for (const int position : *candidates) measure(column->DisplayTextAt(*field, position));
     } else {
       // A row's text follows from its stored value alone, so a number or a date met before
-      // (a code, a rate, a day: a column holds few of them) is measured once.
+      // (a code, a rate, a day: a column holds few of them) is measured once, and so is a text
+      // that repeats the row's above. A plain text column shows its stored texts as they are.
       const tk::TDataSet& data = *field->DataSet();
+      const bool plainTexts =
+          typeid(*field) == typeid(tk::TStringField) && column->KeyList().Empty();
       std::unordered_set<StoredKey, StoredKeyHash> seen;
+      const std::string* above = nullptr;
       for (int position = 0; position < rows; ++position) {
-        const std::optional<StoredKey> stored = KeyOf(data.StoredValueAt(position, field->Index()));
-        if (stored && !seen.insert(*stored).second) continue;
+        const kx::data::Variant& value = data.StoredValueAt(position, field->Index());
+        if (const std::string* text = value.TextPtr()) {
+          if (above != nullptr && *above == *text) continue;
+          above = text;
+          if (plainTexts) {
+            if (!text->empty()) needed = std::max(needed, widths.Of(*text) + kCellRoom);
+            continue;
+          }
+        } else if (const std::optional<StoredKey> stored = KeyOf(value)) {
+          if (!seen.insert(*stored).second) continue;
+        }
         measure(column->DisplayTextAt(*field, position));
       }
     }
