@@ -12,7 +12,8 @@
 //     and fonts, as a renderer asks for them);
 //   - ReportRefresh: the same list shown already and refreshed again, as "刷新" does.
 // Each report figure also gives over_bare_sql: its time per run over the baseline's of the same
-// run and back end (the baseline runs first).
+// run and back end (the baseline runs first). The seeded SQLite file is checkpointed before any
+// run, so every run reads the database file alone, not pages left in its write-ahead log.
 // Run with --benchmark_repetitions=3 for medians.
 #include <benchmark/benchmark.h>
 

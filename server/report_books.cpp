@@ -46,11 +46,6 @@ long long Day(const DbRow& row, std::size_t i) {
   return DayNumber(row.Text(i));
 }
 
-std::optional<long long> OptionalDay(const DbRow& row, std::size_t i) {
-  if (row.IsNull(i)) return std::nullopt;
-  return Day(row, i);
-}
-
 // The contracts of the report: the list filter, started by the day. "" or the refusal.
 std::string ReportFilter(Context& ctx, Params& p, std::string& where, SqlParams& params,
                          std::string& day) {
@@ -95,7 +90,25 @@ const std::vector<ColumnKind> kContractKinds = {
     ColumnKind::kDate, ColumnKind::kDate, ColumnKind::kDate, ColumnKind::kInt};
 const char* const kContractOrder = " ORDER BY c.l_ztbh, c.l_ywlb, c.l_sclb, c.vc_xmbh, c.l_bh";
 
-void ReadContract(const DbRow& r, ReportContract& c) {
+// The day numbers of the date texts met so far: the contracts of a report share a few dates,
+// each read once.
+class ContractDays {
+ public:
+  long long Of(const DbRow& r, std::size_t i) {
+    const std::string& text = r.Text(i);
+    if (const auto known = days_.find(text); known != days_.end()) return known->second;
+    return days_.emplace(text, DayNumber(text)).first->second;
+  }
+  std::optional<long long> OptionalOf(const DbRow& r, std::size_t i) {
+    if (r.IsNull(i)) return std::nullopt;
+    return Of(r, i);
+  }
+
+ private:
+  std::unordered_map<std::string, long long> days_;
+};
+
+void ReadContract(const DbRow& r, ContractDays& days, ReportContract& c) {
   c.bh = r.Int(0);
   c.ztbh = r.Int(1);
   c.sclb = r.Int(2);
@@ -106,9 +119,9 @@ void ReadContract(const DbRow& r, ReportContract& c) {
   c.gddm = r.Text(7);
   c.qsbh = r.Text(8);
   if (!r.IsNull(9)) c.sfjrjg = r.Int(9);
-  c.start = Day(r, 10);
-  c.edate = OptionalDay(r, 11);
-  c.tqghr = OptionalDay(r, 12);
+  c.start = days.Of(r, 10);
+  c.edate = days.OptionalOf(r, 11);
+  c.tqghr = days.OptionalOf(r, 12);
   c.terms.start = c.start;
   if (const auto end = c.End()) c.terms.end = *end;
   c.terms.method =
@@ -150,6 +163,7 @@ std::string LoadPositionBooks(Context& ctx, Params& p, ReportBooks& books) {
     return h;
   };
   std::vector<Key> keys;
+  ContractDays days;
   ctx.db.ForEach(
       std::string("SELECT ") + kContractColumns +
           ", (SELECT SUM(CASE WHEN f.vc_type = 'HK' THEN -f.en_bjbd WHEN f.vc_type IN ('MR', "
@@ -160,7 +174,7 @@ std::string LoadPositionBooks(Context& ctx, Params& p, ReportBooks& books) {
       q, kinds, [&](const DbRow& r) {
         if (blocks.empty() || blocks.back().size() == kBlock) blocks.emplace_back().reserve(kBlock);
         ReportContract& c = blocks.back().emplace_back();
-        ReadContract(r, c);
+        ReadContract(r, days, c);
         c.balance = r.Int(kFigures);
         c.settled = r.Int(kFigures + 1);
         c.unsettled = r.Int(kFigures + 2);
@@ -186,11 +200,12 @@ std::string LoadReportBooks(Context& ctx, Params& p, InterestLoad interest, bool
   books.day = DayNumber(day);
 
   std::unordered_map<long long, std::size_t> index;
+  ContractDays days;
   ctx.db.ForEach(
       std::string("SELECT ") + kContractColumns + " FROM repo_contracts c" + where + kContractOrder,
       params, kContractKinds, [&](const DbRow& r) {
         index.emplace(r.Int(0), books.contracts.size());
-        ReadContract(r, books.contracts.emplace_back());
+        ReadContract(r, days, books.contracts.emplace_back());
       });
   if (books.contracts.empty()) return {};
   ApplyMethods(ctx.db, books.contracts);
