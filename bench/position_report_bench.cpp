@@ -90,9 +90,9 @@ Books* TheBooks(const std::string& backend) {
   if (pg) {
     db.Exec("VACUUM ANALYZE repo_flows, repo_interest, audit_log");
   } else {
-    // The seeding leaves some 560 MB of write-ahead log; every read would look its pages up
-    // there until a checkpoint happens to run. Moved into the file now, so that each measured
-    // run, the baseline's included, reads the same file state.
+    // The seeding leaves hundreds of megabytes of write-ahead log; every read would look its
+    // pages up there until a checkpoint happens to run. Moved into the file now, so that each
+    // measured run, the baseline's included, reads the same file state.
     using K = kx::server::ColumnKind;
     const std::vector<kx::server::DbRow> done =
         db.Query("PRAGMA wal_checkpoint(TRUNCATE)", {}, {K::kInt, K::kInt, K::kInt});
