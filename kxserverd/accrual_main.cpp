@@ -23,6 +23,7 @@
 #include "data/command_line.h"
 #include "data/paramdoc.h"
 #include "data/rowset.h"
+#include "kxserverd/private_files.h"
 #include "kxserverd/settings.h"
 #include "server/history_format.h"
 #include "server/server.h"
@@ -145,7 +146,10 @@ int main(int argc, char** argv) {
     if (!std::filesystem::is_regular_file(target, ec)) return Fail("数据库文件不存在：" + target);
     options.demo_data = kx::server::DemoData::kNone;
   }
-  std::string error;
+  // A settings file may name a SQLite file that is not there yet: it is made private, as the
+  // daemon makes it, before the accrual fills it with the books.
+  std::string error = kx::serverd::MakeDatabaseFilePrivate(target);
+  if (!error.empty()) return Fail(error);
   std::unique_ptr<kx::server::Server> server = kx::server::Server::Open(target, options, error);
   if (!server) return Fail(error);
 

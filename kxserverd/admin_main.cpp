@@ -15,6 +15,7 @@
 #include "data/paramdoc.h"
 #include "data/rowset.h"
 #include "host/reference/reference_files.h"
+#include "kxserverd/private_files.h"
 #include "kxserverd/settings.h"
 #include "server/backup.h"
 #include "server/db.h"
@@ -352,6 +353,9 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  // A new SQLite file is private before it holds anything, as the daemon makes it.
+  error = kx::serverd::MakeDatabaseFilePrivate(run.target);
+  if (!error.empty()) return Fail(error);
   run.server = kx::server::Server::Open(run.target, options, error);
   if (!run.server) return Fail(error);
   return chosen->run(run);

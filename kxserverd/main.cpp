@@ -69,8 +69,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  std::string error;
-  if (NamesSqliteFile(settings.database)) error = MakeDatabasePrivate(settings.database);
+  std::string error = MakeDatabaseFilePrivate(settings.database);
   if (!error.empty()) {
     log.Write("stopped", {{"error", error}});
     std::fprintf(stderr, "kxserverd: %s\n", error.c_str());

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "kxserverd/settings.h"
+
 namespace kx::serverd {
 
 std::string RestrictFile(int fd, const std::string& path, unsigned allowed) {
@@ -37,6 +39,11 @@ std::string MakeDatabasePrivate(const std::string& path) {
     if (!error.empty()) return error;
   }
   return {};
+}
+
+std::string MakeDatabaseFilePrivate(const std::string& database) {
+  if (!NamesSqliteFile(database) || database == ":memory:") return {};
+  return MakeDatabasePrivate(database);
 }
 
 }  // namespace kx::serverd

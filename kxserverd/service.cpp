@@ -247,6 +247,10 @@ std::optional<Service::Session> Service::Find(const std::string& token, std::str
                    {now, digest});
     }
     return Session{rows[0].Text(0), rows[0].Int(1)};
+  } catch (const kx::server::DbConnectionLost& e) {
+    log_.Write("session-unreadable", {{"error", e.what()}});
+    reason = "interrupted";
+    return std::nullopt;
   } catch (const std::exception& e) {
     log_.Write("session-unreadable", {{"error", e.what()}});
     reason = "unreadable";
@@ -281,11 +285,17 @@ CallResult Service::Call(const std::string& token, const std::string& method,
   CallResult out;
   std::string reason;
   std::optional<Session> session = Find(token, reason);
-  if (!session && reason == "unreadable") {
+  if (!session && (reason == "unreadable" || reason == "interrupted")) {
     // The session may well be valid: the desktop is told to try again, not to log in anew.
+    // The call ran nothing; a broken connection is answered as the calls that meet it are, so
+    // the desktop sends it again as it sends those.
     log_.Write("call-refused", {{"address", address}, {"method", method}, {"reason", reason}});
     out.kind = CallResult::Kind::kAnswered;
-    out.answer = kx::server::Answer{-1, {}, "服务器暂时无法验证会话，请稍后再试"};
+    out.answer = reason == "interrupted"
+                     ? kx::server::Answer{kx::server::kDatabaseInterrupted,
+                                          {},
+                                          kx::server::kDatabaseInterruptedText}
+                     : kx::server::Answer{-1, {}, "服务器暂时无法验证会话，请稍后再试"};
     return out;
   }
   if (!session) {

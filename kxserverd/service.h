@@ -92,7 +92,7 @@ class Service {
   bool OpenSession(const UserRecord& record, const std::string& address, Clock::time_point now,
                    LoginResult& out);
   // The session of a token, or nullopt with `reason` set ("none", "unknown", "expired" or
-  // "unreadable" when the database did not answer).
+  // "unreadable" when the database did not answer, "interrupted" when its connection broke).
   std::optional<Session> Find(const std::string& token, std::string& reason);
   void Drop(const std::string& digest);
   // One call of a session at a time within this process.

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "server/db.h"
+
 namespace kx::serverd {
 
 namespace {
@@ -60,8 +62,16 @@ std::string Apply(DaemonSettings& s, const std::string& key, const std::string& 
     return {};
   }
   if (key == "database") {
-    // A PostgreSQL connection string stays as written; a SQLite file is found like the others.
-    s.database = NamesSqliteFile(value) ? Resolve(folder, value) : value;
+    // A PostgreSQL connection string stays as written (one host or several, key=value or a
+    // URI); one libpq cannot read is refused here, by its line, without quoting it: it holds
+    // the password. A SQLite file is found like the others.
+    if (NamesSqliteFile(value)) {
+      s.database = Resolve(folder, value);
+      return {};
+    }
+    std::string error;
+    if (kx::server::PostgresTarget(value, error).empty()) return "database：" + error;
+    s.database = value;
   } else if (key == "database_schema") {
     s.database_schema = value;
   } else if (key == "address") {

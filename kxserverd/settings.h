@@ -2,7 +2,9 @@
 // line is ignored. The file names the database with its credentials, so the daemon warns when
 // others may read it.
 //
-//   database = postgresql://kx:secret@db/kx    (or a SQLite file)
+//   database = postgresql://kx:secret@db/kx    (or a SQLite file; several hosts for a primary
+//              and its standby: host=db1,db2 port=5432,5432 dbname=kx user=kx
+//              target_session_attrs=read-write, or postgresql://kx@db1:5432,db2:5432/kx?...)
 //   address = 0.0.0.0          port = 8443       (0: any free port, told in the log)
 //   tls = on                   (off is accepted only for an address that resolves to loopback
 //                               only)

@@ -21,6 +21,7 @@
 
 #include "data/command_line.h"
 #include "kxserverd/passwords.h"
+#include "kxserverd/private_files.h"
 #include "kxserverd/settings.h"
 #include "kxserverd/users.h"
 #include "server/audit.h"
@@ -169,7 +170,9 @@ int main(int argc, char** argv) {
   if (!read.error.empty()) return Fail(std::string(argv[1]) + ": " + read.error);
   const DaemonSettings& settings = read.settings;
 
-  std::string error;
+  // A new database file holds the password hashes from its first write.
+  std::string error = MakeDatabaseFilePrivate(settings.database);
+  if (!error.empty()) return Fail(error);
   // Opening a server first brings the schema up to date (and fills a new database), as the
   // daemon would.
   if (!kx::server::Server::Open(settings.database, ServerOptions(settings), error)) {

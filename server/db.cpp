@@ -363,8 +363,10 @@ std::unique_ptr<Db> Db::Open(const std::string& target, const std::string& pg_sc
         error = "数据库模式名不正确：" + pg_schema;
         return nullptr;
       }
-      std::unique_ptr<Db> db(
-          new Db(Backend::kPostgres, std::make_unique<soci::session>(soci::postgresql, target)));
+      const std::string connection = PostgresTarget(target, error);
+      if (connection.empty()) return nullptr;
+      std::unique_ptr<Db> db(new Db(Backend::kPostgres,
+                                    std::make_unique<soci::session>(soci::postgresql, connection)));
       db->pg_schema_ = pg_schema;
       db->PrepareSession();
       return db;
@@ -441,12 +443,19 @@ bool Db::EnsureConnected() {
   if (backend_ != Backend::kPostgres) return false;
   pg_conn* conn = Connection();
   if (conn && PQstatus(conn) == CONNECTION_OK && !broken_) return false;
-  in_transaction_ = in_block_ = reading_ = begin_waiting_ = broken_ = false;
+  in_transaction_ = in_block_ = reading_ = begin_waiting_ = false;
   ahead_.clear();
   // The statements were prepared on the lost connection.
   ClearPostgresStatements(false);
-  session_->reconnect();
-  PrepareSession();
+  // Stays set until the new connection is ready, so a failed attempt is made again next time.
+  broken_ = true;
+  try {
+    session_->reconnect();
+    PrepareSession();
+  } catch (const std::exception& e) {
+    throw DbConnectionLost(e.what());
+  }
+  broken_ = false;
   return true;
 }
 

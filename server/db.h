@@ -25,6 +25,14 @@ namespace kx::server {
 // Whether a database target is a PostgreSQL connection string rather than a SQLite file.
 bool LooksLikePostgres(const std::string& target);
 
+// A PostgreSQL connection string as the session opens it: the caller's (key=value or URI, one
+// host or several), with a connect timeout and TCP keepalives added where it sets none, so a
+// host that went away fails a call within seconds instead of holding it, and with
+// target_session_attrs=read-write when it names several hosts and no such choice, so the
+// session lands on the one that takes writes. Empty with `error` set when libpq cannot read
+// it; the error never quotes the string's password.
+std::string PostgresTarget(const std::string& target, std::string& error);
+
 // A bound statement value or a fetched one: null, a 64-bit integer (keys, codes, scaled
 // amounts) or a text (codes, names, dates as yyyy-mm-dd).
 class SqlValue {
@@ -179,9 +187,11 @@ class Db {
   void SetTransactionSettings(const std::vector<std::pair<std::string, std::string>>& settings);
 
   // Opens the connection again when an earlier statement found that the server dropped it (a
-  // restarted PostgreSQL); throws when it cannot. Asks the server nothing: the call that meets a
-  // dropped connection fails, the next one reconnects. True when it connected anew, so that
-  // whatever the caller kept from the old connection can be read again.
+  // restarted PostgreSQL, or a fail-over: the connection string's hosts are tried again for
+  // the one that takes writes); throws DbConnectionLost when it cannot, and tries again at the
+  // next call. Asks the server nothing: the call that meets a dropped connection fails with
+  // DbConnectionLost, the next one reconnects. True when it connected anew, so that whatever
+  // the caller kept from the old connection can be read again.
   bool EnsureConnected();
 
   // SQLite files: switches the file to write-ahead logging, which lets readers go on while a
@@ -238,6 +248,9 @@ class Db {
   const std::string& PreparedName(const std::string& sql, std::size_t values);
   // Sends what waits and then `last` (if any) in one round trip; returns the result of `last`.
   PgResult RoundTrip(PgSend* last);
+  // Throws what a failed PostgreSQL result (or a null one) means: DbConnectionLost, with the
+  // connection marked to start over, DbConflict, or soci's error.
+  [[noreturn]] void FailPostgres(const pg_result* result);
   void ClearPostgresStatements(bool deallocate);
   // Frees the kept statements once there are too many, when nothing depends on them: no
   // transaction open on the server, nothing waiting, no rows being handed out.
@@ -278,6 +291,14 @@ struct DbError : std::runtime_error {
 // PostgreSQL aborted the transaction as a deadlock or a serialization failure: nothing of it
 // stays, and running it again from the start may well succeed.
 struct DbConflict : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The connection to the database broke: the server went away, shut down or refuses sessions
+// for now, or the session is on a server that only reads (after a fail-over). The running
+// transaction is gone and nothing of it stays, unless the break came during its COMMIT, whose
+// outcome is then unknown. The next call opens the connection again (EnsureConnected).
+struct DbConnectionLost : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "server/db.h"
 #include "server/db_sql.h"
@@ -58,6 +60,92 @@ std::string FailureOf(const PGresult* result, PGconn* conn) {
   }
   Fail(FailureOf(result, conn));
 }
+
+// Whether a failure leaves this session without a server that can run its calls: libpq lost
+// the connection (or could not send), a connection error (class 08), the server shutting down
+// or not taking sessions yet (57P01 admin shutdown, 57P02 crash shutdown, 57P03 cannot connect
+// now), or a server that only reads (25006), where a session is left after a fail-over. A
+// new connection finds the server that takes writes.
+bool ConnectionLost(const PGresult* result, PGconn* conn) {
+  if (!conn || !result || PQstatus(conn) == CONNECTION_BAD) return true;
+  const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+  if (!state) return false;
+  const std::string code = state;
+  return code.rfind("08", 0) == 0 || code == "57P01" || code == "57P02" || code == "57P03" ||
+         code == "25006";
+}
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+// Settings a connection string gets when it sets none of its own: a host that does not answer
+// is given up after 5 seconds (each host of a list in turn), and an open connection whose host
+// went away is found dead by TCP keepalives within about 25 seconds when idle, or 30 seconds
+// of unacknowledged sending, so no call waits on it for good. They apply to TCP only; a Unix
+// socket knows at once.
+struct ConnectionDefault {
+  const char* key;
+  const char* value;
+};
+constexpr ConnectionDefault kConnectionDefaults[] = {
+    {"connect_timeout", "5"},     {"keepalives", "1"},       {"keepalives_idle", "10"},
+    {"keepalives_interval", "5"}, {"keepalives_count", "3"}, {"tcp_user_timeout", "30000"},
+};
+
+}  // namespace
+
+std::string PostgresTarget(const std::string& target, std::string& error) {
+  error.clear();
+  char* message = nullptr;
+  PQconninfoOption* options = PQconninfoParse(target.c_str(), &message);
+  if (!options) {
+    // libpq quotes the part of the string it could not read, which may be the password.
+    const bool secret =
+        target.find("password") != std::string::npos || target.find('@') != std::string::npos;
+    error = "数据库连接串格式不正确";
+    if (message && !secret) error += std::string("：") + Trimmed(message);
+    PQfreemem(message);
+    return {};
+  }
+  auto given = [&](const char* key) {
+    for (const PQconninfoOption* o = options; o->keyword; ++o) {
+      if (std::string(o->keyword) == key) return o->val && *o->val;
+    }
+    return false;
+  };
+  auto value = [&](const char* key) -> std::string {
+    for (const PQconninfoOption* o = options; o->keyword; ++o) {
+      if (std::string(o->keyword) == key && o->val) return o->val;
+    }
+    return {};
+  };
+  const bool several_hosts = value("host").find(',') != std::string::npos ||
+                             value("hostaddr").find(',') != std::string::npos;
+  std::vector<std::pair<std::string, std::string>> added;
+  for (const ConnectionDefault& d : kConnectionDefaults) {
+    if (!given(d.key)) added.emplace_back(d.key, d.value);
+  }
+  if (several_hosts && !given("target_session_attrs")) {
+    added.emplace_back("target_session_attrs", "read-write");
+  }
+  PQconninfoFree(options);
+
+  const bool uri = target.rfind("postgresql://", 0) == 0 || target.rfind("postgres://", 0) == 0;
+  std::string out = target;
+  for (const auto& [key, val] : added) {
+    if (uri) {
+      // A fragment is not part of a libpq URI, so the query is the string's end.
+      out += (out.find('?') == std::string::npos ? "?" : "&") + key + "=" + val;
+    } else {
+      out += " " + key + "=" + val;
+    }
+  }
+  return out;
+}
+
+namespace {
 
 long long IntegerOf(const char* text, int length) {
   // Booleans read as numbers, as on SQLite.
@@ -110,11 +198,22 @@ pg_conn* Db::Connection() const {
   return pg ? pg->conn_ : nullptr;
 }
 
+void Db::FailPostgres(const pg_result* result) {
+  PGconn* conn = Connection();
+  if (ConnectionLost(result, conn)) {
+    // Whatever the server still holds of this session cannot be told apart from what comes
+    // next: the next call starts on a new connection.
+    broken_ = true;
+    throw DbConnectionLost(Trimmed(FailureOf(result, conn)));
+  }
+  FailStatement(result, conn);
+}
+
 void Db::ClearPostgresStatements(bool deallocate) {
   if (deallocate && !pg_statements_.empty()) {
     CountRoundTrip();
     PgResult done(PQexec(Connection(), "DEALLOCATE ALL"));
-    if (!Succeeded(done.get())) Fail(FailureOf(done.get(), Connection()));
+    if (!Succeeded(done.get())) FailPostgres(done.get());
   }
   pg_statements_.clear();
 }
@@ -136,7 +235,7 @@ const std::string& Db::PreparedName(const std::string& sql, std::size_t values) 
   CountRoundTrip();
   PgResult prepared(PQprepare(conn, name.c_str(), detail::NumberPlaceholders(sql, "$").c_str(),
                               static_cast<int>(values), nullptr));
-  if (!Succeeded(prepared.get())) Fail(FailureOf(prepared.get(), conn));
+  if (!Succeeded(prepared.get())) FailPostgres(prepared.get());
   return pg_statements_.emplace(sql, std::move(name)).first->second;
 }
 
@@ -189,7 +288,7 @@ Db::PgResult Db::RoundTrip(PgSend* last) {
     // One pipeline: every statement goes out before the first answer is read.
     if (PQenterPipelineMode(conn) != 1) {
       begin_waiting_ = begin_was_waiting;
-      Fail(PQerrorMessage(conn));
+      FailPostgres(nullptr);
     }
     bool sent = true;
     for (const PgSend& s : sends) {
@@ -218,14 +317,15 @@ Db::PgResult Db::RoundTrip(PgSend* last) {
     if (!synced || PQexitPipelineMode(conn) != 1) {
       // Whatever is left of the pipeline cannot be told apart from the next call's answers.
       broken_ = true;
-      Fail(std::string("the database connection failed: ") + PQerrorMessage(conn));
+      throw DbConnectionLost(
+          Trimmed(std::string("the database connection failed: ") + PQerrorMessage(conn)));
     }
   }
 
   // In order: the rows of what went ahead, then the first failure.
   for (std::size_t i = 0; i < sends.size(); ++i) {
     PGresult* r = results[i].get();
-    if (!Succeeded(r)) FailStatement(r, conn);
+    if (!Succeeded(r)) FailPostgres(r);
     if (!sends[i].rows) continue;
     CheckWidth(r, sends[i].kinds.size());
     std::vector<DbRow> rows(static_cast<std::size_t>(PQntuples(r)));

@@ -196,6 +196,10 @@ Answer Server::Dispatch(const std::string& user, const long long* session_epoch,
       conflicted = true;
     } catch (const Refused& refused) {
       return refused.answer;
+    } catch (const DbConnectionLost&) {
+      // Not run again here: when the break came during COMMIT the call may have been booked,
+      // and only the caller's call key can tell (a call without one must not be booked twice).
+      return Answer{kDatabaseInterrupted, {}, kDatabaseInterruptedText};
     } catch (const soci::soci_error& e) {
       return Answer{-1, {}, "数据库操作失败：" + e.get_error_message()};
     } catch (const std::exception& e) {

@@ -210,7 +210,9 @@ TEST_P(DispatchTest, AFailingStatementRollsTheCallBack) {
   EXPECT_EQ(Dump("SELECT COUNT(*) FROM repo_contracts", 1), "1;");
 }
 
-TEST_P(DispatchTest, ComesBackAfterTheDatabaseDroppedItsConnection) {
+// A call that meets a connection the database dropped (a restart, a fail-over) is answered
+// with the interruption text, changes nothing, and the next call runs on a new connection.
+TEST_P(DispatchTest, ACallThatMeetsADroppedConnectionIsInterruptedAndTheNextOneRuns) {
   if (!OnPostgres()) GTEST_SKIP() << "an embedded database has no connection to lose";
   if (target().find("://") != std::string::npos) GTEST_SKIP() << "needs a key=value target";
   // Unique per process, so parallel test processes never drop each other's connections.
@@ -219,16 +221,28 @@ TEST_P(DispatchTest, ComesBackAfterTheDatabaseDroppedItsConnection) {
   auto server =
       Server::Open(target() + " application_name=" + name, Options(DemoData::kReference), error);
   ASSERT_NE(server, nullptr) << error;
-  ASSERT_GE(server->Call("admin", "Host_UserAccountSets", "").status, 0);
-  db_->Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = ?",
-            {name});
-  // The call that meets the dropped connection may fail; the next one reconnects.
-  const Answer first = server->Call("admin", "Host_UserAccountSets", "");
-  if (first.status < 0) {
-    EXPECT_EQ(first.error.rfind("数据库操作失败：", 0), 0u) << first.error;
+  const struct {
+    const char* method;
+    const char* key;  // a writing call's key, or empty
+  } calls[] = {
+      {"Host_UserAccountSets", ""},
+      {"GetZqzyhg_ID", "0123456789abcdef0123456789abcdef"},
+  };
+  for (const auto& c : calls) {
+    SCOPED_TRACE(c.method);
+    ASSERT_GE(server->Call("admin", "Host_UserAccountSets", "").status, 0);
+    const auto reservations = db_->QueryInt("SELECT COUNT(*) FROM contract_reservations");
+    // Waits until the backend is gone, so the next call surely meets the dropped connection.
+    db_->Exec(
+        "SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity WHERE application_name = ?",
+        {name});
+    const Answer first = server->CallForSession("admin", 0, c.method, "", c.key);
+    EXPECT_EQ(first.status, kDatabaseInterrupted);
+    EXPECT_EQ(first.error, "数据库连接中断，请重试");
+    EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM contract_reservations"), reservations);
+    const Answer second = server->CallForSession("admin", 0, c.method, "", c.key);
+    EXPECT_GE(second.status, 0) << second.error;
   }
-  const Answer second = server->Call("admin", "Host_UserAccountSets", "");
-  EXPECT_GE(second.status, 0) << second.error;
 }
 
 TEST(ServerOpen, TakesASqliteFileWhosePathHasBlanks) {
