@@ -26,6 +26,21 @@ TEST(SettingsTest, ReadsAFileWithPathsFromItsFolder) {
             "/srv/kx.sqlite");
 }
 
+// A primary and its standby are named together, in either of libpq's forms; the string stays
+// as written (the database layer adds its defaults when it connects).
+TEST(SettingsTest, TakesAConnectionStringThatNamesSeveralHosts) {
+  for (const char* database :
+       {"host=db1,db2 port=5432,5432 dbname=kx user=kx password=s3cret "
+        "target_session_attrs=read-write",
+        "postgresql://kx:s3cret@db1:5432,db2:5432/kx?target_session_attrs=read-write"}) {
+    SCOPED_TRACE(database);
+    const SettingsResult r =
+        ParseSettings(std::string("database = ") + database + "\ntls = off\n", "/srv");
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.settings.database, database);
+  }
+}
+
 TEST(SettingsTest, RefusesWhatWouldBeUnsafeOrUnclear) {
   struct Case {
     const char* name;
@@ -42,6 +57,9 @@ TEST(SettingsTest, RefusesWhatWouldBeUnsafeOrUnclear) {
       {"port out of range", "port = 70000\n", "第 1 行：port 须为 0 到 65535 的整数"},
       {"not a number", "pool = 8x\n", "第 1 行：pool 须为 1 到 256 的整数"},
       {"no equals sign", "database\n", "第 1 行：缺少『=』"},
+      // libpq would quote "cret", a piece of the password.
+      {"a connection string libpq cannot read", "database = host=db password=se cret\n",
+       "第 1 行：database：数据库连接串格式不正确"},
       {"tls neither on nor off", "tls = yes\n", "第 1 行：tls 须为 on 或 off"},
       {"a name that only starts like loopback",
        "database = a\naddress = 127.attacker.example\ntls = off\n",
