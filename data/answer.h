@@ -16,4 +16,12 @@ struct Answer {
   std::string error;
 };
 
+// The status of a call that met a broken database connection (the database failed over to its
+// standby, or restarted), answered with kDatabaseInterruptedText. Nothing of the call was
+// committed unless the break came during its commit; the same call sent again with the same
+// call key is answered as then if it was, and runs if it was not. The server reconnects for the
+// next call.
+inline constexpr int kDatabaseInterrupted = -2002;
+inline constexpr const char* kDatabaseInterruptedText = "数据库连接中断，请重试";
+
 }  // namespace kx::data

@@ -10,7 +10,9 @@
 //                 same when the call is sent again; a writing call that committed under the
 //                 key is answered as then and not run again
 //                 200: header X-Kx-Status the status; body the error text when it is negative,
-//                      else the rowset XML
+//                      else the rowset XML. Status -2002 (kx::data::kDatabaseInterrupted): the
+//                      call met a broken database connection; the same call sent again with
+//                      the same key is answered as then if it committed, and runs if not
 //                 401: no valid session; header X-Kx-Session unknown, expired or ended, body
 //                      the reason. The call was not run.
 //   POST /logout  Authorization: Bearer <token>; 204

@@ -224,38 +224,48 @@ std::optional<Service::Session> Service::Find(const std::string& token, std::str
   }
   const std::string digest = TokenDigest(token);
   const long long now = Millis(clock_());
-  try {
-    std::lock_guard<std::mutex> lock(users_mutex_);
-    users_->EnsureConnected();
-    const std::vector<kx::server::DbRow> rows = users_->Query(
-        "SELECT vc_user, l_epoch, l_expires, l_last_use FROM kxserverd_sessions WHERE "
-        "vc_digest = ?",
-        {digest},
-        {kx::server::ColumnKind::kText, kx::server::ColumnKind::kInt, kx::server::ColumnKind::kInt,
-         kx::server::ColumnKind::kInt});
-    if (rows.empty()) {
-      reason = "unknown";
+  std::lock_guard<std::mutex> lock(users_mutex_);
+  // Reading a session changes nothing that reading it again would change otherwise, so a
+  // connection found broken is opened again at once: the call is answered with the
+  // interruption only when the database cannot be reached.
+  for (int attempt = 0;; ++attempt) {
+    try {
+      return ReadSession(digest, now, reason);
+    } catch (const kx::server::DbConnectionLost& e) {
+      log_.Write("session-unreadable", {{"error", e.what()}});
+      if (attempt == 0) continue;
+      reason = "interrupted";
+      return std::nullopt;
+    } catch (const std::exception& e) {
+      log_.Write("session-unreadable", {{"error", e.what()}});
+      reason = "unreadable";
       return std::nullopt;
     }
-    if (rows[0].Int(2) <= now) {
-      users_->Exec("DELETE FROM kxserverd_sessions WHERE vc_digest = ?", {digest});
-      reason = "expired";
-      return std::nullopt;
-    }
-    if (now - rows[0].Int(3) >= kLastUseStepMillis) {
-      users_->Exec("UPDATE kxserverd_sessions SET l_last_use = ? WHERE vc_digest = ?",
-                   {now, digest});
-    }
-    return Session{rows[0].Text(0), rows[0].Int(1)};
-  } catch (const kx::server::DbConnectionLost& e) {
-    log_.Write("session-unreadable", {{"error", e.what()}});
-    reason = "interrupted";
-    return std::nullopt;
-  } catch (const std::exception& e) {
-    log_.Write("session-unreadable", {{"error", e.what()}});
-    reason = "unreadable";
+  }
+}
+
+std::optional<Service::Session> Service::ReadSession(const std::string& digest, long long now,
+                                                     std::string& reason) {
+  users_->EnsureConnected();
+  const std::vector<kx::server::DbRow> rows = users_->Query(
+      "SELECT vc_user, l_epoch, l_expires, l_last_use FROM kxserverd_sessions WHERE "
+      "vc_digest = ?",
+      {digest},
+      {kx::server::ColumnKind::kText, kx::server::ColumnKind::kInt, kx::server::ColumnKind::kInt,
+       kx::server::ColumnKind::kInt});
+  if (rows.empty()) {
+    reason = "unknown";
     return std::nullopt;
   }
+  if (rows[0].Int(2) <= now) {
+    users_->Exec("DELETE FROM kxserverd_sessions WHERE vc_digest = ?", {digest});
+    reason = "expired";
+    return std::nullopt;
+  }
+  if (now - rows[0].Int(3) >= kLastUseStepMillis) {
+    users_->Exec("UPDATE kxserverd_sessions SET l_last_use = ? WHERE vc_digest = ?", {now, digest});
+  }
+  return Session{rows[0].Text(0), rows[0].Int(1)};
 }
 
 void Service::Drop(const std::string& digest) {

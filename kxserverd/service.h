@@ -94,6 +94,8 @@ class Service {
   // The session of a token, or nullopt with `reason` set ("none", "unknown", "expired" or
   // "unreadable" when the database did not answer, "interrupted" when its connection broke).
   std::optional<Session> Find(const std::string& token, std::string& reason);
+  // Find's reading, with users_mutex_ held; throws what the database throws.
+  std::optional<Session> ReadSession(const std::string& digest, long long now, std::string& reason);
   void Drop(const std::string& digest);
   // One call of a session at a time within this process.
   std::shared_ptr<std::mutex> TurnOf(const std::string& digest);

@@ -20,12 +20,9 @@ using data::Answer;
 // Status of a call whose network session was ended by the user tool (see CallForSession).
 inline constexpr int kSessionEnded = -2001;
 
-// Status of a call that met a broken database connection (a fail-over, a restarted server),
-// answered with kDatabaseInterruptedText. Nothing of the call was committed unless the break
-// came during its commit; a call sent again with the same call key tells which (call_keys.h).
-// The next call opens the connection again.
-inline constexpr int kDatabaseInterrupted = -2002;
-inline constexpr const char* kDatabaseInterruptedText = "数据库连接中断，请重试";
+// A call that met a broken database connection (data/answer.h; call keys in call_keys.h).
+using data::kDatabaseInterrupted;
+using data::kDatabaseInterruptedText;
 
 // What a database that has no tables yet is filled with.
 enum class DemoData {

@@ -5,7 +5,9 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <chrono>
 #include <ctime>
+#include <thread>
 
 #include "data/serverd_protocol.h"
 
@@ -200,11 +202,32 @@ bool RemoteServerConnection::LogIn(const std::string& first_reason, std::string&
 
 data::Answer RemoteServerConnection::Call(const std::string& method, const std::string& params) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const std::string path =
-      std::string(p::kCallPath) + "?method=" + httplib::detail::encode_query_param(method);
   // One key for every sending of this call: the server answers a writing call that committed
   // under it with its first answer, so the call may be sent again when its answer was lost.
   const std::string key = NewCallKey();
+  data::Answer answer = SendCall(method, params, key);
+  // Without a key a booking whose commit the break cut off could be booked twice.
+  constexpr int kInterruptedResends = 3;
+  for (int n = 0;
+       answer.status == data::kDatabaseInterrupted && !key.empty() && n < kInterruptedResends;
+       ++n) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500 << n));
+    answer = SendCall(method, params, key);
+  }
+  return answer;
+}
+
+data::Answer RemoteServerConnection::CallWithKey(const std::string& method,
+                                                 const std::string& params,
+                                                 const std::string& key) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return SendCall(method, params, key);
+}
+
+data::Answer RemoteServerConnection::SendCall(const std::string& method, const std::string& params,
+                                              const std::string& key) {
+  const std::string path =
+      std::string(p::kCallPath) + "?method=" + httplib::detail::encode_query_param(method);
   std::size_t resent = 0;
   for (int attempt = 0;; ++attempt) {
     if (token_.empty()) return {kConnectionFailed, {}, "未登录服务器"};

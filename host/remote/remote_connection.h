@@ -10,7 +10,10 @@
 // https://b:8443"): their sessions are shared, so when one does not take the connection the
 // login or call goes to the next without asking the password again. Every call carries a key
 // of its own, so a call whose answer was lost on the way is sent to the next server as well:
-// a writing call that committed is answered with its first answer, not booked again.
+// a writing call that committed is answered with its first answer, not booked again. For the
+// same reason a call the server answers with the database interruption (its database failed
+// over or restarted; data::kDatabaseInterrupted) is sent again with its key after 0.5 s, 1 s
+// and 2 s before the person sees the text: a booking that did commit is answered as then.
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -56,6 +59,11 @@ class RemoteServerConnection : public ServerConnection {
   ~RemoteServerConnection() override;
 
   data::Answer Call(const std::string& method, const std::string& params) override;
+  // The same with the caller's own call key (32 hex digits), sent once, without waiting out a
+  // database interruption: for a caller that keeps its own record of what it sent and sends a
+  // call again itself (a load test counting the interruptions).
+  data::Answer CallWithKey(const std::string& method, const std::string& params,
+                           const std::string& key);
   std::string UserName() const override;
 
   // Ends the session on the server (also done when the connection is destroyed).
@@ -69,6 +77,10 @@ class RemoteServerConnection : public ServerConnection {
   // next ones in turn; the result of the last one tried.
   template <typename Send>
   auto SendToAny(const Send& send) -> decltype(send(std::declval<httplib::Client&>()));
+  // One call under `key` (empty: none), with the resends of a lost answer and the login again
+  // of an ended session; the mutex is held.
+  data::Answer SendCall(const std::string& method, const std::string& params,
+                        const std::string& key);
 
   RemoteOptions options_;
   CredentialsPrompt prompt_;

@@ -61,11 +61,11 @@ std::unique_ptr<DaemonProcess> DaemonProcess::Start(const DaemonOptions& options
   }
   if (options.postgres) {
     const char* pg = std::getenv("KX_TEST_PG");
-    if (!pg || !*pg) {
+    if (options.database.empty() && (!pg || !*pg)) {
       error = "no PostgreSQL";
       return nullptr;
     }
-    d->target_ = pg;
+    d->target_ = options.database.empty() ? pg : options.database;
     d->schema_ = "kxd_" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
   } else {
     d->target_ = d->folder_ + "/kx.sqlite";

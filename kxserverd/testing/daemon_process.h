@@ -16,7 +16,10 @@
 namespace kx::serverd::testing {
 
 struct DaemonOptions {
-  bool postgres = false;  // needs KX_TEST_PG
+  bool postgres = false;  // needs KX_TEST_PG, unless `database` names the server
+  // A PostgreSQL connection string to use instead of KX_TEST_PG's (a primary with its standby,
+  // or one with options of the test's own).
+  std::string database;
   bool tls = true;
   int pool = 4;
   int threads = 48;  // requests answered at once (an idle connection holds none)
