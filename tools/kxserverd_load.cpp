@@ -2,16 +2,20 @@
 // check of the books, and the latency of a trivial call and of a 10,000-row list in process
 // beside over the network.
 //
-//   kxserverd_load [--seconds N] [--sessions N] [--pool N] [--latency-runs N]
+//   kxserverd_load [--seconds N] [--sessions N] [--pool N] [--latency-runs N] [--failover]
 //
 // Runs on the PostgreSQL of KX_TEST_PG when it is set (a schema of its own), else on a SQLite
-// file. Each session logs in (admin, or operator for every fourth) and books, in random turn,
-// additional principal (ZJ) and buy-backs (HK) on the demo contracts, interest records on
-// random days of them, a trivial call, and writes it has no right to. Afterwards: every
-// booking answered with success is in the books exactly once, nothing else is, each audit
-// row belongs to one of them, no balance is below zero on any day, and each contract's
-// balance as the contract list tells it equals the sum of its flows. Exits 1 when any check
-// fails.
+// file. With --failover it makes a PostgreSQL primary with a synchronous standby of its own
+// (testing/postgres_pair.h), names both to kxserverd, and a third into the run kills the
+// primary (SIGKILL) and a second later promotes the standby, as an operator would; the
+// sessions send every call the database interruption answered again with its key until it is
+// answered, and the checks run on the new primary. Each session logs in (admin, or operator for
+// every fourth) and books, in random turn, additional principal (ZJ) and buy-backs (HK) on the demo
+// contracts, interest records on random days of them, a trivial call, and writes it has no right
+// to. Afterwards: every booking answered with success is in the books exactly once, nothing else
+// is, each audit row belongs to one of them, no balance is below zero on any day, each contract's
+// balance as the contract list tells it equals the sum of its flows, and every stored position is
+// the sum of the flows up to its day. Exits 1 when any check fails.
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -19,6 +23,7 @@
 #include <compare>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <random>
@@ -34,6 +39,7 @@
 #include "host/remote/remote_connection.h"
 #include "host/xml.h"
 #include "kxserverd/testing/daemon_process.h"
+#include "kxserverd/testing/postgres_pair.h"
 #include "server/db.h"
 #include "server/server.h"
 
@@ -136,8 +142,32 @@ struct SessionResult {
   std::vector<Flow> flows;
   std::vector<Interest> interest;
   long long calls = 0, refused = 0, failures = 0;
+  long long interrupted = 0;               // answers of the database interruption, each sent again
+  std::vector<Clock::time_point> written;  // when each write was answered as done
   Timings timings;
 };
+
+// A fresh call key: 32 hex digits.
+std::string NewKey(std::mt19937_64& random) {
+  char key[33];
+  std::snprintf(key, sizeof key, "%016llx%016llx", static_cast<unsigned long long>(random()),
+                static_cast<unsigned long long>(random()));
+  return key;
+}
+
+// One call, sent again under its key for as long as the database interruption answers it (at
+// most a minute); `interrupted` counts those answers.
+kx::data::Answer CallUntilAnswered(kx::host::RemoteServerConnection& connection,
+                                   const std::string& method, const std::string& doc,
+                                   const std::string& key, long long& interrupted) {
+  const Clock::time_point give_up = Clock::now() + std::chrono::minutes(1);
+  for (;;) {
+    kx::data::Answer answer = connection.CallWithKey(method, doc, key);
+    if (answer.status != kx::data::kDatabaseInterrupted || Clock::now() > give_up) return answer;
+    ++interrupted;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
 
 std::shared_ptr<kx::host::RemoteServerConnection> Connect(
     const kx::serverd::testing::DaemonProcess& daemon, const std::string& user) {
@@ -163,6 +193,7 @@ void RunSession(const kx::serverd::testing::DaemonProcess& daemon, const std::st
     return;
   }
   std::mt19937 random(seed);
+  std::mt19937_64 keys(std::random_device{}());
   std::vector<const Contract*> mine, forbidden;
   for (const Contract& c : contracts) {
     (user == "admin" || c.ztbh == 1001 ? mine : forbidden).push_back(&c);
@@ -204,7 +235,8 @@ void RunSession(const kx::serverd::testing::DaemonProcess& daemon, const std::st
       doc = FlowDoc(f, "ZJ", day_of(f), 100000);
     }
     const Clock::time_point start = Clock::now();
-    const kx::data::Answer answer = connection->Call(method, doc);
+    const kx::data::Answer answer =
+        CallUntilAnswered(*connection, method, doc, NewKey(keys), out.interrupted);
     out.timings.Add(
         kind, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
     ++out.calls;
@@ -220,6 +252,7 @@ void RunSession(const kx::serverd::testing::DaemonProcess& daemon, const std::st
       std::fprintf(stderr, "%s refused: %s\n", kind.c_str(), answer.error.c_str());
       continue;
     }
+    if (kind != "trivial") out.written.push_back(Clock::now());
     if (kind == "forbidden") {
       ++out.failures;
       std::fprintf(stderr, "a write without the right was accepted\n");
@@ -250,17 +283,25 @@ int Check(bool ok, const std::string& what) {
   return ok ? 0 : 1;
 }
 
+// The exit status of a --failover run on a machine without PostgreSQL: nothing was tried.
+constexpr int kNoPostgres = 77;
+
 struct Options {
   int seconds = 60, sessions = 20, pool = 8, latency_runs = 200;
+  bool failover = false;
 };
 
 const kx::data::CommandHelp kHelp = {
     "kxserverd_load",
-    "usage: kxserverd_load [--seconds N] [--sessions N] [--pool N] [--latency-runs N]\n",
+    "usage: kxserverd_load [--seconds N] [--sessions N] [--pool N] [--latency-runs N] "
+    "[--failover]\n",
     "Starts a kxserverd on a fresh database (the PostgreSQL of KX_TEST_PG when it is set,\n"
     "else a SQLite file), books from many sessions at once for --seconds (default 60), checks\n"
     "the books and prints the latency figures. Defaults: 20 sessions, a pool of 8, 200\n"
-    "latency runs. Exit status: 0 every check passed, 1 one failed, 2 a wrong command line.\n"};
+    "latency runs. --failover: on a PostgreSQL primary with a synchronous standby of its own,\n"
+    "killed and promoted a third into the run; prints the interruptions and the pause.\n"
+    "Exit status: 0 every check passed, 1 one failed, 2 a wrong command line, 77 --failover\n"
+    "without PostgreSQL on the machine.\n"};
 
 // The options, or the exit status when the command line was answered (help, version) or wrong.
 std::variant<Options, int> ParseCommandLine(int argc, char** argv) {
@@ -271,6 +312,11 @@ std::variant<Options, int> ParseCommandLine(int argc, char** argv) {
                                                {"--pool", &options.pool},
                                                {"--latency-runs", &options.latency_runs}};
   for (int i = 1; i < argc; i += 2) {
+    if (std::string(argv[i]) == "--failover") {
+      options.failover = true;
+      --i;
+      continue;
+    }
     const auto it = numbers.find(argv[i]);
     if (it == numbers.end()) {
       return kx::data::WrongCommandLine(kHelp, std::string("unknown option ") + argv[i]);
@@ -329,10 +375,12 @@ Before ReadBefore(Db& db) {
   return before;
 }
 
-// The sessions booking at once for the given time (every fourth an operator), their results
-// taken together, and the throughput and latencies printed.
+// The sessions booking at once for the given time (every fourth an operator), with `beside`
+// run on a thread of its own from their start, their results taken together, and the
+// throughput and latencies printed.
 SessionResult RunSessions(const kx::serverd::testing::DaemonProcess& daemon, const Options& options,
-                          const std::vector<Contract>& contracts) {
+                          const std::vector<Contract>& contracts,
+                          const std::function<void(Clock::time_point)>& beside) {
   std::vector<SessionResult> results(options.sessions);
   std::vector<std::thread> threads;
   const Clock::time_point start = Clock::now();
@@ -342,6 +390,7 @@ SessionResult RunSessions(const kx::serverd::testing::DaemonProcess& daemon, con
       RunSession(daemon, i % 4 == 3 ? "operator" : "admin", contracts, until, 1000 + i, results[i]);
     });
   }
+  if (beside) threads.emplace_back([&] { beside(start); });
   for (std::thread& t : threads) t.join();
   const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
 
@@ -352,8 +401,11 @@ SessionResult RunSessions(const kx::serverd::testing::DaemonProcess& daemon, con
     all.calls += r.calls;
     all.refused += r.refused;
     all.failures += r.failures;
+    all.interrupted += r.interrupted;
+    all.written.insert(all.written.end(), r.written.begin(), r.written.end());
     all.timings.Merge(r.timings);
   }
+  std::sort(all.written.begin(), all.written.end());
   std::printf(
       "%lld calls in %.1f s: %.0f calls/s; %lld refused as the rules say, %zu flows and "
       "%zu interest records booked\n",
@@ -364,8 +416,11 @@ SessionResult RunSessions(const kx::serverd::testing::DaemonProcess& daemon, con
   return all;
 }
 
-// Flows: exactly the successful bookings, each once. Returns the number of failed checks.
-int CheckFlows(Db& db, const SessionResult& all, const Before& before) {
+// Flows: exactly the successful bookings, each once. Returns the number of failed checks;
+// `lost` gets the bookings answered with success that are not stored as answered, `extra` the
+// stored flows no booking was answered with (a booking made twice would be one).
+int CheckFlows(Db& db, const SessionResult& all, const Before& before, long long& lost,
+               long long& extra) {
   std::map<long long, Flow> booked;
   bool unique = true;
   for (const Flow& f : all.flows) unique = booked.emplace(f.lsbh, f).second && unique;
@@ -377,14 +432,18 @@ int CheckFlows(Db& db, const SessionResult& all, const Before& before) {
                 {ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kText, ColumnKind::kInt})) {
     stored[r.Int(0)] = {r.Int(0), r.Int(1), r.Text(2), r.Int(3)};
   }
-  bool same = stored.size() == booked.size();
+  lost = extra = 0;
   for (const auto& [n, f] : booked) {
     auto it = stored.find(n);
-    same = same && it != stored.end() && it->second.bh == f.bh && it->second.type == f.type &&
-           it->second.cents == f.cents;
+    const bool same = it != stored.end() && it->second.bh == f.bh && it->second.type == f.type &&
+                      it->second.cents == f.cents;
+    if (!same) ++lost;
   }
-  failed += Check(same, "the new flows are exactly the bookings answered with success (" +
-                            std::to_string(stored.size()) + " stored)");
+  for (const auto& [n, f] : stored) extra += booked.count(n) ? 0 : 1;
+  failed += Check(lost == 0 && extra == 0,
+                  "the new flows are exactly the bookings answered with success (" +
+                      std::to_string(stored.size()) + " stored, " + std::to_string(lost) +
+                      " lost, " + std::to_string(extra) + " not answered)");
   return failed;
 }
 
@@ -443,6 +502,39 @@ Balances SumFlows(Db& db, const std::vector<Contract>& contracts) {
     sums.by_contract[c.bh] = balance;
   }
   return sums;
+}
+
+// Every stored position of the contracts (contract_positions, which the lists read) is the
+// principal balance their flows give on its day, and the open-ended one the whole sum.
+bool PositionsAgree(Db& db, const std::vector<Contract>& contracts,
+                    const std::map<long long, long long>& sums) {
+  bool agree = true;
+  for (const Contract& c : contracts) {
+    std::map<std::string, long long> moved;  // by day
+    for (const DbRow& r :
+         db.Query("SELECT vc_type, en_bjbd, d_date FROM repo_flows WHERE l_bh = ?", {c.bh},
+                  {ColumnKind::kText, ColumnKind::kInt, ColumnKind::kDate})) {
+      const std::string type = r.Text(0);
+      if (type == "MR" || type == "ZJ") moved[r.Text(2)] += r.Int(1);
+      if (type == "HK") moved[r.Text(2)] -= r.Int(1);
+    }
+    bool open_ended = false;
+    for (const DbRow& p :
+         db.Query("SELECT d_date, d_until, en_ye FROM contract_positions WHERE l_bh = ?", {c.bh},
+                  {ColumnKind::kDate, ColumnKind::kDate, ColumnKind::kInt})) {
+      long long balance = 0;
+      for (const auto& [day, change] : moved) {
+        if (day <= p.Text(0)) balance += change;
+      }
+      agree = agree && balance == p.Int(2);
+      if (p.IsNull(1)) {
+        open_ended = true;
+        agree = agree && p.Int(2) == sums.at(c.bh);
+      }
+    }
+    agree = agree && (open_ended || moved.empty());
+  }
+  return agree;
 }
 
 // The contract list's balance, as a desktop reads it, equals the flows' sum, and that sum is
@@ -535,6 +627,50 @@ void PrintLatency(const kx::serverd::testing::DaemonProcess& daemon, Db& db,
 
 }  // namespace
 
+// The moments of a fail-over the run caused, for its figures.
+struct Failover {
+  Clock::time_point start, killed, promoted;
+  bool done = false;
+  std::string error;
+};
+
+// Kills the primary a third into the run and promotes the standby a second later, as an
+// operator would.
+std::function<void(Clock::time_point)> FailOverDuring(kx::serverd::testing::PostgresPair& pair,
+                                                      const Options& options, Failover& out) {
+  return [&pair, &out, seconds = options.seconds](Clock::time_point start) {
+    out.start = start;
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(seconds * 1000 / 3));
+    out.killed = Clock::now();
+    if (!pair.KillPrimary(out.error)) return;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    if (!pair.PromoteStandby(out.error)) return;
+    out.promoted = Clock::now();
+    out.done = true;
+  };
+}
+
+// The figures of a fail-over: what was answered across it and how long no write was done.
+void PrintFailover(const Failover& f, const SessionResult& all, long long lost, long long extra) {
+  auto ms = [](Clock::duration d) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+  };
+  long long pause = 0;
+  for (std::size_t i = 1; i < all.written.size(); ++i) {
+    if (all.written[i] < f.killed) continue;
+    pause = std::max<long long>(pause, ms(all.written[i] - std::max(all.written[i - 1], f.killed)));
+  }
+  const auto first_after = std::lower_bound(all.written.begin(), all.written.end(), f.promoted);
+  std::printf(
+      "fail-over: primary killed %.1f s into the run, standby promoted %lld ms later; %lld calls "
+      "answered, %lld answers of the interruption (each sent again with its key), %zu bookings "
+      "answered as done, %lld of them lost, %lld flows stored twice or unanswered; no write "
+      "done for %lld ms; first write done %lld ms after the promotion\n",
+      std::chrono::duration<double>(f.killed - f.start).count(), ms(f.promoted - f.killed),
+      all.calls, all.interrupted, all.flows.size() + all.interest.size(), lost, extra, pause,
+      first_after == all.written.end() ? -1 : ms(*first_after - f.promoted));
+}
+
 int main(int argc, char** argv) {
   const std::variant<Options, int> parsed = ParseCommandLine(argc, argv);
   if (const int* status = std::get_if<int>(&parsed)) return *status;
@@ -542,9 +678,22 @@ int main(int argc, char** argv) {
 
   kx::serverd::testing::DaemonOptions daemon_options;
   const char* pg = std::getenv("KX_TEST_PG");
-  daemon_options.postgres = pg && *pg;
+  daemon_options.postgres = (pg && *pg) || options.failover;
   daemon_options.pool = options.pool;
   std::string error;
+  std::unique_ptr<kx::serverd::testing::PostgresPair> pair;
+  if (options.failover) {
+    if (!kx::serverd::testing::PostgresPair::Available()) {
+      std::fprintf(stderr, "kxserverd_load: no PostgreSQL server on this machine\n");
+      return kNoPostgres;
+    }
+    pair = kx::serverd::testing::PostgresPair::Start(error);
+    if (!pair) {
+      std::fprintf(stderr, "kxserverd_load: no primary and standby: %s\n", error.c_str());
+      return 1;
+    }
+    daemon_options.database = pair->Target();
+  }
   auto daemon = kx::serverd::testing::DaemonProcess::Start(daemon_options, error);
   if (!daemon) {
     std::fprintf(stderr, "kxserverd_load: %s\n", error.c_str());
@@ -552,8 +701,10 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<Db> db = daemon->OpenDb();
   std::printf("kxserverd over %s, %d sessions, pool %d, %d s\n",
-              daemon_options.postgres ? "PostgreSQL" : "SQLite", options.sessions, options.pool,
-              options.seconds);
+              options.failover          ? "a PostgreSQL primary and its synchronous standby"
+              : daemon_options.postgres ? "PostgreSQL"
+                                        : "SQLite",
+              options.sessions, options.pool, options.seconds);
 
   const std::vector<Contract> contracts = ReadContracts(*db);
   if (contracts.empty()) {
@@ -562,19 +713,33 @@ int main(int argc, char** argv) {
     return 1;
   }
   const Before before = ReadBefore(*db);
-  const SessionResult all = RunSessions(*daemon, options, contracts);
+  Failover failover;
+  const SessionResult all = RunSessions(
+      *daemon, options, contracts,
+      pair ? FailOverDuring(*pair, options, failover) : std::function<void(Clock::time_point)>());
 
   int failed = Check(all.failures == 0, "every session logged in and no call failed unexpectedly");
-  failed += CheckFlows(*db, all, before);
+  if (pair) {
+    failed +=
+        Check(failover.done, "the primary was killed and the standby promoted " + failover.error);
+    // The checks read the books where kxserverd now writes them.
+    db = daemon->OpenDb();
+    if (!db) return Check(false, "the new primary can be read");
+  }
+  long long lost = 0, extra = 0;
+  failed += CheckFlows(*db, all, before, lost, extra);
   failed += CheckInterest(*db, all, before);
   failed += CheckAudit(*db, all, before);
   const Balances sums = SumFlows(*db, contracts);
   failed += Check(sums.never_overdrawn, "no contract's principal balance is below zero on any day");
+  failed += Check(PositionsAgree(*db, contracts, sums.by_contract),
+                  "every stored position is the sum of its contract's flows up to its day");
   auto admin = Connect(*daemon, "admin");
   failed +=
       Check(admin && ContractListAgrees(*db, *admin, contracts, all, before, sums.by_contract),
             "each contract's balance in the contract list equals the sum of its "
             "flows and the bookings answered");
+  if (pair && failover.done) PrintFailover(failover, all, lost, extra);
   if (options.latency_runs > 0 && admin)
     PrintLatency(*daemon, *db, *admin, contracts.front(), options.latency_runs);
   std::printf(failed ? "FAILED\n" : "all checks passed\n");
