@@ -202,21 +202,19 @@ std::unique_ptr<PostgresPair> PostgresPair::Start(std::string& error) {
   pair->Ask(p, std::string("CREATE ROLE ") + kRole + " LOGIN");
   pair->Ask(p, std::string("CREATE DATABASE ") + kDatabase + " OWNER " + kRole);
 
+  // -R makes it a standby of the primary; the application name it connects with is the one
+  // the primary waits for.
   if (pair->Run("pg_basebackup", {"-D", s.data, "-R", "-X", "stream", "-c", "fast", "-h", p.socket,
-                                  "-p", std::to_string(p.port), "-U", "postgres"}) != 0) {
+                                  "-p", std::to_string(p.port), "-U", "postgres", "-d",
+                                  std::string("application_name=") + kStandbyName}) != 0) {
     error = "pg_basebackup failed, see " + pair->log_;
     return nullptr;
   }
-  // The copy has the primary's settings: its own socket and port instead, the name the primary
-  // waits for, and no synchronous standby of its own, so that once promoted it commits alone.
+  // The copy has the primary's settings: its own socket and port instead, and no synchronous
+  // standby of its own, so that once promoted it commits alone.
   Append(s.data + "/postgresql.conf", "\nunix_socket_directories = " + Quoted(s.socket) +
                                           "\nport = " + std::to_string(s.port) +
                                           "\nsynchronous_standby_names = ''\n");
-  Append(s.data + "/postgresql.auto.conf",
-         "primary_conninfo = " +
-             Quoted("host=" + p.socket + " port=" + std::to_string(p.port) +
-                    " user=postgres application_name=" + kStandbyName) +
-             "\n");
   if (!pair->StartCluster(s, error)) return nullptr;
   pair->Ask(p, std::string("ALTER SYSTEM SET synchronous_standby_names = '") + kStandbyName + "'");
   pair->Ask(p, "SELECT pg_reload_conf()");
