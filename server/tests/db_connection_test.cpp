@@ -31,6 +31,9 @@ TEST(PostgresTarget, AddsTimeoutsKeepalivesAndAWritableHostWhereTheStringSetsNon
        "host=db1,db2 dbname=kx connect_timeout=2 keepalives=0 keepalives_idle=1 "
        "keepalives_interval=1 keepalives_count=1 tcp_user_timeout=0 target_session_attrs=any"},
       {"a URI", "postgresql://kx@db/kx", "postgresql://kx@db/kx?" + uri_defaults},
+      {"a URI of a host alone", "postgresql://db", "postgresql://db?" + uri_defaults},
+      {"a quoted password with blanks", "host=db password='a b' dbname=kx",
+       "host=db password='a b' dbname=kx " + kDefaults},
       {"a URI with a query and several hosts",
        "postgresql://kx:pw@db1:5432,db2:5433/kx?sslmode=require",
        "postgresql://kx:pw@db1:5432,db2:5433/kx?sslmode=require&" + uri_defaults +
@@ -44,6 +47,9 @@ TEST(PostgresTarget, AddsTimeoutsKeepalivesAndAWritableHostWhereTheStringSetsNon
     SCOPED_TRACE(c.name);
     std::string error = "left over";
     EXPECT_EQ(PostgresTarget(c.given, error), c.taken);
+    EXPECT_EQ(error, "");
+    // libpq reads what was added and finds nothing missing any more.
+    EXPECT_EQ(PostgresTarget(c.taken, error), c.taken);
     EXPECT_EQ(error, "");
   }
 }
