@@ -27,10 +27,13 @@ void CountRoundTrip() {
   round_trips.fetch_add(1, std::memory_order_relaxed);
 }
 
-[[noreturn]] void Fail(const std::string& message) {
-  std::string text = message;
+std::string Trimmed(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  throw soci::soci_error(text);
+  return text;
+}
+
+[[noreturn]] void Fail(const std::string& message) {
+  throw soci::soci_error(Trimmed(message));
 }
 
 bool Succeeded(const PGresult* result) {
@@ -54,9 +57,7 @@ std::string FailureOf(const PGresult* result, PGconn* conn) {
 [[noreturn]] void FailStatement(const PGresult* result, PGconn* conn) {
   const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
   if (state && (std::string(state) == "40P01" || std::string(state) == "40001")) {
-    std::string text = FailureOf(result, conn);
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    throw DbConflict(text);
+    throw DbConflict(Trimmed(FailureOf(result, conn)));
   }
   Fail(FailureOf(result, conn));
 }
@@ -73,11 +74,6 @@ bool ConnectionLost(const PGresult* result, PGconn* conn) {
   const std::string code = state;
   return code.rfind("08", 0) == 0 || code == "57P01" || code == "57P02" || code == "57P03" ||
          code == "25006";
-}
-
-std::string Trimmed(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  return text;
 }
 
 // Settings a connection string gets when it sets none of its own: a host that does not answer
@@ -109,12 +105,6 @@ std::string PostgresTarget(const std::string& target, std::string& error) {
     PQfreemem(message);
     return {};
   }
-  auto given = [&](const char* key) {
-    for (const PQconninfoOption* o = options; o->keyword; ++o) {
-      if (std::string(o->keyword) == key) return o->val && *o->val;
-    }
-    return false;
-  };
   auto value = [&](const char* key) -> std::string {
     for (const PQconninfoOption* o = options; o->keyword; ++o) {
       if (std::string(o->keyword) == key && o->val) return o->val;
@@ -125,9 +115,9 @@ std::string PostgresTarget(const std::string& target, std::string& error) {
                              value("hostaddr").find(',') != std::string::npos;
   std::vector<std::pair<std::string, std::string>> added;
   for (const ConnectionDefault& d : kConnectionDefaults) {
-    if (!given(d.key)) added.emplace_back(d.key, d.value);
+    if (value(d.key).empty()) added.emplace_back(d.key, d.value);
   }
-  if (several_hosts && !given("target_session_attrs")) {
+  if (several_hosts && value("target_session_attrs").empty()) {
     added.emplace_back("target_session_attrs", "read-write");
   }
   PQconninfoFree(options);

@@ -653,12 +653,12 @@ std::function<void(Clock::time_point)> FailOverDuring(kx::serverd::testing::Post
 // The figures of a fail-over: what was answered across it and how long no write was done.
 void PrintFailover(const Failover& f, const SessionResult& all, long long lost, long long extra) {
   auto ms = [](Clock::duration d) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+    return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
   };
   long long pause = 0;
   for (std::size_t i = 1; i < all.written.size(); ++i) {
     if (all.written[i] < f.killed) continue;
-    pause = std::max<long long>(pause, ms(all.written[i] - std::max(all.written[i - 1], f.killed)));
+    pause = std::max(pause, ms(all.written[i] - std::max(all.written[i - 1], f.killed)));
   }
   const auto first_after = std::lower_bound(all.written.begin(), all.written.end(), f.promoted);
   std::printf(
