@@ -142,7 +142,7 @@ std::unique_ptr<PostgresPair> PostgresPair::Start(std::string& error) {
   }
   const char* tmp = std::getenv("KX_TEST_TMP");
   // The postgres account may not reach a folder under a private home: then /tmp.
-  for (const fs::path root : {fs::path(tmp && *tmp ? tmp : "/tmp"), fs::path("/tmp")}) {
+  for (const fs::path& root : {fs::path(tmp && *tmp ? tmp : "/tmp"), fs::path("/tmp")}) {
     pair->folder_ = NewFolder(root);
     if (pair->folder_.empty()) continue;
     ::chmod(pair->folder_.c_str(), 0700);
