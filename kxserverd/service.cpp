@@ -232,7 +232,7 @@ std::optional<Service::Session> Service::Find(const std::string& token, std::str
     try {
       return ReadSession(digest, now, reason);
     } catch (const kx::server::DbConnectionLost& e) {
-      log_.Write("session-unreadable", {{"error", e.what()}});
+      log_.Write(attempt == 0 ? "database-reconnect" : "session-unreadable", {{"error", e.what()}});
       if (attempt == 0) continue;
       reason = "interrupted";
       return std::nullopt;
