@@ -265,6 +265,18 @@ std::string PostgresPair::StandbyTarget() const {
   return TargetOf(standby_);
 }
 
+bool PostgresPair::StopStandby(std::string& error) {
+  if (Run("pg_ctl", {"-D", standby_.data, "-m", "fast", "-w", "-t", "60", "stop"}) != 0) {
+    error = "the standby did not stop, see " + standby_.log;
+    return false;
+  }
+  return true;
+}
+
+bool PostgresPair::StartStandby(std::string& error) {
+  return StartCluster(standby_, error) && WaitForSynchronousStandby(error);
+}
+
 bool PostgresPair::KillPrimary(std::string& error) {
   std::ifstream pid_file(primary_.data + "/postmaster.pid");
   pid_t pid = 0;

@@ -31,6 +31,9 @@ class PostgresPair {
   std::string PrimaryTarget() const;
   std::string StandbyTarget() const;
 
+  // Stops the standby and starts it again: while it is away the primary's commits wait for it.
+  bool StopStandby(std::string& error);
+  bool StartStandby(std::string& error);
   // Kills the primary's postmaster with SIGKILL, as a crash does; false with `error` when it
   // cannot be found.
   bool KillPrimary(std::string& error);
