@@ -1,6 +1,7 @@
-// A booking whose connection breaks while its commit waits for the standby has been committed
-// on the primary, but its caller was told only of the interruption: sent again with its key it
-// is answered as then and booked nothing more.
+// The database connection across a fail-over, on a primary with a synchronous standby: a
+// session left on a server that only reads, and a booking whose connection breaks while its
+// commit waits for the standby (committed on the primary, its caller told only of the
+// interruption), which sent again with its key is answered as then and books nothing more.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,11 +17,42 @@
 namespace kx::serverd::testing {
 namespace {
 
-TEST(CommitOutcomeTest, ABookingCommittedAsItsConnectionBrokeIsAnsweredAsThenWhenSentAgain) {
-  if (!PostgresPair::Available()) GTEST_SKIP() << "no PostgreSQL server on this machine";
+// One primary with its standby for the tests of this file; each leaves them as it found them.
+class FailoverTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!PostgresPair::Available()) return;
+    pair_ = PostgresPair::Start(error_).release();
+  }
+  static void TearDownTestSuite() {
+    delete pair_;
+    pair_ = nullptr;
+  }
+  void SetUp() override {
+    if (!PostgresPair::Available()) GTEST_SKIP() << "no PostgreSQL server on this machine";
+    ASSERT_NE(pair_, nullptr) << error_;
+  }
+  static PostgresPair* pair_;
+  static std::string error_;
+};
+PostgresPair* FailoverTest::pair_ = nullptr;
+std::string FailoverTest::error_;
+
+// A session on a server that only reads (where a fail-over can leave one) cannot run a call:
+// it is interrupted as a broken connection is, and the next call connects anew.
+TEST_F(FailoverTest, AWriteOnAServerThatOnlyReadsIsAnInterruption) {
   std::string error;
-  std::unique_ptr<PostgresPair> pair = PostgresPair::Start(error);
-  ASSERT_NE(pair, nullptr) << error;
+  std::unique_ptr<kx::server::Db> standby = kx::server::Db::Open(pair_->StandbyTarget(), "", error);
+  ASSERT_NE(standby, nullptr) << error;
+  EXPECT_EQ(standby->QueryInt("SELECT 1"), 1);
+  EXPECT_THROW(standby->Exec("CREATE TABLE kxt_never (k BIGINT)"), kx::server::DbConnectionLost);
+  EXPECT_TRUE(standby->EnsureConnected());
+  EXPECT_EQ(standby->QueryInt("SELECT 1"), 1);
+}
+
+TEST_F(FailoverTest, ABookingCommittedAsItsConnectionBrokeIsAnsweredAsThenWhenSentAgain) {
+  PostgresPair* pair = pair_;
+  std::string error;
   // The daemon's connections carry a name, so the one waiting in its commit can be found.
   const std::string name = "kxt_commit_" + std::to_string(::getpid());
   DaemonOptions options;
