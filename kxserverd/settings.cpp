@@ -70,7 +70,9 @@ std::string Apply(DaemonSettings& s, const std::string& key, const std::string& 
       return {};
     }
     std::string error;
-    if (kx::server::PostgresTarget(value, error).empty()) return "database：" + error;
+    if (kx::server::LooksLikePostgres(value) && kx::server::PostgresTarget(value, error).empty()) {
+      return "database：" + error;
+    }
     s.database = value;
   } else if (key == "database_schema") {
     s.database_schema = value;
