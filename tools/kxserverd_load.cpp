@@ -172,14 +172,7 @@ kx::data::Answer CallUntilAnswered(kx::host::RemoteServerConnection& connection,
 std::shared_ptr<kx::host::RemoteServerConnection> Connect(
     const kx::serverd::testing::DaemonProcess& daemon, const std::string& user) {
   std::string error;
-  const std::string password = daemon.Password(user);
-  auto connection = kx::host::RemoteServerConnection::Connect(
-      {daemon.url(), daemon.ca_file()}, user,
-      [&](const std::string&, const std::string& reason) -> std::optional<kx::host::Credentials> {
-        if (!reason.empty()) return std::nullopt;
-        return kx::host::Credentials{user, password};
-      },
-      error);
+  auto connection = daemon.Desktop(user, error);
   if (!connection) std::fprintf(stderr, "login of %s failed: %s\n", user.c_str(), error.c_str());
   return connection;
 }

@@ -229,6 +229,18 @@ std::string DaemonProcess::Log() const {
   return text.str();
 }
 
+std::shared_ptr<kx::host::RemoteServerConnection> DaemonProcess::Desktop(const std::string& user,
+                                                                         std::string& error) const {
+  const std::string password = Password(user);
+  return kx::host::RemoteServerConnection::Connect(
+      {url_, ca_file()}, user,
+      [&](const std::string&, const std::string& reason) -> std::optional<kx::host::Credentials> {
+        if (!reason.empty()) return std::nullopt;
+        return kx::host::Credentials{user, password};
+      },
+      error);
+}
+
 std::unique_ptr<kx::server::Db> DaemonProcess::OpenDb() const {
   std::string error;
   return kx::server::Db::Open(target_, schema_, error);

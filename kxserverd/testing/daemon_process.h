@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "host/remote/remote_connection.h"
 #include "server/db.h"
 #include "server/server.h"
 
@@ -56,6 +57,10 @@ class DaemonProcess {
   std::string RunUserTool(const std::string& arguments, int& status) const;
   // The log as written so far.
   std::string Log() const;
+  // A desktop's connection logged in as `user` with the daemon's password for it (the login
+  // is not asked again); null with `error` set when the login fails.
+  std::shared_ptr<kx::host::RemoteServerConnection> Desktop(const std::string& user,
+                                                            std::string& error) const;
   // An independent session on the daemon's database, for looking at tables and for the
   // administration the user tool does.
   std::unique_ptr<kx::server::Db> OpenDb() const;

@@ -30,14 +30,7 @@ class InterruptedCallTest : public ::testing::Test {
     ASSERT_NE(daemon_, nullptr) << error;
     db_ = kx::server::Db::Open(pg, daemon_->Schema(), error);
     ASSERT_NE(db_, nullptr) << error;
-    const std::string password = daemon_->Password("admin");
-    desktop_ = kx::host::RemoteServerConnection::Connect(
-        {daemon_->url(), daemon_->ca_file()}, "admin",
-        [&](const std::string&, const std::string& reason) -> std::optional<kx::host::Credentials> {
-          if (!reason.empty()) return std::nullopt;
-          return kx::host::Credentials{"admin", password};
-        },
-        error);
+    desktop_ = daemon_->Desktop("admin", error);
     ASSERT_NE(desktop_, nullptr) << error;
   }
   // Ends every database session of the daemon, waiting until they are gone.

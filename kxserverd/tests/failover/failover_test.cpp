@@ -64,14 +64,7 @@ TEST_F(FailoverTest, ABookingCommittedAsItsConnectionBrokeIsAnsweredAsThenWhenSe
   std::unique_ptr<kx::server::Db> primary =
       kx::server::Db::Open(pair->PrimaryTarget(), daemon->Schema(), error);
   ASSERT_NE(primary, nullptr) << error;
-  const std::string password = daemon->Password("admin");
-  auto desktop = kx::host::RemoteServerConnection::Connect(
-      {daemon->url(), daemon->ca_file()}, "admin",
-      [&](const std::string&, const std::string& reason) -> std::optional<kx::host::Credentials> {
-        if (!reason.empty()) return std::nullopt;
-        return kx::host::Credentials{"admin", password};
-      },
-      error);
+  auto desktop = daemon->Desktop("admin", error);
   ASSERT_NE(desktop, nullptr) << error;
   ASSERT_GE(desktop->Call("GetZqzyhg_ID", "").status, 0);
   auto next_number = [&] {
