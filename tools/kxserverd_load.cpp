@@ -618,8 +618,6 @@ void PrintLatency(const kx::serverd::testing::DaemonProcess& daemon, Db& db,
                                                })).c_str());
 }
 
-}  // namespace
-
 // The moments of a fail-over the run caused, for its figures.
 struct Failover {
   Clock::time_point start, killed, promoted;
@@ -663,6 +661,8 @@ void PrintFailover(const Failover& f, const SessionResult& all, long long lost, 
       all.calls, all.interrupted, all.flows.size() + all.interest.size(), lost, extra, pause,
       first_after == all.written.end() ? -1 : ms(*first_after - f.promoted));
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const std::variant<Options, int> parsed = ParseCommandLine(argc, argv);

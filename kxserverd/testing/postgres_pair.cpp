@@ -65,15 +65,24 @@ std::string Quoted(const std::string& value) {
 
 int PostgresPair::Run(const std::string& program, const std::vector<std::string>& args,
                       std::string* out) const {
-  int pipe_fds[2] = {-1, -1};
-  if (out && ::pipe(pipe_fds) != 0) return -1;
   std::vector<std::string> argv;
-  if (as_postgres_) argv = {"runuser", "-u", "postgres", "--"};
+  if (as_postgres_) {
+    // Found before the fork: the child of a process with threads (the load tool) may only
+    // call what is safe there, which a search of PATH is not.
+    std::string runuser;
+    for (const char* candidate : {"/usr/sbin/runuser", "/sbin/runuser", "/usr/bin/runuser"}) {
+      if (runuser.empty() && ::access(candidate, X_OK) == 0) runuser = candidate;
+    }
+    if (runuser.empty()) return -1;
+    argv = {runuser, "-u", "postgres", "--"};
+  }
   argv.push_back(program[0] == '/' ? program : bindir_ + "/" + program);
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> raw;
   for (std::string& a : argv) raw.push_back(a.data());
   raw.push_back(nullptr);
+  int pipe_fds[2] = {-1, -1};
+  if (out && ::pipe(pipe_fds) != 0) return -1;
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int log = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
@@ -88,7 +97,7 @@ int PostgresPair::Run(const std::string& program, const std::vector<std::string>
     }
     // The postgres account may not reach the test's working folder.
     if (::chdir("/") != 0) ::_exit(126);
-    ::execvp(raw[0], raw.data());
+    ::execv(raw[0], raw.data());
     ::_exit(127);
   }
   if (out) {
