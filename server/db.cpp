@@ -652,6 +652,14 @@ bool Db::LockContract(long long l_bh) {
   return QueryInt(dialect_->LockContract(), {l_bh}).has_value();
 }
 
+bool Db::LockReservation(long long l_bh) {
+  return QueryInt(dialect_->LockReservation(), {l_bh}).has_value();
+}
+
+void Db::LockNameAhead(const std::string& name, bool exclusive) {
+  if (const char* sql = dialect_->LockName(exclusive)) ExecAhead(sql, {name});
+}
+
 void Db::Commit() {
   reading_ = false;
   if (in_block_) {

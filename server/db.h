@@ -176,6 +176,15 @@ class Db {
   // different contracts go on. Nothing on SQLite, whose writes hold the whole file. False when
   // there is no such contract.
   bool LockContract(long long l_bh);
+  // The same for a number reserved for a contract not saved yet (its contract_reservations
+  // row): the one row that stands for that contract until its save. False when no such
+  // reservation is there (any more).
+  bool LockReservation(long long l_bh);
+  // Inside a write that is not whole-schema: a lock on a name of this schema that no row
+  // stands for (an account set, a contract number, a call key), exclusive or shared, until
+  // the transaction ends. It goes with the next statement (see ExecAhead), so it is held
+  // before anything sent after it is read. Nothing on SQLite.
+  void LockNameAhead(const std::string& name, bool exclusive);
   void Commit();
   void Rollback() noexcept;
 

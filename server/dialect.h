@@ -47,13 +47,18 @@ class Dialect {
   // lock at once, so two sessions never deadlock upgrading a read lock.
   virtual const char* Begin(bool write) const = 0;
   // The query that takes the write lock after Begin (`whole_schema` false: shared with other
-  // writes of single contracts), or null when Begin took it.
+  // writes that lock only what they change), or null when Begin took it.
   virtual const char* WriteLock(bool whole_schema) const = 0;
   // A query with the contract's l_bh as its one value: a row when the contract exists, whose
   // lock (where rows are locked) holds until the transaction ends.
   virtual const char* LockContract() const = 0;
-  // Whether a write confined to one contract runs beside other such writes, locking only its
-  // contract's row; otherwise every write runs alone.
+  // The same for a number only reserved (its contract_reservations row).
+  virtual const char* LockReservation() const = 0;
+  // A query with a name as its one value that locks the name in this schema until the
+  // transaction ends, exclusive or shared, or null where writes hold the whole database.
+  virtual const char* LockName(bool exclusive) const = 0;
+  // Whether a write that locks only what it changes (its contract's row, its account set...)
+  // runs beside other such writes; otherwise every write runs alone.
   virtual bool WritesSideBySide() const = 0;
 
   // ---- What opening a database checks, and our mark on it ----

@@ -132,6 +132,15 @@ class Postgres final : public Dialect {
   const char* LockContract() const override {
     return "SELECT 1 FROM repo_contracts WHERE l_bh = ? FOR UPDATE";
   }
+  const char* LockReservation() const override {
+    return "SELECT 1 FROM contract_reservations WHERE l_bh = ? FOR UPDATE";
+  }
+  // Two keys, so these never meet the schema's one-key lock.
+  const char* LockName(bool exclusive) const override {
+    return exclusive ? "SELECT pg_advisory_xact_lock(hashtext(current_schema()), hashtext(?))"
+                     : "SELECT pg_advisory_xact_lock_shared(hashtext(current_schema()), "
+                       "hashtext(?))";
+  }
   bool WritesSideBySide() const override { return true; }
 
   bool HasTable(Db& db, const char* name) const override {

@@ -87,6 +87,10 @@ class Sqlite final : public Dialect {
   const char* LockContract() const override {
     return "SELECT 1 FROM repo_contracts WHERE l_bh = ?";
   }
+  const char* LockReservation() const override {
+    return "SELECT 1 FROM contract_reservations WHERE l_bh = ?";
+  }
+  const char* LockName(bool) const override { return nullptr; }
   bool WritesSideBySide() const override { return false; }
 
   bool HasTable(Db& db, const char* name) const override {

@@ -67,11 +67,11 @@ struct Context {
 
 using Handler = std::function<Answer(Context&)>;
 
-// kWrite handlers take the database's write lock when the call begins. kWriteContract handlers
-// change the rows of one contract only and lock that contract (Db::LockContract) before they
-// read what they check: on PostgreSQL they run beside each other and wait only for writes of
-// the same contract and for kWrite calls.
-enum class Access { kRead, kWrite, kWriteContract };
+// kWrite handlers take the database's write lock when the call begins and run alone. kWriteRows
+// handlers lock what they change (write_locks.h) before they read what they check: on
+// PostgreSQL they run beside each other and wait only for writers of the same rows and for
+// kWrite calls; on SQLite they are kWrite.
+enum class Access { kRead, kWrite, kWriteRows };
 
 class Registry {
  public:

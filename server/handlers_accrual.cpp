@@ -11,6 +11,7 @@
 #include "server/handlers_flows.h"
 #include "server/repo_rules.h"
 #include "server/values.h"
+#include "server/write_locks.h"
 
 namespace kx::server {
 
@@ -222,6 +223,11 @@ Answer AccrueInterest(Context& ctx) {
   if (!p.ok()) return Fail(p.error());
   if (to < from) return Fail("结束日期不能小于开始日期");
   if (std::string e = CheckGrant(ctx, ztbh, kGrantEdit); !e.empty()) return Fail(e);
+  // The whole account set: every writer of one of its contracts holds it shared, so none of
+  // them changes what the run reads (contracts, flows, rates, segments, interest records)
+  // until it is done, while other account sets go on. Locking each contract instead would
+  // leave out contracts saved while the run goes.
+  LockAccountSet(ctx.db, ztbh, true);
 
   const std::vector<long long> days = BusinessDays(ctx.db);
   // The last business day of the range carries the days up to the next one, which the
@@ -292,7 +298,7 @@ Answer AccrueInterest(Context& ctx) {
 }  // namespace
 
 void RegisterAccrualHandlers(Registry& registry) {
-  registry.Add("VIVIVOD_AccrueInterest", Access::kWrite, AccrueInterest);
+  registry.Add("VIVIVOD_AccrueInterest", Access::kWriteRows, AccrueInterest);
 }
 
 }  // namespace kx::server

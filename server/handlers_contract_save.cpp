@@ -7,6 +7,7 @@
 #include "server/handler_util.h"
 #include "server/handlers_flows.h"
 #include "server/repo_rules.h"
+#include "server/write_locks.h"
 
 namespace kx::server {
 
@@ -205,12 +206,18 @@ Answer AddContract(Context& ctx) {
   if (std::string refusal = CheckGrant(ctx, in.ztbh, kGrantEdit); !refusal.empty()) {
     return Fail(refusal);
   }
+  // The reservation stands for the contract until it is saved: its rates and segments, and a
+  // second save of the same number, wait for this one.
+  LockAccountSet(ctx.db, in.ztbh, false);
+  const bool reserved = ctx.db.LockReservation(in.l_bh);
   if (FindContract(ctx.db, in.l_bh))
     return Fail("合同序号" + p.Text("ItemID") + "的回购信息已存在");
   // The number must be one this user reserved for the new contract.
-  if (ReservedBy(ctx.db, in.l_bh) != ctx.user) {
+  if (!reserved || ReservedBy(ctx.db, in.l_bh) != ctx.user) {
     return Fail("合同序号无效，请关闭窗口后重新新建");
   }
+  // Held while CheckTerms finds the contract number free and until the contract is in.
+  LockContractNumber(ctx.db, in.ztbh, in.xmbh);
   if (std::string problem = CheckTerms(ctx.db, in, false); !problem.empty()) return Fail(problem);
 
   InsertContract(ctx, in);
@@ -223,7 +230,7 @@ Answer EditContract(Context& ctx) {
   Params p(ctx.params);
   ContractInput in = ReadInput(p);
   if (!p.ok()) return Fail(p.error());
-  const auto stored = FindContract(ctx.db, in.l_bh);
+  const auto stored = LockSavedContract(ctx.db, in.l_bh);
   if (!stored) return Fail("回购信息不存在或已被删除");
   if (std::string refusal = CheckGrant(ctx, stored->l_ztbh, kGrantEdit); !refusal.empty()) {
     return Fail(refusal);
@@ -239,6 +246,7 @@ Answer EditContract(Context& ctx) {
               {in.l_bh, in.l_bh})
           .value_or(0) > 0;
   if (locked) KeepLockedTerms(ctx.db, in);
+  LockContractNumber(ctx.db, in.ztbh, in.xmbh);
   if (std::string problem = CheckTerms(ctx.db, in, locked); !problem.empty()) return Fail(problem);
 
   ctx.db.Exec(
@@ -320,8 +328,8 @@ std::string RebookContract(Context& ctx, const AuditRow& contract, const AuditRo
 }
 
 void RegisterContractSaveHandlers(Registry& registry) {
-  registry.Add("ADD_ZQZYHG_Hgxx", Access::kWrite, AddContract);
-  registry.Add("Edit_ZQZYHG_Hgxx", Access::kWrite, EditContract);
+  registry.Add("ADD_ZQZYHG_Hgxx", Access::kWriteRows, AddContract);
+  registry.Add("Edit_ZQZYHG_Hgxx", Access::kWriteRows, EditContract);
 }
 
 }  // namespace kx::server

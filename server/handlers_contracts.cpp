@@ -4,6 +4,7 @@
 #include "data/rowset.h"
 #include "server/handler_util.h"
 #include "server/repo_rules.h"
+#include "server/write_locks.h"
 
 namespace kx::server {
 
@@ -176,7 +177,7 @@ Answer ReplacePledgedBonds(Context& ctx) {
   Params p(ctx.params);
   const long long l_bh = p.Int("ItemID", "合同序号");
   if (!p.ok()) return Fail(p.error());
-  const auto contract = FindContract(ctx.db, l_bh);
+  const auto contract = LockSavedContract(ctx.db, l_bh);
   if (!contract) return Fail("回购信息不存在或已被删除，不能保存质押券");
   if (std::string refusal = CheckGrant(ctx, contract->l_ztbh, kGrantEdit); !refusal.empty()) {
     return Fail(refusal);
@@ -224,7 +225,7 @@ Answer DeleteContract(Context& ctx) {
   Params p(ctx.params);
   const long long l_bh = p.Int("ItemID", "合同序号");
   if (!p.ok()) return Fail(p.error());
-  const auto contract = FindContract(ctx.db, l_bh);
+  const auto contract = LockSavedContract(ctx.db, l_bh);
   if (!contract) return Fail("回购信息不存在或已被删除");
   if (std::string refusal = CheckGrant(ctx, contract->l_ztbh, kGrantDelete); !refusal.empty()) {
     return Fail(refusal);
@@ -243,8 +244,8 @@ void RegisterContractHandlers(Registry& registry) {
   registry.Add("GetTrade_ZQZYHgxx_List_Gjcx", Access::kRead, ListAdvanced);
   registry.Add("View_ZQZYHG_Hgxx", Access::kRead, ViewContract);
   registry.Add("Vivivod_GetZyqList", Access::kRead, PledgedBonds);
-  registry.Add("Update_Zyq_Vivivod", Access::kWrite, ReplacePledgedBonds);
-  registry.Add("Del_ZQZYHG_Hgxx", Access::kWrite, DeleteContract);
+  registry.Add("Update_Zyq_Vivivod", Access::kWriteRows, ReplacePledgedBonds);
+  registry.Add("Del_ZQZYHG_Hgxx", Access::kWriteRows, DeleteContract);
 }
 
 }  // namespace kx::server

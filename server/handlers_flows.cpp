@@ -6,6 +6,7 @@
 
 #include "server/repo_rules.h"
 #include "server/values.h"
+#include "server/write_locks.h"
 
 namespace kx::server {
 
@@ -60,11 +61,14 @@ std::optional<StoredFlow> LoadFlow(Db& db, long long l_lsbh) {
   return StoredFlow{rows[0].Int(0), rows[0].Int(1), rows[0].Int(2), rows[0].Text(3)};
 }
 
-// A stored flow with its contract locked: read again once the lock is held, since a write of
-// the same contract may have changed or deleted it while this call waited.
+// A stored flow with its account set (shared) and contract locked: read again once the locks
+// are held, since a write of the same contract may have changed or deleted it while this call
+// waited. A flow keeps its contract and account set, so the ones read first are the ones to lock.
 std::optional<StoredFlow> LoadFlowLocked(Db& db, long long l_lsbh) {
   const auto seen = LoadFlow(db, l_lsbh);
-  if (!seen || !db.LockContract(seen->l_bh)) return std::nullopt;
+  if (!seen) return std::nullopt;
+  LockAccountSet(db, seen->l_ztbh, false);
+  if (!db.LockContract(seen->l_bh)) return std::nullopt;
   return LoadFlow(db, l_lsbh);
 }
 
@@ -197,6 +201,9 @@ Answer AddFlow(Context& ctx) {
   if (!p.ok()) return Fail(p.error());
   if (std::string e = CheckGrant(ctx, ztbh, kGrantEdit); !e.empty()) return Fail(e);
   if (flow.vc_type == "MR") return Fail("初始交易流水随回购信息新建，不能单独新增");
+  // The account set shared, so that an accrual of it waits for this booking and this booking
+  // for it; a contract of another account set is refused below.
+  LockAccountSet(ctx.db, ztbh, false);
   if (!ctx.db.LockContract(bh)) return Fail(kContractMissing);
   const auto contract = LoadRepoContract(ctx.db, bh);
   if (!contract || contract->l_ztbh != ztbh) return Fail(kContractMissing);
@@ -317,13 +324,13 @@ void RegisterFlowHandlers(Registry& registry) {
                [](Context& ctx) { return ListFlows(ctx, false); });
   registry.Add("GetTrade_ZQZYHgls_List_GJCX", Access::kRead,
                [](Context& ctx) { return ListFlows(ctx, true); });
-  registry.Add("Del_ZQZYHG_HgLS", Access::kWriteContract, DeleteFlow);
+  registry.Add("Del_ZQZYHG_HgLS", Access::kWriteRows, DeleteFlow);
   registry.Add("View_ZQZYHG_HgLS", Access::kRead, ViewFlow);
   registry.Add("kxTradeMng_ZQZYHG_GetXMXX", Access::kRead, ContractDirectionAndMarket);
   registry.Add("kxTradMng_ZQZYHG_GetZQZYHGLSJXTS", Access::kRead, ContractTermDays);
   registry.Add("Get_Htbhlist", Access::kRead, ContractList);
-  registry.Add("Add_ZQZYHG_HgLS", Access::kWriteContract, AddFlow);
-  registry.Add("Edit_ZQZYHG_HgLS", Access::kWriteContract, EditFlow);
+  registry.Add("Add_ZQZYHG_HgLS", Access::kWriteRows, AddFlow);
+  registry.Add("Edit_ZQZYHG_HgLS", Access::kWriteRows, EditFlow);
 }
 
 }  // namespace kx::server

@@ -5,6 +5,7 @@
 #include "server/handlers_flows.h"
 #include "server/repo_rules.h"
 #include "server/values.h"
+#include "server/write_locks.h"
 
 namespace kx::server {
 
@@ -100,7 +101,7 @@ constexpr int kAlreadyBooked = 1;
 
 // Whether the contract already holds this settlement: an interest-settlement flow of the same
 // business date, interest end date and amount. Decided in the booking's own write
-// transaction, which holds the database's write lock, so two imports of one file at the same
+// transaction, which holds its account set's lock, so two imports of one file at the same
 // time cannot both find nothing and both book. Asked ahead (Db::QueryAhead): `answer` is set
 // once the next statement has run.
 void AlreadyBookedAhead(Context& ctx, long long bh, const FlowValues& flow, bool& answer) {
@@ -136,6 +137,9 @@ Answer BookSettlement(Context& ctx) {
   // booked already can be asked before them.
   FlowLookups lookups;
   if (std::string e = AskFlowLookups(ctx, ztbh, flow, lookups); !e.empty()) return Fail(e);
+  // The whole account set, before the question whether the settlement is booked: two imports
+  // of one file at once take turns, and an accrual of the set waits for the booking.
+  LockAccountSet(ctx.db, ztbh, true);
   bool booked = false;
   AlreadyBookedAhead(ctx, bh, flow, booked);
   bool fee_rule = false;
@@ -157,7 +161,7 @@ void RegisterImportHandlers(Registry& registry) {
   registry.Add("Zqzyhglsjx_Import_Check", Access::kRead, CheckRow);
   registry.Add("AccountCode_List", Access::kRead, FundAccounts);
   registry.Add("Get_HgxxBh_Imp", Access::kRead, RowContract);
-  registry.Add("Imp_Hgjxls_Zqzyhg", Access::kWrite, BookSettlement);
+  registry.Add("Imp_Hgjxls_Zqzyhg", Access::kWriteRows, BookSettlement);
 }
 
 }  // namespace kx::server

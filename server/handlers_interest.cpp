@@ -3,6 +3,7 @@
 #include "server/calendar.h"
 #include "server/handlers_flows.h"
 #include "server/repo_rules.h"
+#include "server/write_locks.h"
 
 namespace kx::server {
 
@@ -59,7 +60,7 @@ std::string FindRecord(Context& ctx, Params& p, const char* bh_name, const char*
   if (!p.ok()) return p.error();
   // A change (any grant) locks the contract before it looks, so the record it found stays as it
   // was until the change is done; a record has no contract only when it does not exist.
-  if (grant != 0 && !ctx.db.LockContract(bh)) return kRecordMissing;
+  if (grant != 0 && !LockSavedContract(ctx.db, bh)) return kRecordMissing;
   const auto ztbh = RecordAccountSet(ctx.db, bh, day);
   if (!ztbh) return kRecordMissing;
   return grant == 0 ? CheckCanSee(ctx, *ztbh) : CheckGrant(ctx, *ztbh, grant);
@@ -119,6 +120,7 @@ Answer InsertInterest(Context& ctx) {
   if (!p.ok()) return Fail(p.error());
   if (std::string e = CheckGrant(ctx, ztbh, kGrantEdit); !e.empty()) return Fail(e);
   // Locked before the free day is checked: two records of one day sent at once take turns.
+  LockAccountSet(ctx.db, ztbh, false);
   if (!ctx.db.LockContract(bh)) return Fail(kContractMissing);
   const auto contract = LoadRepoContract(ctx.db, bh);
   if (!contract || contract->l_ztbh != ztbh) return Fail(kContractMissing);
@@ -177,10 +179,10 @@ Answer ContractDirection(Context& ctx) {
 
 void RegisterInterestHandlers(Registry& registry) {
   registry.Add("GetZqzyhglx_List", Access::kRead, ListInterest);
-  registry.Add("GetGpzyhg_Delhglx", Access::kWriteContract, DeleteInterest);
+  registry.Add("GetGpzyhg_Delhglx", Access::kWriteRows, DeleteInterest);
   registry.Add("GetZqzyhglx_Item", Access::kRead, InterestItem);
-  registry.Add("GetZqzyhglx_Insert", Access::kWriteContract, InsertInterest);
-  registry.Add("GetZqzyhglx_Edit", Access::kWriteContract, EditInterest);
+  registry.Add("GetZqzyhglx_Insert", Access::kWriteRows, InsertInterest);
+  registry.Add("GetZqzyhglx_Edit", Access::kWriteRows, EditInterest);
   registry.Add("GetGpzyhglx_GetXMXX", Access::kRead, ContractDirection);
 }
 

@@ -19,26 +19,35 @@ bool ReadMarketAndAccountSet(Params& p, Context& ctx, long long& sclb, long long
 
 // Releases the numbers reserved more than a day ago that never became a contract (an editor
 // closed by a crash or a kill never says it gave up), with the rates and segments recorded
-// under them.
+// under them. Each reservation is locked before its rows go, so a writer still recording
+// under it finishes first and nothing it wrote stays behind without its number.
 void ReleaseStaleReservations(Db& db) {
   const std::string stale =
       std::string("SELECT r.l_bh FROM contract_reservations r WHERE r.d_reserved < ") +
       db.dialect().DayAgo() +
-      " AND NOT EXISTS (SELECT 1 FROM repo_contracts c WHERE c.l_bh = r.l_bh)";
-  for (const char* table : {"repo_rates", "repo_segments", "contract_reservations"}) {
-    db.Exec(std::string("DELETE FROM ") + table + " WHERE l_bh IN (" + stale + ")");
+      " AND NOT EXISTS (SELECT 1 FROM repo_contracts c WHERE c.l_bh = r.l_bh) ORDER BY r.l_bh";
+  std::vector<long long> numbers;
+  db.ForEach(stale, {}, {ColumnKind::kInt},
+             [&](const DbRow& row) { numbers.push_back(row.Int(0)); });
+  for (long long l_bh : numbers) {
+    // Saved or given up meanwhile: nothing to release.
+    if (!db.LockReservation(l_bh) || FindContract(db, l_bh)) continue;
+    for (const char* table : {"repo_rates", "repo_segments", "contract_reservations"}) {
+      db.Exec(std::string("DELETE FROM ") + table + " WHERE l_bh = ?", {l_bh});
+    }
   }
 }
 
-// Reserves a fresh contract number. The counter row is updated first, so the write lock (a row
-// lock on PostgreSQL, the database lock on SQLite) keeps every other session waiting until this
-// call commits: no two sessions can get the same number.
+// Reserves a fresh contract number. The counter row is updated first, so its row lock keeps
+// every other reservation waiting until this call commits: no two sessions can get the same
+// number, and other writers need not wait. Stale reservations are released under that lock
+// too, so two reservations never release the same ones at once.
 Answer ReserveContractNumber(Context& ctx) {
   if (!ctx.Rights().AnyGrants(kGrantEdit)) return Fail("您没有新建回购信息的权限");
-  ReleaseStaleReservations(ctx.db);
   long long id = 0;
-  for (;;) {
+  for (bool first = true;; first = false) {
     ctx.db.Exec("UPDATE key_counters SET l_next = l_next + 1 WHERE vc_name = 'repo_contract'");
+    if (first) ReleaseStaleReservations(ctx.db);
     id = ctx.db.QueryInt("SELECT l_next - 1 FROM key_counters WHERE vc_name = 'repo_contract'")
              .value_or(0);
     if (id <= 0) return Fail("合同序号计数器缺失，请检查数据库");
@@ -162,7 +171,7 @@ Answer PledgeableBonds(Context& ctx) {
 }  // namespace
 
 void RegisterLookupHandlers(Registry& registry) {
-  registry.Add("GetZqzyhg_ID", Access::kWrite, ReserveContractNumber);
+  registry.Add("GetZqzyhg_ID", Access::kWriteRows, ReserveContractNumber);
   registry.Add("kxTradeMng_VIVIVOD_GetOtherRecordCount", Access::kRead, OtherRecordCount);
   registry.Add("TradeMngPlus_Check_JYR", Access::kRead, CheckBusinessDay);
   registry.Add("kxTradeMng_VIVIVOD_GetAccountCode_List", Access::kRead, FundAccounts);

@@ -3,6 +3,7 @@
 // entered; only the user who reserved the number reaches them then.
 #include "server/handler_util.h"
 #include "server/repo_rules.h"
+#include "server/write_locks.h"
 
 namespace kx::server {
 
@@ -17,8 +18,14 @@ struct Owner {
 };
 
 // Who may reach the side tables of a number. Reads of an unknown number see nothing; changes
-// need the edit right on a saved contract's account set, or the reservation.
+// need the edit right on a saved contract's account set, or the reservation. A change first
+// locks what stands for the contract (write_locks.h), so two changes of one number take turns
+// and what this call checks stays as it found it.
 std::string CheckOwner(Context& ctx, long long l_bh, bool write, Owner& owner) {
+  if (write && LockNumber(ctx.db, l_bh) == LockedNumber::kNone) {
+    owner = {};
+    return "回购信息不存在或已被删除";
+  }
   if (auto contract = FindContract(ctx.db, l_bh)) {
     owner = {true, true, contract->l_ztbh};
     return write ? CheckGrant(ctx, contract->l_ztbh, kGrantEdit)
@@ -302,16 +309,16 @@ Answer DeleteAllRates(Context& ctx) {
 void RegisterSideTableHandlers(Registry& registry) {
   registry.Add("VIVIVOD_FdzlxList", Access::kRead, ListSegments);
   registry.Add("VIVIVOD_FdzlxItem", Access::kRead, SegmentItem);
-  registry.Add("VIVIVOD_FdzlxAdd", Access::kWrite, AddSegment);
-  registry.Add("VIVIVOD_FdzlxEdit", Access::kWrite, EditSegment);
-  registry.Add("VIVIVOD_FdzlxDel", Access::kWrite, DeleteSegment);
-  registry.Add("Del_VIVIVOD_FdzlxList", Access::kWrite, DeleteAllSegments);
+  registry.Add("VIVIVOD_FdzlxAdd", Access::kWriteRows, AddSegment);
+  registry.Add("VIVIVOD_FdzlxEdit", Access::kWriteRows, EditSegment);
+  registry.Add("VIVIVOD_FdzlxDel", Access::kWriteRows, DeleteSegment);
+  registry.Add("Del_VIVIVOD_FdzlxList", Access::kWriteRows, DeleteAllSegments);
   registry.Add("GetZqzyhg_hgllList", Access::kRead, ListRates);
   registry.Add("GetZqzyhg_hgllItem", Access::kRead, RateItem);
-  registry.Add("GetZqzyhg_hgllAdd", Access::kWrite, AddRate);
-  registry.Add("GetZqzyhg_hgllEdit", Access::kWrite, EditRate);
-  registry.Add("GetZqzyhg_hgllDel", Access::kWrite, DeleteRate);
-  registry.Add("GetZqzyhg_Deletell", Access::kWrite, DeleteAllRates);
+  registry.Add("GetZqzyhg_hgllAdd", Access::kWriteRows, AddRate);
+  registry.Add("GetZqzyhg_hgllEdit", Access::kWriteRows, EditRate);
+  registry.Add("GetZqzyhg_hgllDel", Access::kWriteRows, DeleteRate);
+  registry.Add("GetZqzyhg_Deletell", Access::kWriteRows, DeleteAllRates);
 }
 
 }  // namespace kx::server

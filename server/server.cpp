@@ -78,6 +78,9 @@ Answer Attempt(Db& db, AccessCache& kept_access, const Registry::Entry& entry,
   // handler's first statement, whose outcome the handler never sees when the answer is kept.
   const bool keyed = write && !call_key.empty();
   if (keyed) {
+    // Writers that run beside each other would otherwise both miss the key and both book; the
+    // later one waits here and then finds the first one's answer.
+    db.LockNameAhead("call_key:" + call_key, true);
     AskKeptAnswer(db, call_key, user, [](const Answer& kept) { throw Refused{kept}; });
   }
   if (write) NameChangesToCome(db, user, method);
