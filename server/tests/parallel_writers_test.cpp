@@ -9,69 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "server/tests/flows_fixture.h"
+#include "server/tests/parallel_fixture.h"
 
 namespace kx::server::testing {
 namespace {
 
-class ParallelWritersTest : public RepoBooksTest {
- protected:
-  // `count` servers on this test's database, opened one after another before any thread runs.
-  std::vector<std::unique_ptr<Server>> Servers(int count) {
-    std::vector<std::unique_ptr<Server>> out;
-    for (int i = 0; i < count; ++i) {
-      std::string error;
-      out.push_back(Server::Open(target(), Options(DemoData::kReference), error));
-      EXPECT_NE(out.back(), nullptr) << error;
-    }
-    return out;
-  }
-
-  // The flow editor's save document; `item` names the flow an edit changes.
-  static std::string FlowDoc(long long bh, const std::string& type, const std::string& day,
-                             const std::string& csje, long long item = 0) {
-    return Doc("param", {{"ItemID", std::to_string(item)},
-                         {"ztbh", "1001"},
-                         {"HTXXID", std::to_string(bh)},
-                         {"ywlb", "1351"},
-                         {"sclb", "1"},
-                         {"vc_type", type},
-                         {"ywrq", day},
-                         {"csje", csje},
-                         {"fy", "0"},
-                         {"yj", "0"},
-                         {"zlx", "0"},
-                         {"jxrq", ""},
-                         {"bfzh", ""}});
-  }
-
-  // The principal balance of every contract at the end of every day a principal flow carries,
-  // added up here from the stored flows, and the same as the derived table holds it.
-  std::map<std::pair<long long, std::string>, long long> BalancesFromFlows() {
-    std::map<std::pair<long long, std::string>, long long> moves;
-    db_->ForEach("SELECT l_bh, d_date, vc_type, en_bjbd FROM repo_flows WHERE vc_type <> 'JX'", {},
-                 {ColumnKind::kInt, ColumnKind::kDate, ColumnKind::kText, ColumnKind::kInt},
-                 [&](const DbRow& row) {
-                   const long long amount = row.Text(2) == "HK" ? -row.Int(3) : row.Int(3);
-                   moves[{row.Int(0), row.Text(1)}] += amount;
-                 });
-    long long running = 0, contract = -1;
-    for (auto& [key, amount] : moves) {
-      if (key.first != contract) running = 0, contract = key.first;
-      running += amount;
-      amount = running;
-    }
-    return moves;
-  }
-  std::map<std::pair<long long, std::string>, long long> DerivedBalances() {
-    std::map<std::pair<long long, std::string>, long long> out;
-    db_->ForEach("SELECT l_bh, d_date, en_ye FROM contract_positions", {},
-                 {ColumnKind::kInt, ColumnKind::kDate, ColumnKind::kInt}, [&](const DbRow& row) {
-                   out[{row.Int(0), row.Text(1)}] = row.Int(2);
-                 });
-    return out;
-  }
-};
+using ParallelWritersTest = ParallelTest;
 
 TEST_P(ParallelWritersTest, BuyBacksOnOneContractAtOnceNeverOverdrawIt) {
   // 1,000,000.00 on the books; 12 sessions ask twice each for 100,000.00 back on one day, so

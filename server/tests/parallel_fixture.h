@@ -1,0 +1,127 @@
+// Fixture of the tests with many writers at once: servers of their own on the test's database
+// (each its own database session, as the sessions of kxserverd are), the editors' documents,
+// and the figures the tests recompute from the stored rows to check what the writers left.
+#pragma once
+
+#include <chrono>
+#include <future>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "server/tests/flows_fixture.h"
+
+namespace kx::server::testing {
+
+class ParallelTest : public RepoBooksTest {
+ protected:
+  // `count` servers on this test's database, opened one after another before any thread runs.
+  std::vector<std::unique_ptr<Server>> Servers(int count) {
+    std::vector<std::unique_ptr<Server>> out;
+    for (int i = 0; i < count; ++i) {
+      std::string error;
+      out.push_back(Server::Open(target(), Options(DemoData::kReference), error));
+      EXPECT_NE(out.back(), nullptr) << error;
+    }
+    return out;
+  }
+
+  // The flow editor's save document; `item` names the flow an edit changes.
+  static std::string FlowDoc(long long bh, const std::string& type, const std::string& day,
+                             const std::string& csje, long long item = 0,
+                             const std::string& ztbh = "1001") {
+    return Doc("param", {{"ItemID", std::to_string(item)},
+                         {"ztbh", ztbh},
+                         {"HTXXID", std::to_string(bh)},
+                         {"ywlb", "1351"},
+                         {"sclb", "1"},
+                         {"vc_type", type},
+                         {"ywrq", day},
+                         {"csje", csje},
+                         {"fy", "0"},
+                         {"yj", "0"},
+                         {"zlx", "0"},
+                         {"jxrq", ""},
+                         {"bfzh", ""}});
+  }
+
+  // The contract editor's save document of a Shanghai financing repo in account set 1001 from
+  // Monday 2026-03-02 to 2026-03-09, without codes or fund account.
+  static std::string ContractDoc(long long l_bh, const std::string& xmbh) {
+    return Doc("param", {{"ItemID", std::to_string(l_bh)},
+                         {"ztbh", "1001"},
+                         {"sclb", "1"},
+                         {"ywlb", "1351"},
+                         {"mxkm", "2202.01.01"},
+                         {"xmbh", xmbh},
+                         {"csjyr", "2026-03-02"},
+                         {"ghjyr", "2026-03-09"},
+                         {"csje", "1000.00"},
+                         {"fy", "0"},
+                         {"yj", "0"},
+                         {"zlx", "0"}});
+  }
+
+  // The rate table's entry for number `l_bh` of account set 1001.
+  static std::string RateDoc(long long l_bh, const std::string& day, const std::string& percent) {
+    return Doc("Param", {{"l_bh", std::to_string(l_bh)},
+                         {"d_date", day},
+                         {"l_ztbh", "1001"},
+                         {"en_ll", percent},
+                         {"en_njxts", "365"}});
+  }
+
+  static std::string SegmentDoc(long long l_bh, const std::string& from, const std::string& to) {
+    return Doc(
+        "Param",
+        {{"l_bh", std::to_string(l_bh)}, {"sdate", from}, {"edate", to}, {"en_zlx", "100.00"}});
+  }
+
+  // A number reserved by the contract editor of `server`.
+  static long long Reserve(Server& server) {
+    const Answer a = server.Call("admin", "GetZqzyhg_ID", "");
+    EXPECT_GE(a.status, 0) << a.error;
+    auto parsed = kx::data::ParseRowset(a.result);
+    return parsed.ok && parsed.rs.RowCount() == 1 ? parsed.rs.Value(0, "l_id").AsInt() : 0;
+  }
+
+  // The principal balance of every contract at the end of every day a principal flow carries,
+  // added up here from the stored flows, and the same as the derived table holds it.
+  std::map<std::pair<long long, std::string>, long long> BalancesFromFlows() {
+    std::map<std::pair<long long, std::string>, long long> moves;
+    db_->ForEach("SELECT l_bh, d_date, vc_type, en_bjbd FROM repo_flows WHERE vc_type <> 'JX'", {},
+                 {ColumnKind::kInt, ColumnKind::kDate, ColumnKind::kText, ColumnKind::kInt},
+                 [&](const DbRow& row) {
+                   const long long amount = row.Text(2) == "HK" ? -row.Int(3) : row.Int(3);
+                   moves[{row.Int(0), row.Text(1)}] += amount;
+                 });
+    long long running = 0, contract = -1;
+    for (auto& [key, amount] : moves) {
+      if (key.first != contract) running = 0, contract = key.first;
+      running += amount;
+      amount = running;
+    }
+    return moves;
+  }
+  std::map<std::pair<long long, std::string>, long long> DerivedBalances() {
+    std::map<std::pair<long long, std::string>, long long> out;
+    db_->ForEach("SELECT l_bh, d_date, en_ye FROM contract_positions", {},
+                 {ColumnKind::kInt, ColumnKind::kDate, ColumnKind::kInt}, [&](const DbRow& row) {
+                   out[{row.Int(0), row.Text(1)}] = row.Int(2);
+                 });
+    return out;
+  }
+
+  // Whether a session of this database waits for a lock that the session `pid` holds.
+  bool Blocks(long long pid) {
+    return db_->QueryInt(
+                  "SELECT COUNT(*) FROM pg_stat_activity WHERE ? = ANY (pg_blocking_pids(pid))",
+                  {pid})
+               .value_or(0) > 0;
+  }
+};
+
+}  // namespace kx::server::testing
