@@ -154,6 +154,39 @@ TEST_P(ParallelWritersTest, InterestOfOneDaySentAtOnceIsRecordedOnce) {
             (100 + stored_by) * 100);
 }
 
+TEST_P(ParallelWritersTest, ImportsOfOneSettlementAtOnceBookItOnce) {
+  // Ten sessions import the same workbook row at once: one books it, the others find it booked.
+  const long long bh = AddContract(ContractSpec("PW006").Until("2025-03-17"));
+  auto servers = Servers(10);
+  std::vector<Answer> answers(servers.size());
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < servers.size(); ++i) {
+    threads.emplace_back([&, i] {
+      answers[i] = servers[i]->Call("admin", "Imp_Hgjxls_Zqzyhg",
+                                    Doc("param", {{"l_bh", std::to_string(bh)},
+                                                  {"l_ztbh", "1001"},
+                                                  {"d_date", "2025-03-10"},
+                                                  {"en_bj", "0"},
+                                                  {"en_lx", "1000.00"},
+                                                  {"ywlb", "JX"},
+                                                  {"d_jxrq", "2025-03-09"},
+                                                  {"lywlb", "1351"},
+                                                  {"bfzh", ""}}));
+    });
+  }
+  for (auto& t : threads) t.join();
+  std::multiset<int> statuses;
+  for (const Answer& a : answers) {
+    EXPECT_GE(a.status, 0) << a.error;
+    statuses.insert(a.status);
+  }
+  EXPECT_EQ(statuses.count(0), 1u);
+  EXPECT_EQ(statuses.count(1), 9u);
+  EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM repo_flows WHERE l_bh = ? AND vc_type = 'JX'", {bh})
+                .value_or(-1),
+            1);
+}
+
 // A booking that PostgreSQL picks as the victim of a deadlock runs again and is answered done,
 // stored once. The other side of the deadlock is a session that holds the contract the booking
 // needs and then asks for the whole schema.
@@ -186,6 +219,44 @@ TEST_P(ParallelWritersTest, ABookingAbortedAsADeadlockRunsOnceMore) {
   holder->Commit();
   booking.join();
   ASSERT_GT(answer.status, 0) << answer.error;
+  EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM repo_flows WHERE l_bh = ? AND vc_type = 'ZJ'", {bh})
+                .value_or(-1),
+            1);
+}
+
+// A call sent again under its key while the first is still running (a client that gave up
+// waiting) waits for the first and is answered as it was: one booking. Both wait at first for
+// a session that holds the contract, so they are under way at the same time.
+TEST_P(ParallelWritersTest, ACallRepeatedWhileTheFirstRunsBooksOnce) {
+  if (!OnPostgres()) GTEST_SKIP() << "SQLite writers hold the whole file: one runs at a time";
+  const long long bh = AddContract(ContractSpec("PW005").Until("2025-03-17"));
+  auto servers = Servers(2);
+  auto holder = OpenDb();
+  ASSERT_NE(holder, nullptr);
+  holder->Begin(true, false);
+  ASSERT_TRUE(holder->LockContract(bh));
+  const std::string key = "0123456789abcdef0123456789abcdef";
+  std::vector<Answer> answers(2);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 2; ++i) {
+    threads.emplace_back([&, i] {
+      answers[i] = servers[i]->CallForSession("admin", 0, "Add_ZQZYHG_HgLS",
+                                              FlowDoc(bh, "ZJ", "2025-03-11", "5.00"), key);
+    });
+  }
+  bool both_waiting = false;
+  for (int i = 0; i < 4000 && !both_waiting; ++i) {
+    both_waiting = db_->QueryInt(
+                          "SELECT COUNT(*) FROM pg_stat_activity WHERE "
+                          "cardinality(pg_blocking_pids(pid)) > 0")
+                       .value_or(0) >= 2;
+    if (!both_waiting) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(both_waiting);
+  holder->Commit();
+  for (auto& t : threads) t.join();
+  ASSERT_GT(answers[0].status, 0) << answers[0].error;
+  EXPECT_EQ(answers[1].status, answers[0].status) << answers[1].error;
   EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM repo_flows WHERE l_bh = ? AND vc_type = 'ZJ'", {bh})
                 .value_or(-1),
             1);
