@@ -122,6 +122,17 @@ class ParallelTest : public RepoBooksTest {
                   {pid})
                .value_or(0) > 0;
   }
+  // The sessions that wait for `pid`, or for a session that waits for it (other tests may
+  // share the database server, so only waits that lead to `pid` count).
+  long long WaitingOn(long long pid) {
+    return db_
+        ->QueryInt(
+            "SELECT COUNT(*) FROM pg_stat_activity a WHERE ? = ANY (pg_blocking_pids(a.pid)) OR "
+            "EXISTS (SELECT 1 FROM pg_stat_activity b WHERE ? = ANY (pg_blocking_pids(b.pid)) "
+            "AND b.pid = ANY (pg_blocking_pids(a.pid)))",
+            {pid, pid})
+        .value_or(0);
+  }
 };
 
 }  // namespace kx::server::testing

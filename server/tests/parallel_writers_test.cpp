@@ -233,6 +233,7 @@ TEST_P(ParallelWritersTest, ACallRepeatedWhileTheFirstRunsBooksOnce) {
   auto servers = Servers(2);
   auto holder = OpenDb();
   ASSERT_NE(holder, nullptr);
+  const long long holder_pid = holder->QueryInt("SELECT pg_backend_pid()").value_or(0);
   holder->Begin(true, false);
   ASSERT_TRUE(holder->LockContract(bh));
   const std::string key = "0123456789abcdef0123456789abcdef";
@@ -246,10 +247,7 @@ TEST_P(ParallelWritersTest, ACallRepeatedWhileTheFirstRunsBooksOnce) {
   }
   bool both_waiting = false;
   for (int i = 0; i < 4000 && !both_waiting; ++i) {
-    both_waiting = db_->QueryInt(
-                          "SELECT COUNT(*) FROM pg_stat_activity WHERE "
-                          "cardinality(pg_blocking_pids(pid)) > 0")
-                       .value_or(0) >= 2;
+    both_waiting = WaitingOn(holder_pid) == 2;
     if (!both_waiting) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_TRUE(both_waiting);
