@@ -1,9 +1,15 @@
-// Bookings from many sessions at once, each its own server and database session on one
-// PostgreSQL schema: 1 or 20 sessions, each on a contract of its own or all on one contract.
-// bookings_per_s counts the calls answered done; after each run the books are checked (every
-// booking answered done stored once, and the derived balance of each contract the sum of its
-// flows), and rules_ok says whether they held. SQLite has one writer, so it runs there too for
-// comparison only.
+// Writers from many sessions at once, each its own server and database session on one
+// PostgreSQL schema, 1 or 20 sessions:
+// - BookInParallel: flow bookings, each session on a contract of its own or all on one;
+//   bookings_per_s counts the calls answered done;
+// - SaveInParallel: new contracts, each a reserved number and the contract's save;
+//   contracts_per_s counts the contracts saved (two calls each);
+// - RatesInParallel: a rate added and deleted again on 20 contracts, one a session;
+//   rates_per_s counts the calls answered done.
+// After each run the books are checked (every booking answered done stored once and each
+// contract's derived balance the sum of its flows; every number saved once and none left
+// reserved; the rates as laid out), and rules_ok says whether they held. SQLite has one writer,
+// so it runs there too for comparison only.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -12,6 +18,7 @@
 
 #include "bench/bench_books.h"
 #include "data/paramdoc.h"
+#include "data/rowset.h"
 
 namespace {
 
@@ -49,7 +56,78 @@ bool BooksHold(kx::bench::Books& books, long long answered, long long layout_flo
   return flows == layout_flows + answered && mismatched == 0;
 }
 
-void BookInParallel(benchmark::State& state, const std::string& backend) {
+std::string ContractDoc(long long bh, const std::string& xmbh) {
+  kx::data::ParamDoc doc("param");
+  doc.Set("ItemID", std::to_string(bh));
+  doc.Set("ztbh", "1001");
+  doc.Set("sclb", "1");
+  doc.Set("ywlb", "1351");
+  doc.Set("mxkm", "2202.01.01");
+  doc.Set("xmbh", xmbh);
+  doc.Set("csjyr", "2026-03-02");
+  doc.Set("ghjyr", "2026-03-09");
+  doc.Set("csje", "1000.00");
+  doc.Set("fy", "0");
+  doc.Set("yj", "0");
+  doc.Set("zlx", "0");
+  return doc.ToXml().xml;
+}
+
+std::string RateDoc(long long bh) {
+  kx::data::ParamDoc doc("Param");
+  doc.Set("l_bh", std::to_string(bh));
+  doc.Set("d_date", "2025-04-01");
+  doc.Set("l_ztbh", "1001");
+  doc.Set("en_ll", "2.5");
+  doc.Set("en_njxts", "365");
+  return doc.ToXml().xml;
+}
+
+// What each session of a run does, call by call: Run makes the i-th call of a session and
+// says whether it was answered done.
+enum class Work { kBookings, kNewContracts, kRates };
+
+bool Run(kx::server::Server& server, Work work, int session, int i, long long bh, int round) {
+  auto done = [&](const kx::server::Answer& a, int at_least) {
+    if (a.status >= at_least) return true;
+    std::fprintf(stderr, "writers_bench: refused: %s\n", a.error.c_str());
+    return false;
+  };
+  switch (work) {
+    case Work::kBookings:
+      return done(server.Call("admin", "Add_ZQZYHG_HgLS", BookingDoc(bh, i % 2 == 1)), 1);
+    case Work::kNewContracts: {
+      const kx::server::Answer reserved = server.Call("admin", "GetZqzyhg_ID", "");
+      if (!done(reserved, 0)) return false;
+      const auto rows = kx::data::ParseRowset(reserved.result);
+      if (!rows.ok || rows.rs.RowCount() != 1) return false;
+      const long long number = rows.rs.Value(0, "l_id").AsInt();
+      const std::string xmbh =
+          "NB" + std::to_string(round) + "-" + std::to_string(session) + "-" + std::to_string(i);
+      return done(server.Call("admin", "ADD_ZQZYHG_Hgxx", ContractDoc(number, xmbh)), 0);
+    }
+    case Work::kRates:
+      return done(
+          server.Call("admin", i % 2 == 0 ? "GetZqzyhg_hgllAdd" : "GetZqzyhg_hgllDel", RateDoc(bh)),
+          0);
+  }
+  return false;
+}
+
+// Whether the books of a new-contracts run agree with what was answered: `answered` contracts
+// beside the layout's, none left reserved, and the counter past every number.
+bool NumbersHold(kx::bench::Books& books, long long answered, long long layout_contracts) {
+  auto count = [&](const char* sql) { return books.db->QueryInt(sql).value_or(-1); };
+  return count("SELECT COUNT(*) FROM repo_contracts") == layout_contracts + answered &&
+         count("SELECT COUNT(DISTINCT vc_xmbh) FROM repo_contracts WHERE vc_xmbh LIKE 'NB%'") ==
+             answered &&
+         count("SELECT COUNT(*) FROM contract_reservations") == 0 &&
+         count(
+             "SELECT (SELECT l_next FROM key_counters WHERE vc_name = 'repo_contract') > "
+             "(SELECT MAX(l_bh) FROM repo_contracts)") == 1;
+}
+
+void WriteInParallel(benchmark::State& state, const std::string& backend, Work work) {
   const int sessions = static_cast<int>(state.range(0));
   const bool one_contract = state.range(1) == 1;
   if (!kx::bench::BackendAvailable(backend)) {
@@ -72,10 +150,14 @@ void BookInParallel(benchmark::State& state, const std::string& backend) {
       return;
     }
   }
-  const long long layout_flows = books->db->QueryInt("SELECT COUNT(*) FROM repo_flows").value_or(0);
+  auto count = [&](const char* sql) { return books->db->QueryInt(sql).value_or(0); };
+  const long long layout_flows = count("SELECT COUNT(*) FROM repo_flows");
+  const long long layout_contracts = count("SELECT COUNT(*) FROM repo_contracts");
+  const long long layout_rates = count("SELECT COUNT(*) FROM repo_rates");
   long long answered_total = 0;
   double seconds_total = 0;
   bool rules_ok = true;
+  int round = 0;
   for (auto _ : state) {
     std::atomic<long long> answered{0}, refused{0};
     const auto t0 = std::chrono::steady_clock::now();
@@ -84,24 +166,44 @@ void BookInParallel(benchmark::State& state, const std::string& backend) {
       threads.emplace_back([&, s] {
         const long long bh = one_contract ? 1 : 1 + s % kContracts;
         for (int i = 0; i < kBookingsPerSession; ++i) {
-          const kx::server::Answer a =
-              servers[s]->Call("admin", "Add_ZQZYHG_HgLS", BookingDoc(bh, i % 2 == 1));
-          if (a.status > 0) {
-            ++answered;
-          } else if (refused++ == 0) {
-            std::fprintf(stderr, "writers_bench: refused: %s\n", a.error.c_str());
-          }
+          ++(Run(*servers[s], work, s, i, bh, round) ? answered : refused);
         }
       });
     }
     for (auto& t : threads) t.join();
     seconds_total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     answered_total += answered.load();
-    rules_ok = rules_ok && refused.load() == 0 && BooksHold(*books, answered_total, layout_flows);
+    ++round;
+    bool held = refused.load() == 0;
+    switch (work) {
+      case Work::kBookings:
+        held = held && BooksHold(*books, answered_total, layout_flows);
+        break;
+      case Work::kNewContracts:
+        held = held && NumbersHold(*books, answered_total, layout_contracts);
+        break;
+      case Work::kRates:
+        held = held && count("SELECT COUNT(*) FROM repo_rates") == layout_rates;
+        break;
+    }
+    rules_ok = rules_ok && held;
   }
-  state.counters["bookings_per_s"] = static_cast<double>(answered_total) / seconds_total;
-  state.counters["bookings"] = static_cast<double>(answered_total);
+  const char* per_s = work == Work::kBookings       ? "bookings_per_s"
+                      : work == Work::kNewContracts ? "contracts_per_s"
+                                                    : "rates_per_s";
+  state.counters[per_s] = static_cast<double>(answered_total) / seconds_total;
+  state.counters["answered"] = static_cast<double>(answered_total);
   state.counters["rules_ok"] = rules_ok ? 1 : 0;
+}
+
+void BookInParallel(benchmark::State& state, const std::string& backend) {
+  WriteInParallel(state, backend, Work::kBookings);
+}
+void SaveInParallel(benchmark::State& state, const std::string& backend) {
+  WriteInParallel(state, backend, Work::kNewContracts);
+}
+void RatesInParallel(benchmark::State& state, const std::string& backend) {
+  WriteInParallel(state, backend, Work::kRates);
 }
 
 }  // namespace
@@ -117,6 +219,18 @@ int main(int argc, char** argv) {
         ->Iterations(3)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
+    using Bench = void (*)(benchmark::State&, const std::string&);
+    const std::pair<const char*, Bench> per_contract[] = {{"SaveInParallel/", SaveInParallel},
+                                                          {"RatesInParallel/", RatesInParallel}};
+    for (const auto& [name, fn] : per_contract) {
+      benchmark::RegisterBenchmark((std::string(name) + backend).c_str(), fn, backend)
+          ->ArgNames({"sessions", "one_contract"})
+          ->Args({1, 0})
+          ->Args({20, 0})
+          ->Iterations(3)
+          ->UseRealTime()
+          ->Unit(benchmark::kMillisecond);
+    }
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
