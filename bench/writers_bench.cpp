@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "bench/bench_books.h"
-#include "data/paramdoc.h"
 #include "data/rowset.h"
+#include "server/tests/editor_docs.h"
 
 namespace {
 
@@ -26,18 +26,7 @@ constexpr int kContracts = 20;
 constexpr int kBookingsPerSession = 200;
 
 std::string BookingDoc(long long bh, bool buy_back) {
-  kx::data::ParamDoc doc("param");
-  doc.Set("ztbh", "1001");
-  doc.Set("HTXXID", std::to_string(bh));
-  doc.Set("ywlb", "1351");
-  doc.Set("sclb", "1");
-  doc.Set("vc_type", buy_back ? "HK" : "ZJ");
-  doc.Set("ywrq", "2025-06-04");
-  doc.Set("csje", "1.00");
-  doc.Set("fy", "0");
-  doc.Set("yj", "0");
-  doc.Set("zlx", "0");
-  return doc.ToXml().xml;
+  return kx::server::testing::FlowDoc(bh, buy_back ? "HK" : "ZJ", "2025-06-04", "1.00");
 }
 
 // Whether the books agree with what was answered: `answered` bookings beside the initial
@@ -54,33 +43,6 @@ bool BooksHold(kx::bench::Books& books, long long answered, long long layout_flo
               "contract_positions p WHERE p.l_bh = c.l_bh ORDER BY p.d_date DESC LIMIT 1), 0)")
           .value_or(-1);
   return flows == layout_flows + answered && mismatched == 0;
-}
-
-std::string ContractDoc(long long bh, const std::string& xmbh) {
-  kx::data::ParamDoc doc("param");
-  doc.Set("ItemID", std::to_string(bh));
-  doc.Set("ztbh", "1001");
-  doc.Set("sclb", "1");
-  doc.Set("ywlb", "1351");
-  doc.Set("mxkm", "2202.01.01");
-  doc.Set("xmbh", xmbh);
-  doc.Set("csjyr", "2026-03-02");
-  doc.Set("ghjyr", "2026-03-09");
-  doc.Set("csje", "1000.00");
-  doc.Set("fy", "0");
-  doc.Set("yj", "0");
-  doc.Set("zlx", "0");
-  return doc.ToXml().xml;
-}
-
-std::string RateDoc(long long bh) {
-  kx::data::ParamDoc doc("Param");
-  doc.Set("l_bh", std::to_string(bh));
-  doc.Set("d_date", "2025-04-01");
-  doc.Set("l_ztbh", "1001");
-  doc.Set("en_ll", "2.5");
-  doc.Set("en_njxts", "365");
-  return doc.ToXml().xml;
 }
 
 // What each session of a run does, call by call: Run makes the i-th call of a session and
@@ -104,12 +66,14 @@ bool Run(kx::server::Server& server, Work work, int session, int i, long long bh
       const long long number = rows.rs.Value(0, "l_id").AsInt();
       const std::string xmbh =
           "NB" + std::to_string(round) + "-" + std::to_string(session) + "-" + std::to_string(i);
-      return done(server.Call("admin", "ADD_ZQZYHG_Hgxx", ContractDoc(number, xmbh)), 0);
+      return done(server.Call("admin", "ADD_ZQZYHG_Hgxx",
+                              kx::server::testing::NewContractDoc(number, xmbh)),
+                  0);
     }
     case Work::kRates:
-      return done(
-          server.Call("admin", i % 2 == 0 ? "GetZqzyhg_hgllAdd" : "GetZqzyhg_hgllDel", RateDoc(bh)),
-          0);
+      return done(server.Call("admin", i % 2 == 0 ? "GetZqzyhg_hgllAdd" : "GetZqzyhg_hgllDel",
+                              kx::server::testing::RateDoc(bh, "2025-04-01")),
+                  0);
   }
   return false;
 }

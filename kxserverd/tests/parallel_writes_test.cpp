@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "data/paramdoc.h"
 #include "data/rowset.h"
 #include "host/remote/remote_connection.h"
 #include "kxserverd/testing/daemon_process.h"
+#include "server/tests/editor_docs.h"
 
 namespace kx::serverd::testing {
 namespace {
@@ -20,52 +20,12 @@ namespace {
 using kx::host::Credentials;
 using kx::host::RemoteOptions;
 using kx::host::RemoteServerConnection;
+using kx::server::testing::NewContractDoc;
+using kx::server::testing::RateDoc;
 
-std::string Doc(const char* root,
-                std::initializer_list<std::pair<const char*, std::string>> attributes) {
-  kx::data::ParamDoc doc(root);
-  for (const auto& [name, value] : attributes) doc.Set(name, value);
-  return doc.ToXml().xml;
-}
-
-// A new financing repo of account set 1001 under a reserved number, 2026-03-02 to 03-09.
-std::string ContractDoc(long long l_bh, const std::string& xmbh) {
-  return Doc("param", {{"ItemID", std::to_string(l_bh)},
-                       {"ztbh", "1001"},
-                       {"sclb", "1"},
-                       {"ywlb", "1351"},
-                       {"mxkm", "2202.01.01"},
-                       {"xmbh", xmbh},
-                       {"csjyr", "2026-03-02"},
-                       {"ghjyr", "2026-03-09"},
-                       {"csje", "1000.00"},
-                       {"fy", "0"},
-                       {"yj", "0"},
-                       {"zlx", "0"}});
-}
-
+// A top-up of 1.00 on Tuesday 2026-03-03.
 std::string TopUpDoc(long long l_bh) {
-  return Doc("param", {{"ItemID", "0"},
-                       {"ztbh", "1001"},
-                       {"HTXXID", std::to_string(l_bh)},
-                       {"ywlb", "1351"},
-                       {"sclb", "1"},
-                       {"vc_type", "ZJ"},
-                       {"ywrq", "2026-03-03"},
-                       {"csje", "1.00"},
-                       {"fy", "0"},
-                       {"yj", "0"},
-                       {"zlx", "0"},
-                       {"jxrq", ""},
-                       {"bfzh", ""}});
-}
-
-std::string RateDoc(long long l_bh, const std::string& day) {
-  return Doc("Param", {{"l_bh", std::to_string(l_bh)},
-                       {"d_date", day},
-                       {"l_ztbh", "1001"},
-                       {"en_ll", "2.5"},
-                       {"en_njxts", "365"}});
+  return kx::server::testing::FlowDoc(l_bh, "ZJ", "2026-03-03", "1.00");
 }
 
 class ParallelWritesTest : public ::testing::TestWithParam<std::string> {
@@ -105,7 +65,7 @@ class ParallelWritesTest : public ::testing::TestWithParam<std::string> {
     auto rows = kx::data::ParseRowset(reserved.result);
     if (!rows.ok || rows.rs.RowCount() != 1) return 0;
     const long long l_bh = rows.rs.Value(0, "l_id").AsInt();
-    const kx::data::Answer saved = desktop.Call("ADD_ZQZYHG_Hgxx", ContractDoc(l_bh, xmbh));
+    const kx::data::Answer saved = desktop.Call("ADD_ZQZYHG_Hgxx", NewContractDoc(l_bh, xmbh));
     EXPECT_EQ(saved.status, l_bh) << saved.error;
     return saved.status == l_bh ? l_bh : 0;
   }

@@ -138,8 +138,11 @@ TEST_P(ParallelAccrualTest, AccrualsBesideBookingsOnTheirAccountSetLeaveOneRecor
   threads.emplace_back([&] {
     Server& s = *servers[kBookers];
     start.arrive_and_wait();
-    // Again and again until the bookings are done, so that runs overlap them throughout.
-    for (int n = 0; n < 3 || bookers_left.load() > 0; ++n, ++accruals) {
+    // On PostgreSQL again and again until the bookings are done, so that runs overlap them
+    // throughout. SQLite's writers take turns anyway, and one that runs back to back with
+    // itself would keep the others waiting past their busy timeout.
+    const bool overlap = OnPostgres();
+    for (int n = 0; n < 3 || (overlap && bookers_left.load() > 0); ++n, ++accruals) {
       expect_done("accrual", s.Call("admin", "VIVIVOD_AccrueInterest", AccrualDoc(1001)));
     }
   });

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "server/tests/editor_docs.h"
 #include "server/tests/flows_fixture.h"
 
 namespace kx::server::testing {
@@ -27,57 +28,6 @@ class ParallelTest : public RepoBooksTest {
       EXPECT_NE(out.back(), nullptr) << error;
     }
     return out;
-  }
-
-  // The flow editor's save document; `item` names the flow an edit changes.
-  static std::string FlowDoc(long long bh, const std::string& type, const std::string& day,
-                             const std::string& csje, long long item = 0,
-                             const std::string& ztbh = "1001") {
-    return Doc("param", {{"ItemID", std::to_string(item)},
-                         {"ztbh", ztbh},
-                         {"HTXXID", std::to_string(bh)},
-                         {"ywlb", "1351"},
-                         {"sclb", "1"},
-                         {"vc_type", type},
-                         {"ywrq", day},
-                         {"csje", csje},
-                         {"fy", "0"},
-                         {"yj", "0"},
-                         {"zlx", "0"},
-                         {"jxrq", ""},
-                         {"bfzh", ""}});
-  }
-
-  // The contract editor's save document of a Shanghai financing repo in account set 1001 from
-  // Monday 2026-03-02 to 2026-03-09, without codes or fund account.
-  static std::string ContractDoc(long long l_bh, const std::string& xmbh) {
-    return Doc("param", {{"ItemID", std::to_string(l_bh)},
-                         {"ztbh", "1001"},
-                         {"sclb", "1"},
-                         {"ywlb", "1351"},
-                         {"mxkm", "2202.01.01"},
-                         {"xmbh", xmbh},
-                         {"csjyr", "2026-03-02"},
-                         {"ghjyr", "2026-03-09"},
-                         {"csje", "1000.00"},
-                         {"fy", "0"},
-                         {"yj", "0"},
-                         {"zlx", "0"}});
-  }
-
-  // The rate table's entry for number `l_bh` of account set 1001.
-  static std::string RateDoc(long long l_bh, const std::string& day, const std::string& percent) {
-    return Doc("Param", {{"l_bh", std::to_string(l_bh)},
-                         {"d_date", day},
-                         {"l_ztbh", "1001"},
-                         {"en_ll", percent},
-                         {"en_njxts", "365"}});
-  }
-
-  static std::string SegmentDoc(long long l_bh, const std::string& from, const std::string& to) {
-    return Doc(
-        "Param",
-        {{"l_bh", std::to_string(l_bh)}, {"sdate", from}, {"edate", to}, {"en_zlx", "100.00"}});
   }
 
   // A number reserved by the contract editor of `server`.

@@ -35,7 +35,7 @@ TEST_P(ParallelNumberingTest, ReservationsAndSavesAtOnceKeepEveryNumber) {
         const Answer rate = s.Call("admin", "GetZqzyhg_hgllAdd", RateDoc(l_bh, "2026-03-02", "2"));
         EXPECT_GE(rate.status, 0) << rate.error;
         const std::string xmbh = "PN-" + std::to_string(i) + "-" + std::to_string(r);
-        const Answer save = s.Call("admin", "ADD_ZQZYHG_Hgxx", ContractDoc(l_bh, xmbh));
+        const Answer save = s.Call("admin", "ADD_ZQZYHG_Hgxx", NewContractDoc(l_bh, xmbh));
         EXPECT_EQ(save.status, l_bh) << save.error;
         if (save.status == l_bh) saved[i].push_back(l_bh);
       }
@@ -74,7 +74,8 @@ TEST_P(ParallelNumberingTest, OneContractNumberSavedAtOnceUnderManyNumbersIsSave
   for (int i = 0; i < kSessions; ++i) {
     threads.emplace_back([&, i] {
       start.arrive_and_wait();
-      answers[i] = servers[i]->Call("admin", "ADD_ZQZYHG_Hgxx", ContractDoc(numbers[i], "PN-ONE"));
+      answers[i] =
+          servers[i]->Call("admin", "ADD_ZQZYHG_Hgxx", NewContractDoc(numbers[i], "PN-ONE"));
     });
   }
   for (auto& t : threads) t.join();
@@ -103,7 +104,7 @@ TEST_P(ParallelNumberingTest, RatesAndSegmentsOfOneNumberSentAtOnceAreRecordedOn
   constexpr int kSessions = 10;
   auto servers = Servers(kSessions);
   const long long saved = Reserve(*servers[0]);
-  ASSERT_EQ(servers[0]->Call("admin", "ADD_ZQZYHG_Hgxx", ContractDoc(saved, "PN-SIDE")).status,
+  ASSERT_EQ(servers[0]->Call("admin", "ADD_ZQZYHG_Hgxx", NewContractDoc(saved, "PN-SIDE")).status,
             saved);
   const struct {
     const char* name;
