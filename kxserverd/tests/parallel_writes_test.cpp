@@ -13,6 +13,7 @@
 #include "host/remote/remote_connection.h"
 #include "kxserverd/testing/daemon_process.h"
 #include "server/tests/editor_docs.h"
+#include "server/tests/lock_waits.h"
 
 namespace kx::serverd::testing {
 namespace {
@@ -22,6 +23,8 @@ using kx::host::RemoteOptions;
 using kx::host::RemoteServerConnection;
 using kx::server::testing::NewContractDoc;
 using kx::server::testing::RateDoc;
+using kx::server::testing::WaitingFor;
+using kx::server::testing::WaitingOn;
 
 // A top-up of 1.00 on Tuesday 2026-03-03.
 std::string TopUpDoc(long long l_bh) {
@@ -70,24 +73,6 @@ class ParallelWritesTest : public ::testing::TestWithParam<std::string> {
     return saved.status == l_bh ? l_bh : 0;
   }
 
-  // The sessions that wait for a lock that the session `pid` holds.
-  long long BlockedBy(long long pid) {
-    return db_
-        ->QueryInt("SELECT COUNT(*) FROM pg_stat_activity WHERE ? = ANY (pg_blocking_pids(pid))",
-                   {pid})
-        .value_or(0);
-  }
-  // The sessions that wait for `pid`, or for a session that waits for it (other tests may
-  // share the database server, so only waits that lead to `pid` count).
-  long long WaitingOn(long long pid) {
-    return db_
-        ->QueryInt(
-            "SELECT COUNT(*) FROM pg_stat_activity a WHERE ? = ANY (pg_blocking_pids(a.pid)) OR "
-            "EXISTS (SELECT 1 FROM pg_stat_activity b WHERE ? = ANY (pg_blocking_pids(b.pid)) "
-            "AND b.pid = ANY (pg_blocking_pids(a.pid)))",
-            {pid, pid})
-        .value_or(0);
-  }
   // Polls until `done` holds; false if it never does (bounded, so that a lock that is never
   // released fails the test instead of hanging it).
   static bool Eventually(const std::function<bool()>& done) {
@@ -155,7 +140,7 @@ TEST_P(ParallelWritesTest, AWholeSchemaWriterRunsAloneAndTheOthersTakeNoTurn) {
   // A booking on a waits in the database, holding no turn in the daemon...
   auto on_a =
       std::async(std::launch::async, [&] { return first->Call("Add_ZQZYHG_HgLS", TopUpDoc(a)); });
-  EXPECT_TRUE(Eventually([&] { return BlockedBy(holder_pid) == 1; }));
+  EXPECT_TRUE(Eventually([&] { return WaitingFor(*db_, holder_pid) == 1; }));
   // ...so a rate of b, a number and a booking on b from another desktop go through meanwhile.
   EXPECT_GE(second->Call("GetZqzyhg_hgllAdd", RateDoc(b, "2026-03-02")).status, 0);
   EXPECT_GE(second->Call("GetZqzyhg_ID", "").status, 0);
@@ -164,10 +149,10 @@ TEST_P(ParallelWritesTest, AWholeSchemaWriterRunsAloneAndTheOthersTakeNoTurn) {
   // b waits for it.
   auto whole =
       std::async(std::launch::async, [&] { return third->Call("Admin_RebuildBalances", ""); });
-  EXPECT_TRUE(Eventually([&] { return BlockedBy(holder_pid) == 2; }));
+  EXPECT_TRUE(Eventually([&] { return WaitingFor(*db_, holder_pid) == 2; }));
   auto on_b =
       std::async(std::launch::async, [&] { return fourth->Call("Add_ZQZYHG_HgLS", TopUpDoc(b)); });
-  EXPECT_TRUE(Eventually([&] { return WaitingOn(holder_pid) == 3; }));
+  EXPECT_TRUE(Eventually([&] { return WaitingOn(*db_, holder_pid) == 3; }));
   holder->Commit();
   const kx::data::Answer booked_a = on_a.get(), rebuilt = whole.get(), booked_b = on_b.get();
   EXPECT_GT(booked_a.status, 0) << booked_a.error;

@@ -14,6 +14,7 @@
 
 #include "server/tests/editor_docs.h"
 #include "server/tests/flows_fixture.h"
+#include "server/tests/lock_waits.h"
 
 namespace kx::server::testing {
 
@@ -63,25 +64,6 @@ class ParallelTest : public RepoBooksTest {
                    out[{row.Int(0), row.Text(1)}] = row.Int(2);
                  });
     return out;
-  }
-
-  // Whether a session of this database waits for a lock that the session `pid` holds.
-  bool Blocks(long long pid) {
-    return db_->QueryInt(
-                  "SELECT COUNT(*) FROM pg_stat_activity WHERE ? = ANY (pg_blocking_pids(pid))",
-                  {pid})
-               .value_or(0) > 0;
-  }
-  // The sessions that wait for `pid`, or for a session that waits for it (other tests may
-  // share the database server, so only waits that lead to `pid` count).
-  long long WaitingOn(long long pid) {
-    return db_
-        ->QueryInt(
-            "SELECT COUNT(*) FROM pg_stat_activity a WHERE ? = ANY (pg_blocking_pids(a.pid)) OR "
-            "EXISTS (SELECT 1 FROM pg_stat_activity b WHERE ? = ANY (pg_blocking_pids(b.pid)) "
-            "AND b.pid = ANY (pg_blocking_pids(a.pid)))",
-            {pid, pid})
-        .value_or(0);
   }
 };
 

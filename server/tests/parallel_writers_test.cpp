@@ -205,11 +205,7 @@ TEST_P(ParallelWritersTest, ABookingAbortedAsADeadlockRunsOnceMore) {
   // Until the booking waits for the contract the holder has.
   bool waiting = false;
   for (int i = 0; i < 4000 && !waiting; ++i) {
-    waiting = db_->QueryInt(
-                     "SELECT COUNT(*) FROM pg_stat_activity WHERE ? = ANY "
-                     "(pg_blocking_pids(pid))",
-                     {holder_pid})
-                  .value_or(0) > 0;
+    waiting = WaitingFor(*db_, holder_pid) > 0;
     if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_TRUE(waiting);
@@ -247,7 +243,7 @@ TEST_P(ParallelWritersTest, ACallRepeatedWhileTheFirstRunsBooksOnce) {
   }
   bool both_waiting = false;
   for (int i = 0; i < 4000 && !both_waiting; ++i) {
-    both_waiting = WaitingOn(holder_pid) == 2;
+    both_waiting = WaitingOn(*db_, holder_pid) == 2;
     if (!both_waiting) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_TRUE(both_waiting);

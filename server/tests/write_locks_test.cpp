@@ -33,7 +33,7 @@ class WriteLocksTest : public ParallelTest {
     // Bounded only so that a call stuck for another reason fails instead of hanging.
     for (int i = 0; i < 12000; ++i) {
       if (call.wait_for(std::chrono::milliseconds(5)) == std::future_status::ready) break;
-      if ((waited = Blocks(pid))) break;
+      if ((waited = WaitingFor(*db_, pid) > 0)) break;
     }
     const bool answered_while_held =
         call.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
