@@ -22,11 +22,18 @@ struct Owner {
 // locks what stands for the contract (write_locks.h), so two changes of one number take turns
 // and what this call checks stays as it found it.
 std::string CheckOwner(Context& ctx, long long l_bh, bool write, Owner& owner) {
-  if (write && LockNumber(ctx.db, l_bh) == LockedNumber::kNone) {
-    owner = {};
-    return "回购信息不存在或已被删除";
+  std::optional<ContractRef> contract;
+  if (write) {
+    const NumberLock locked = LockNumber(ctx.db, l_bh);
+    if (locked.state == LockedNumber::kNone) {
+      owner = {};
+      return "回购信息不存在或已被删除";
+    }
+    contract = locked.contract;
+  } else {
+    contract = FindContract(ctx.db, l_bh);
   }
-  if (auto contract = FindContract(ctx.db, l_bh)) {
+  if (contract) {
     owner = {true, true, contract->l_ztbh};
     return write ? CheckGrant(ctx, contract->l_ztbh, kGrantEdit)
                  : CheckCanSee(ctx, contract->l_ztbh);

@@ -17,15 +17,15 @@ std::optional<ContractRef> LockSavedContract(Db& db, long long l_bh) {
   if (!seen) return std::nullopt;
   LockAccountSet(db, seen->l_ztbh, false);
   if (!db.LockContract(l_bh)) return std::nullopt;
-  return FindContract(db, l_bh);
+  return seen;
 }
 
-LockedNumber LockNumber(Db& db, long long l_bh) {
+NumberLock LockNumber(Db& db, long long l_bh) {
   for (int look = 0; look < 2; ++look) {
-    if (LockSavedContract(db, l_bh)) return LockedNumber::kSaved;
-    if (db.LockReservation(l_bh)) return LockedNumber::kReserved;
+    if (auto contract = LockSavedContract(db, l_bh)) return {LockedNumber::kSaved, contract};
+    if (db.LockReservation(l_bh)) return {LockedNumber::kReserved, std::nullopt};
   }
-  return LockedNumber::kNone;
+  return {};
 }
 
 }  // namespace kx::server

@@ -31,15 +31,21 @@ void LockContractNumber(Db& db, long long ztbh, const std::string& xmbh);
 
 // Locks a saved contract with its account set (shared) before it: the account set is read
 // first, which is sound since a contract never moves to another account set. The contract as
-// read once both are held, or nullopt when there is no such contract (any more).
+// read before the locks, whose account set and market no edit changes (its direction and
+// start may have changed while this call waited: read them again under the lock), or nullopt
+// when there is no such contract (any more).
 std::optional<ContractRef> LockSavedContract(Db& db, long long l_bh);
 
-// What a number stands for once it is locked.
+// What a number stands for once it is locked, and the saved contract as read under its lock.
 enum class LockedNumber { kNone, kSaved, kReserved };
+struct NumberLock {
+  LockedNumber state = LockedNumber::kNone;
+  std::optional<ContractRef> contract;  // kSaved only
+};
 
 // Locks whatever stands for the contract of a number: the saved contract (as LockSavedContract
 // does) or else its reservation. A save that was under way meanwhile turned the reservation
 // into the contract, so a writer that waited for the reservation looks for the contract again.
-LockedNumber LockNumber(Db& db, long long l_bh);
+NumberLock LockNumber(Db& db, long long l_bh);
 
 }  // namespace kx::server
