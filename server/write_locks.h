@@ -9,6 +9,8 @@
 //      whole set excludes the writers of its contracts and nothing else,
 //   3. one contract: its row, or for a number only reserved the reservation's row,
 //   4. a contract number (vc_xmbh) of an account set, while a save checks it is free.
+// Numbering takes the key counter's row instead of 1 and 2 (its UPDATE comes first), then the
+// reservations it releases as stale.
 // Any of them may be left out. Names are locked by their hash, so two names that hash alike
 // only make one writer wait for the other. PostgreSQL ends a deadlock that a wrong order (or
 // such a pair) would still make, and the server runs the call once more (DbConflict). On SQLite a
