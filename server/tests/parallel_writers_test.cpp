@@ -3,12 +3,15 @@
 // balances, every booking answered done stored once) hold however the calls interleave.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <set>
 #include <thread>
 #include <vector>
 
+#include "data/recordset.h"
+#include "data/rowset.h"
 #include "server/tests/parallel_fixture.h"
 
 namespace kx::server::testing {
@@ -185,6 +188,45 @@ TEST_P(ParallelWritersTest, ImportsOfOneSettlementAtOnceBookItOnce) {
   EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM repo_flows WHERE l_bh = ? AND vc_type = 'JX'", {bh})
                 .value_or(-1),
             1);
+}
+
+TEST_P(ParallelWritersTest, PledgedBondsReplacedAtOnceAreOneOfTheListsSent) {
+  const long long bh = AddContract(ContractSpec("PW007").Until("2025-03-17"));
+  std::vector<long long> pledgeable;
+  db_->ForEach(
+      "SELECT l_zqnm FROM securities WHERE l_sclb = 1 AND vc_zqlb IN (SELECT vc_zqlb FROM "
+      "security_kinds WHERE l_pledge = 1) ORDER BY l_zqnm",
+      {}, {ColumnKind::kInt}, [&](const DbRow& row) { pledgeable.push_back(row.Int(0)); });
+  ASSERT_GE(pledgeable.size(), 3u);
+  // Session i pledges two bonds, (i+1) x 100 of each: every list differs from the others.
+  auto servers = Servers(10);
+  std::vector<std::set<std::pair<long long, long long>>> sent(servers.size());
+  std::vector<Answer> answers(servers.size());
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < servers.size(); ++i) {
+    kx::data::RecordSet bonds;
+    bonds.AddField({"l_zqnm", kx::data::FieldType::Integer});
+    bonds.AddField({"en_sl", kx::data::FieldType::Text});
+    for (std::size_t k : {i, i + 1}) {
+      const long long zqnm = pledgeable[k % pledgeable.size()];
+      bonds.AddRow({kx::data::Variant(std::int64_t{zqnm}),
+                    kx::data::Variant(std::to_string(100 * (i + 1)))});
+      sent[i].insert({zqnm, static_cast<long long>(10000 * (i + 1))});
+    }
+    const std::string doc =
+        kx::data::SetRootAttribute(kx::data::WriteRowset(bonds), "ItemID", std::to_string(bh)).xml;
+    threads.emplace_back(
+        [&, i, doc] { answers[i] = servers[i]->Call("admin", "Update_Zyq_Vivivod", doc); });
+  }
+  for (auto& t : threads) t.join();
+  for (const Answer& a : answers) EXPECT_GE(a.status, 0) << a.error;
+  std::set<std::pair<long long, long long>> stored;
+  db_->ForEach("SELECT l_zqnm, en_sl FROM pledged_bonds WHERE l_bh = ?", {bh},
+               {ColumnKind::kInt, ColumnKind::kInt}, [&](const DbRow& row) {
+                 stored.insert({row.Int(0), row.Int(1)});
+               });
+  EXPECT_NE(std::find(sent.begin(), sent.end(), stored), sent.end())
+      << "the stored bonds are no list that was sent: " << stored.size() << " rows";
 }
 
 // A booking that PostgreSQL picks as the victim of a deadlock runs again and is answered done,
