@@ -4,8 +4,12 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "data/paramdoc.h"
+#include "data/recordset.h"
+#include "data/rowset.h"
 
 namespace kx::server::testing {
 
@@ -69,6 +73,18 @@ inline std::string SegmentDoc(long long l_bh, const std::string& from, const std
   doc.Set("edate", to);
   doc.Set("en_zlx", "100.00");
   return doc.ToXml().xml;
+}
+
+// The pledged-bond list of a contract as its editor sends it: (security, quantity as typed).
+inline std::string PledgedBondsDoc(long long l_bh,
+                                   const std::vector<std::pair<long long, std::string>>& bonds) {
+  kx::data::RecordSet rs;
+  rs.AddField({"l_zqnm", kx::data::FieldType::Integer});
+  rs.AddField({"en_sl", kx::data::FieldType::Text});
+  for (const auto& [zqnm, quantity] : bonds) {
+    rs.AddRow({kx::data::Variant(std::int64_t{zqnm}), kx::data::Variant(quantity)});
+  }
+  return kx::data::SetRootAttribute(kx::data::WriteRowset(rs), "ItemID", std::to_string(l_bh)).xml;
 }
 
 }  // namespace kx::server::testing

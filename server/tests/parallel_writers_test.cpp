@@ -10,8 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "data/recordset.h"
-#include "data/rowset.h"
 #include "server/tests/parallel_fixture.h"
 
 namespace kx::server::testing {
@@ -204,17 +202,13 @@ TEST_P(ParallelWritersTest, PledgedBondsReplacedAtOnceAreOneOfTheListsSent) {
   std::vector<Answer> answers(servers.size());
   std::vector<std::thread> threads;
   for (std::size_t i = 0; i < servers.size(); ++i) {
-    kx::data::RecordSet bonds;
-    bonds.AddField({"l_zqnm", kx::data::FieldType::Integer});
-    bonds.AddField({"en_sl", kx::data::FieldType::Text});
+    std::vector<std::pair<long long, std::string>> bonds;
     for (std::size_t k : {i, i + 1}) {
       const long long zqnm = pledgeable[k % pledgeable.size()];
-      bonds.AddRow({kx::data::Variant(std::int64_t{zqnm}),
-                    kx::data::Variant(std::to_string(100 * (i + 1)))});
+      bonds.push_back({zqnm, std::to_string(100 * (i + 1))});
       sent[i].insert({zqnm, static_cast<long long>(10000 * (i + 1))});
     }
-    const std::string doc =
-        kx::data::SetRootAttribute(kx::data::WriteRowset(bonds), "ItemID", std::to_string(bh)).xml;
+    const std::string doc = PledgedBondsDoc(bh, bonds);
     threads.emplace_back(
         [&, i, doc] { answers[i] = servers[i]->Call("admin", "Update_Zyq_Vivivod", doc); });
   }
