@@ -18,8 +18,6 @@
 namespace kx::serverd::testing {
 namespace {
 
-using kx::host::Credentials;
-using kx::host::RemoteOptions;
 using kx::host::RemoteServerConnection;
 using kx::server::testing::NewContractDoc;
 using kx::server::testing::RateDoc;
@@ -45,18 +43,9 @@ class ParallelWritesTest : public ::testing::TestWithParam<std::string> {
     ASSERT_NE(db_, nullptr);
   }
 
-  // A desktop of admin; a call that waits where it should not fails after `answer_seconds`
-  // instead of holding the test.
-  std::shared_ptr<RemoteServerConnection> LogIn(long answer_seconds = 120) {
+  std::shared_ptr<RemoteServerConnection> LogIn() {
     std::string error;
-    RemoteOptions options{daemon_->url(), daemon_->ca_file()};
-    options.answer_seconds = answer_seconds;
-    auto connection = RemoteServerConnection::Connect(
-        options, "admin",
-        [&](const std::string&, const std::string&) -> std::optional<Credentials> {
-          return Credentials{"admin", daemon_->Password("admin")};
-        },
-        error);
+    auto connection = daemon_->Desktop("admin", error);
     EXPECT_NE(connection, nullptr) << error;
     return connection;
   }
