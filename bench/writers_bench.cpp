@@ -46,23 +46,22 @@ bool BooksHold(kx::bench::Books& books, long long answered, long long layout_flo
 }
 
 // What each session of a run does, call by call: Run makes the i-th call of a session and
-// says whether it was answered done.
+// gives "" when it was answered done, else the refusal.
 enum class Work { kBookings, kNewContracts, kRates };
 
-bool Run(kx::server::Server& server, Work work, int session, int i, long long bh, int round) {
-  auto done = [&](const kx::server::Answer& a, int at_least) {
-    if (a.status >= at_least) return true;
-    std::fprintf(stderr, "writers_bench: refused: %s\n", a.error.c_str());
-    return false;
+std::string Run(kx::server::Server& server, Work work, int session, int i, long long bh,
+                int round) {
+  auto done = [](const kx::server::Answer& a, int at_least) {
+    return a.status >= at_least ? std::string() : a.error.empty() ? "(no text)" : a.error;
   };
   switch (work) {
     case Work::kBookings:
       return done(server.Call("admin", "Add_ZQZYHG_HgLS", BookingDoc(bh, i % 2 == 1)), 1);
     case Work::kNewContracts: {
       const kx::server::Answer reserved = server.Call("admin", "GetZqzyhg_ID", "");
-      if (!done(reserved, 0)) return false;
+      if (std::string e = done(reserved, 0); !e.empty()) return e;
       const auto rows = kx::data::ParseRowset(reserved.result);
-      if (!rows.ok || rows.rs.RowCount() != 1) return false;
+      if (!rows.ok || rows.rs.RowCount() != 1) return "no number in the answer";
       const long long number = rows.rs.Value(0, "l_id").AsInt();
       const std::string xmbh =
           "NB" + std::to_string(round) + "-" + std::to_string(session) + "-" + std::to_string(i);
@@ -75,7 +74,7 @@ bool Run(kx::server::Server& server, Work work, int session, int i, long long bh
                               kx::server::testing::RateDoc(bh, "2025-04-01")),
                   0);
   }
-  return false;
+  return "unknown work";
 }
 
 // Whether the books of a new-contracts run agree with what was answered: `answered` contracts
@@ -130,7 +129,12 @@ void WriteInParallel(benchmark::State& state, const std::string& backend, Work w
       threads.emplace_back([&, s] {
         const long long bh = one_contract ? 1 : 1 + s % kContracts;
         for (int i = 0; i < kBookingsPerSession; ++i) {
-          ++(Run(*servers[s], work, s, i, bh, round) ? answered : refused);
+          const std::string refusal = Run(*servers[s], work, s, i, bh, round);
+          if (refusal.empty()) {
+            ++answered;
+          } else if (refused++ == 0) {
+            std::fprintf(stderr, "writers_bench: refused: %s\n", refusal.c_str());
+          }
         }
       });
     }
