@@ -47,10 +47,11 @@ class WriteLocksTest : public ParallelTest {
 
 TEST_P(WriteLocksTest, EachWriterWaitsOnlyForWhatItChanges) {
   if (!OnPostgres()) GTEST_SKIP() << "SQLite writers hold the whole file";
-  // a and a2 in account set 1001 (rate table), b in 2001 (rate table as well).
+  // a, a2 and a3 in account set 1001 (rate table), b in 2001 (rate table as well).
   const long long a = AddContract(ContractSpec("WL001").Until("2025-03-31"));
   const long long a2 = AddContract(ContractSpec("WL002").Until("2025-03-31"));
   const long long b = AddContract(ContractSpec("WL003").In(2001, 1, 1351).Until("2025-03-31"));
+  const long long a3 = AddContract(ContractSpec("WL004").Until("2025-03-31"));
   auto servers = Servers(1);
   Server& server = *servers[0];
   const long long r1 = Reserve(server), r2 = Reserve(server);
@@ -65,6 +66,22 @@ TEST_P(WriteLocksTest, EachWriterWaitsOnlyForWhatItChanges) {
   };
   const std::function<void(Db&)> whole_schema = [](Db& h) {
     h.Exec("SELECT pg_advisory_xact_lock(hashtext(current_schema()))");
+  };
+  const std::function<void(Db&)> save_of_wl_x = [](Db& h) { LockContractNumber(h, 1001, "WL-X"); };
+  // The contract editor's save of a laid-out contract of 1001, its terms as laid out.
+  auto edit = [](long long bh, const std::string& xmbh) {
+    return Doc("param", {{"ItemID", std::to_string(bh)},
+                         {"ztbh", "1001"},
+                         {"sclb", "1"},
+                         {"ywlb", "1351"},
+                         {"mxkm", "2202.01.01"},
+                         {"xmbh", xmbh},
+                         {"csjyr", "2025-03-03"},
+                         {"ghjyr", "2025-03-31"},
+                         {"csje", "1000000.00"},
+                         {"fy", "0"},
+                         {"yj", "0"},
+                         {"zlx", "0"}});
   };
   auto accrue = [](long long ztbh) {
     return Doc("Param",
@@ -125,6 +142,8 @@ TEST_P(WriteLocksTest, EachWriterWaitsOnlyForWhatItChanges) {
        SegmentDoc(a2, "2025-03-03", "2025-03-07"), false},
       {"an accrual of the contract's account set", booking_on_a, "VIVIVOD_AccrueInterest",
        accrue(1001), true},
+      {"the save of the same contract", booking_on_a, "Edit_ZQZYHG_Hgxx", edit(a, "WL001"), true},
+      {"the save of another contract", booking_on_a, "Edit_ZQZYHG_Hgxx", edit(a2, "WL002"), false},
       {"the deletion of another contract", booking_on_a, "Del_ZQZYHG_Hgxx",
        Doc("param", {{"ItemID", std::to_string(a2)}}), false},
       {"a rate of another reserved number", rate_on_r1, "GetZqzyhg_hgllAdd",
@@ -136,6 +155,12 @@ TEST_P(WriteLocksTest, EachWriterWaitsOnlyForWhatItChanges) {
       {"a reservation beside a reserved number's editor", rate_on_r1, "GetZqzyhg_ID", "", false},
       {"the save of the same reserved number", rate_on_r1, "ADD_ZQZYHG_Hgxx",
        NewContractDoc(r1, "WL-R1"), true},
+      {"a new contract of the number being saved", save_of_wl_x, "ADD_ZQZYHG_Hgxx",
+       NewContractDoc(Reserve(server), "WL-X"), true},
+      {"a new contract of another number", save_of_wl_x, "ADD_ZQZYHG_Hgxx",
+       NewContractDoc(Reserve(server), "WL-Y"), false},
+      {"a contract renamed to the number being saved", save_of_wl_x, "Edit_ZQZYHG_Hgxx",
+       edit(a3, "WL-X"), true},
       {"a reservation beside another reservation", numbering, "GetZqzyhg_ID", "", true},
       {"a booking beside a reservation", numbering, "Add_ZQZYHG_HgLS",
        FlowDoc(a, "ZJ", "2025-03-13", "1.00"), false},
