@@ -408,6 +408,26 @@ void RecordSetAccess::Reserve(RecordSet& rs, std::size_t rows) {
   t.ids.reserve(rows);
 }
 
+void RecordSetAccess::Recycle(RecordSet& rs) {
+  if (!rs.table_ || rs.table_.use_count() > 1) {
+    rs = RecordSet();
+    return;
+  }
+  RecordSet::Table& t = *rs.table_;
+  t.fields.clear();
+  t.cells.clear();
+  t.ids.clear();
+  t.nextId = 1;
+  rs.readOnly_ = false;
+  rs.sortText_.clear();
+}
+
+void RecordSetAccess::TrimRecycled(RecordSet& rs) {
+  RecordSet::Table& t = rs.Mutable();
+  if (t.cells.capacity() / 2 > t.cells.size()) t.cells.shrink_to_fit();
+  if (t.ids.capacity() / 2 > t.ids.size()) t.ids.shrink_to_fit();
+}
+
 void RecordSetAccess::DropLastRows(RecordSet& rs, int count) {
   RecordSet::Table& t = rs.Mutable();
   const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), t.ids.size());

@@ -20,5 +20,10 @@ struct RowsetResult {
 };
 
 RowsetResult ParseRowset(std::string_view xml);
+// The same, read into the memory of `reuse`, whose fields and rows are dropped: a list read
+// again of about the same size then maps no new pages for its cells. A record set whose rows
+// a copy still shares keeps them and gives up nothing. The result is the same as the other
+// form's in every respect.
+RowsetResult ParseRowset(std::string_view xml, RecordSet reuse);
 
 }  // namespace kx::data

@@ -45,12 +45,15 @@ pugi::xml_node Walk(pugi::xml_node node, const std::vector<std::string_view>& pa
 
 bool XmlToRecordSet(std::string_view xml, std::shared_ptr<kx::data::RecordSet>& recordset,
                     std::string* error) {
+  const std::shared_ptr<kx::data::RecordSet> before = std::move(recordset);
   recordset.reset();
   if (xml.find_first_not_of(" \t\r\n") == std::string_view::npos) {
     if (error) *error = "no record set";
     return false;
   }
-  kx::data::RowsetResult parsed = kx::data::ParseRowset(xml);
+  kx::data::RowsetResult parsed = before && before.use_count() == 1
+                                      ? kx::data::ParseRowset(xml, std::move(*before))
+                                      : kx::data::ParseRowset(xml);
   if (!parsed.ok) {
     if (error) *error = parsed.error;
     return false;

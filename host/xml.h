@@ -14,7 +14,8 @@ namespace kx::host {
 
 // Reads the record-set XML of an answer. An empty text, or one that is not a record set,
 // gives false and a null `recordset` (an answer without rows); `error` receives the reason
-// when given.
+// when given. What `recordset` held is dropped; when nothing else holds it, the rows read
+// take its memory, so that a list read again maps no new pages for its cells.
 bool XmlToRecordSet(std::string_view xml, std::shared_ptr<kx::data::RecordSet>& recordset,
                     std::string* error = nullptr);
 // Writes a record set as record-set XML. Every value is escaped.

@@ -478,6 +478,66 @@ TEST(RowsetTest, TheQuickReaderReadsPlainDocumentsAsTheTreeReaderDoes) {
   }
 }
 
+// A list read again into the record set it replaces: what is read is what a fresh read gives
+// (fields, values, row ids, no sort, writable), the cells stay where they were when the rows
+// fit, and a copy that shares the old rows keeps them.
+TEST(RowsetTest, ReadingIntoTheReplacedRowsGivesWhatAFreshReadGives) {
+  RecordSet list;
+  list.AddField({"L_BH", FieldType::Integer, 19, 0, false});
+  list.AddField({"EN_YE", FieldType::Decimal, 18, 2});
+  list.AddField({"VC_XMBH", FieldType::Text});
+  for (int i = 1; i <= 300; ++i) {
+    list.AddRow({i, *Decimal::Parse(std::to_string(i) + ".25"), "HT" + std::to_string(i)});
+  }
+  const std::string again = WriteRowset(list);
+  const RowsetResult fresh = ParseRowset(again);
+  ASSERT_TRUE(fresh.ok) << fresh.error;
+
+  // The rows shown before: other fields, about as many cells, sorted, read-only, one deleted.
+  auto shown = [] {
+    RecordSet rs;
+    rs.AddField({"X", FieldType::Text});
+    rs.AddField({"Y", FieldType::Date});
+    for (int i = 0; i < 450; ++i) rs.AddRow({"x" + std::to_string(i), nullptr});
+    rs.DeleteRow(3);
+    rs.Sort("X DESC");
+    rs.SetReadOnly(true);
+    return rs;
+  };
+  struct Case {
+    const char* name;
+    bool shared;  // a copy shares the rows shown
+  } cases[] = {{"held alone", false}, {"shared with a copy", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordSet before = shown();
+    const RecordSet copy = c.shared ? before.Clone() : RecordSet();
+    const Variant* cells = &before.Value(0, 0);
+    RowsetResult read = ParseRowset(again, std::move(before));
+    ASSERT_TRUE(read.ok) << read.error;
+    ExpectSameRecordSet(fresh.rs, read.rs);
+    EXPECT_EQ(read.rs.SortText(), "");
+    EXPECT_FALSE(read.rs.ReadOnly());
+    for (int r = 0; r < read.rs.RowCount(); ++r) {
+      ASSERT_EQ(read.rs.RowId(r), fresh.rs.RowId(r));
+    }
+    EXPECT_TRUE(read.rs.AddRow({301, nullptr, nullptr}));
+    if (c.shared) {
+      EXPECT_EQ(copy.RowCount(), 449);
+      EXPECT_EQ(copy.Value(0, "X"), Variant("x99"));
+    } else {
+      EXPECT_EQ(&read.rs.Value(0, 0), cells);
+    }
+  }
+  // No rows after many, and a document the quick reader leaves to the tree reader.
+  const std::string commented = Replaced(kOtherPrefixes, "<r:insert>", "<!-- x --><r:insert>");
+  for (const std::string& xml : {WriteRowset(RecordSet()), commented}) {
+    const RowsetResult read = ParseRowset(xml, shown());
+    ASSERT_TRUE(read.ok) << read.error;
+    ExpectSameRecordSet(ParseRowset(xml).rs, read.rs);
+  }
+}
+
 TEST(RowsetTest, DeepNestingAndManyFieldsAreHandled) {
   // Deep element nesting inside rs:data is just a stray element: an error, no recursion.
   std::string deep;

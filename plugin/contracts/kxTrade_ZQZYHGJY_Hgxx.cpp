@@ -80,9 +80,16 @@ void TFramTrade_ZQZYHGJY_Hgxx::CreateOutputActions() {
 }
 
 void TFramTrade_ZQZYHGJY_Hgxx::FrameRefresh(tk::TDataSet*& ADataSet) {
+  // Once the answer is in, the rows shown so far are let go before the new ones are read, and
+  // lend them their memory: a refresh then holds one list, not two, and maps no new pages.
   const auto rows = RunListQuery(
       params_, query_flag_,
-      {method::GetTrade_ZQZYHgxx_List_PT, method::GetTrade_ZQZYHgxx_List_Gjcx, "获取数据错误"});
+      {method::GetTrade_ZQZYHgxx_List_PT, method::GetTrade_ZQZYHgxx_List_Gjcx, "获取数据错误"},
+      [this] {
+        std::shared_ptr<kx::data::RecordSet> shown = qryData->Recordset();
+        qryData->SetRecordset(nullptr);
+        return shown;
+      });
   if (!rows) return;
   qryData->SetRecordset(rows);
   SetFieldFormat(*qryData, "en_nll", kRateFormat);

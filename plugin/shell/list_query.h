@@ -8,6 +8,7 @@
 
 #include "data/recordset.h"
 #include "plugin/shell/query_params.h"
+#include "plugin/shell/service.h"
 
 namespace kx::plugin {
 
@@ -19,8 +20,10 @@ struct ListQueryMethods {
 
 // The rows to show, or null when there is nothing to load: no document, a failed call, or an
 // answer without a record set. `query_flag` keeps its value when the document cannot be read.
+// `spare` gives up the rows shown so far once the call succeeded (see CallService).
 std::shared_ptr<kx::data::RecordSet> RunListQuery(const QueryParams& params,
                                                   std::string& query_flag,
-                                                  const ListQueryMethods& methods);
+                                                  const ListQueryMethods& methods,
+                                                  const SpareRows& spare = {});
 
 }  // namespace kx::plugin

@@ -38,7 +38,7 @@ const kx::data::Variant& ServiceAnswer::First(int column) const {
 }
 
 ServiceAnswer CallService(std::string_view method, const std::string& document,
-                          const FailureBox& failure, AnswerText text) {
+                          const FailureBox& failure, AnswerText text, const SpareRows& spare) {
   ServiceAnswer answer;
   try {
     answer.status =
@@ -60,6 +60,7 @@ ServiceAnswer CallService(std::string_view method, const std::string& document,
     return answer;
   }
   try {
+    if (spare) answer.rows = spare();
     if (!kx::host::XmlToRecordSet(answer.xml, answer.rows)) answer.rows.reset();
   } catch (...) {
     answer.rows.reset();

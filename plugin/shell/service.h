@@ -7,6 +7,7 @@
 //   - the builder: attributes set one by one on an empty root (BuildParams),
 //   - passed through as the query-parameter callback gave it,
 //   - a record set with one attribute set on its root (RecordSetWithKey).
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -63,11 +64,14 @@ struct ServiceAnswer {
 };
 
 // Calls `method` with `document`. A failure is shown with kxMsgBox as `failure` says. Never
-// throws: anything thrown on the way counts as a failed call.
+// throws: anything thrown on the way counts as a failed call. `spare`, when given, is asked
+// once the call succeeded for the record set the answer replaces (a list's rows shown so
+// far); when nothing else holds it, the answer's rows are read into its memory.
 enum class AnswerText { kFree, kKeep };
+using SpareRows = std::function<std::shared_ptr<kx::data::RecordSet>()>;
 ServiceAnswer CallService(std::string_view method, const std::string& document,
                           const FailureBox& failure = FailureBox::Silent(),
-                          AnswerText text = AnswerText::kFree);
+                          AnswerText text = AnswerText::kFree, const SpareRows& spare = {});
 
 // One attribute for the builder; a value may be a text, an integer, a date or any variant,
 // which the host's builder writes in its own text form.
