@@ -159,6 +159,8 @@ Setup* TheSetup(const std::string& backend) {
   options.postgres = backend == "postgres";
   options.pool = kPool;
   options.threads = kThreads;
+  // Every client of the bench comes from 127.0.0.1, as the desks behind one gateway would.
+  options.connections_per_address = kThreads;
   std::string error;
   s->daemon = kx::serverd::testing::DaemonProcess::Start(options, error);
   if (!s->daemon) {
@@ -255,7 +257,11 @@ void BM_Kxserverd(benchmark::State& state, const std::string& backend) {
     auto login = http.back()->Post(
         p::kLoginPath,
         httplib::Params{{"user", "admin"}, {"password", s->daemon->Password("admin")}});
-    if (!login || login->status != 200) return state.SkipWithError("login refused");
+    if (!login || login->status != 200) {
+      const std::string why = login ? std::to_string(login->status) + " " + login->body
+                                    : httplib::to_string(login.error());
+      return state.SkipWithError(("login refused: " + why).c_str());
+    }
     headers.push_back(
         {{"Authorization", "Bearer " + login->body.substr(0, login->body.find('\n'))}});
   }

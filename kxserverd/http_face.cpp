@@ -52,8 +52,8 @@ HttpResponse Login(Service& service, const HttpRequest& request, const std::stri
 
 HttpResponse Call(Service& service, const HttpRequest& request, const std::string& address) {
   const std::string* key = request.Header("x-kx-call-key");
-  const CallResult result = service.Call(BearerToken(request), request.QueryValue("method"),
-                                         request.body, address, key ? *key : std::string());
+  CallResult result = service.Call(BearerToken(request), request.QueryValue("method"), request.body,
+                                   address, key ? *key : std::string());
   if (result.kind == CallResult::Kind::kNoSession) {
     HttpResponse response = Text(401, result.error);
     response.headers.emplace_back(p::kSessionHeader, result.reason);
@@ -64,10 +64,11 @@ HttpResponse Call(Service& service, const HttpRequest& request, const std::strin
   response.headers.emplace_back(p::kStatusHeader, std::to_string(result.answer.status));
   if (result.answer.status < 0) {
     response.content_type = p::kTextType;
-    response.body = result.answer.error;
+    response.body = std::move(result.answer.error);
   } else {
+    // A list's answer runs to megabytes: handed on, not copied.
     response.content_type = p::kXmlType;
-    response.body = result.answer.result;
+    response.body = std::move(result.answer.result);
   }
   return response;
 }
