@@ -146,6 +146,19 @@ TEST_F(ContractListTest, AFailedQueryIsToldAndTheGridKeepsItsRows) {
   EXPECT_EQ(server().Methods(), std::vector<std::string>{});
 }
 
+// A refresh reads the new rows into the memory of the rows it replaces, so that a long list
+// refreshed holds one list at a time; what it shows is the new answer.
+TEST_F(ContractListTest, ARefreshShowsTheNewRowsInTheMemoryOfTheOldOnes) {
+  frame->RefreshList();
+  const Variant* cells = &frame->qryData->Recordset()->Value(0, 0);
+  ServerLists({40, 50, 60});
+  frame->acRefresh->Execute();
+  ASSERT_EQ(Rows(), 3);
+  EXPECT_EQ(CellText(*frame, 1, "vc_xmbh"), "HT40");
+  EXPECT_EQ(CellText(*frame, 3, "vc_xmbh"), "HT60");
+  EXPECT_EQ(&frame->qryData->Recordset()->Value(0, 0), cells);
+}
+
 TEST_F(ContractListTest, WithoutASelectionProviderDeleteAsksNothingAndDeletesNothing) {
   frame->RefreshList();
   server().ClearLog();
