@@ -12,8 +12,8 @@ namespace kx::data {
 namespace {
 
 // The quick reader first, the tree reader when it gives up: the two agree on every document the
-// quick one accepts (rowset_quick_reader.h says what checks that and how to run it).
-
+// quick one accepts (rowset_quick_reader.h says what checks that and how to run it). The rows
+// are read into `reuse`'s memory when it is given.
 RowsetResult Parse(std::string_view xml, RecordSet* reuse) {
   // Every text inside the system is UTF-8; refused here, a bad byte reaches neither a cell
   // nor an error message.
