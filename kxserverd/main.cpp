@@ -3,6 +3,7 @@
 //   kxserverd <settings file>
 //
 // See settings.h for the file and data/serverd_protocol.h for what the desktops send.
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>
@@ -27,7 +28,18 @@
 
 using namespace kx::serverd;
 
+// The answers of lists run to megabytes, written on many threads at once. With malloc's
+// defaults each such buffer is a fresh mapping: its pages are faulted in while it grows and
+// unmapped when the call ends, which took a quarter of the daemon's time under 20 clients.
+// Buffers up to 32 MiB come from the threads' heaps instead, and up to 64 MiB freed at the top
+// of a heap stays for the next call.
+static void KeepAnswerMemory() {
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+}
+
 int main(int argc, char** argv) {
+  KeepAnswerMemory();
   static const kx::data::CommandHelp kHelp = {
       "kxserverd", "usage: kxserverd <settings file>\n",
       "The team's business server over HTTPS; the settings file names the address, the\n"
