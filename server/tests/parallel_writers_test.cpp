@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <set>
 #include <thread>
@@ -246,10 +247,20 @@ TEST_P(ParallelWritersTest, ABookingAbortedAsADeadlockRunsOnceMore) {
   }
   EXPECT_TRUE(waiting);
   // The booking holds the schema shared and waits for the contract; the holder now waits for
-  // the schema: PostgreSQL ends the booking's transaction, which started waiting first.
-  holder->Exec("SELECT pg_advisory_xact_lock(hashtext(current_schema()))");
-  holder->Commit();
+  // the schema. PostgreSQL ends the transaction of whichever session looks for a deadlock first,
+  // a second after it began waiting: the holder begins well after the booking, so that on a
+  // loaded machine too it is the booking's look that finds the circle.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::string holder_error;
+  try {
+    holder->Exec("SELECT pg_advisory_xact_lock(hashtext(current_schema()))");
+    holder->Commit();
+  } catch (const std::exception& e) {
+    holder_error = e.what();
+    holder->Rollback();
+  }
   booking.join();
+  ASSERT_EQ(holder_error, "") << "the holder, not the booking, was ended";
   ASSERT_GT(answer.status, 0) << answer.error;
   EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM repo_flows WHERE l_bh = ? AND vc_type = 'ZJ'", {bh})
                 .value_or(-1),
