@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "server/audit_json.h"
 #include "server/calendar.h"
@@ -33,6 +34,12 @@ struct RepoContract {
 };
 
 std::optional<RepoContract> LoadRepoContract(Db& db, long long l_bh);
+// The columns LoadRepoContract reads, of repo_contracts as "c", their kinds, and the contract
+// of a row that starts with them: for a caller that reads more beside the contract in one
+// statement.
+extern const char* const kRepoContractColumns;
+const std::vector<ColumnKind>& RepoContractKinds();
+RepoContract RepoContractOf(const DbRow& row);
 
 // The filter of a list query over contracts aliased "c": the account sets of `FundID` that the
 // session user may see (none chosen: no rows), `sclb` and `hgfx` ("0", empty or missing: all).

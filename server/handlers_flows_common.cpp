@@ -7,15 +7,17 @@
 
 namespace kx::server {
 
-std::optional<RepoContract> LoadRepoContract(Db& db, long long l_bh) {
-  auto rows = db.Query(
-      "SELECT l_bh, l_ztbh, l_sclb, l_ywlb, vc_xmbh, d_sdate, d_edate, d_tqghr, l_jxff "
-      "FROM repo_contracts WHERE l_bh = ?",
-      {l_bh},
-      {ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kText,
-       ColumnKind::kDate, ColumnKind::kDate, ColumnKind::kDate, ColumnKind::kInt});
-  if (rows.empty()) return std::nullopt;
-  const DbRow& r = rows[0];
+const char* const kRepoContractColumns =
+    "c.l_bh, c.l_ztbh, c.l_sclb, c.l_ywlb, c.vc_xmbh, c.d_sdate, c.d_edate, c.d_tqghr, c.l_jxff";
+
+const std::vector<ColumnKind>& RepoContractKinds() {
+  static const std::vector<ColumnKind> kinds = {
+      ColumnKind::kInt,  ColumnKind::kInt,  ColumnKind::kInt,  ColumnKind::kInt, ColumnKind::kText,
+      ColumnKind::kDate, ColumnKind::kDate, ColumnKind::kDate, ColumnKind::kInt};
+  return kinds;
+}
+
+RepoContract RepoContractOf(const DbRow& r) {
   RepoContract c;
   c.l_bh = r.Int(0);
   c.l_ztbh = r.Int(1);
@@ -27,6 +29,14 @@ std::optional<RepoContract> LoadRepoContract(Db& db, long long l_bh) {
   c.d_tqghr = r.Text(7);
   if (!r.IsNull(8)) c.l_jxff = r.Int(8);
   return c;
+}
+
+std::optional<RepoContract> LoadRepoContract(Db& db, long long l_bh) {
+  auto rows = db.Query(
+      std::string("SELECT ") + kRepoContractColumns + " FROM repo_contracts c WHERE c.l_bh = ?",
+      {l_bh}, RepoContractKinds());
+  if (rows.empty()) return std::nullopt;
+  return RepoContractOf(rows[0]);
 }
 
 namespace {

@@ -1,5 +1,7 @@
 // The methods of the interest-settlement import: checking a workbook row, the fund accounts of
 // an account set, finding the row's contract and booking its settlement flow.
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "server/handlers_flows.h"
@@ -43,20 +45,20 @@ long long FindRowContract(Context& ctx, std::string& error) {
     sql += " AND d_sdate = ?";
     params.push_back(*start);
   }
-  const auto rows = ctx.db.Query(sql + " ORDER BY l_bh", params, {ColumnKind::kInt});
+  // Two rows are enough to tell one contract from several; which key comes first does not
+  // matter, since several are refused.
+  const auto rows = ctx.db.Query(sql + " LIMIT 2", params, {ColumnKind::kInt});
   error = CheckGrant(ctx, ztbh, kGrantEdit);
   if (!error.empty()) return 0;
+  if (rows.size() == 1) return rows[0].Int(0);
   const std::string row_name = "账套" + std::to_string(ztbh) + "的合同编号" + xmbh;
   if (rows.empty()) {
     error = row_name + (start ? "（初始成交日期" + *start + "）" : std::string()) +
             "在系统中不存在，请检查交易市场、回购方向和初始成交日期";
     return 0;
   }
-  if (rows.size() > 1) {
-    error = row_name + "对应多笔回购合同，请填写初始成交日期";
-    return 0;
-  }
-  return rows[0].Int(0);
+  error = row_name + "对应多笔回购合同，请填写初始成交日期";
+  return 0;
 }
 
 Answer CheckRow(Context& ctx) {
@@ -99,25 +101,50 @@ Answer FundAccounts(Context& ctx) {
 // its rows twice.
 constexpr int kAlreadyBooked = 1;
 
-// Whether the contract already holds this settlement: an interest-settlement flow of the same
-// business date, interest end date and amount. Decided in the booking's own write
-// transaction, which holds its account set's lock, so two imports of one file at the same
-// time cannot both find nothing and both book. Asked ahead (Db::QueryAhead): `answer` is set
-// once the next statement has run.
-void AlreadyBookedAhead(Context& ctx, long long bh, const FlowValues& flow, bool& answer) {
-  ctx.db.CountAhead(
-      "SELECT COUNT(*) FROM repo_flows WHERE l_bh = ? AND vc_type = 'JX' AND d_date = ? AND "
-      "d_jxrq = ? AND en_lxbd = ?",
-      {bh, flow.d_date, flow.d_jxrq, flow.en_lxbd}, answer);
+// The contract of a booking with what its checks ask besides, in one statement: whether the
+// fund account is the account set's, how many flows of the contract already hold this
+// settlement (an interest-settlement flow of the same business date, interest end date and
+// amount) and the account set's fee rule. The account set asked is the row's, which the
+// booking then finds to be the contract's before anything counts.
+constexpr char kBookingLookup[] =
+    ", (SELECT COUNT(*) FROM fund_accounts WHERE l_ztbh = ? AND vc_zh = ?), "
+    "(SELECT COUNT(*) FROM repo_flows f WHERE f.l_bh = c.l_bh AND f.vc_type = 'JX' AND "
+    "f.d_date = ? AND f.d_jxrq = ? AND f.en_lxbd = ?), "
+    "(SELECT vc_value FROM account_params WHERE l_ztbh = ? AND vc_param = ?) "
+    "FROM repo_contracts c WHERE c.l_bh = ?";
+
+struct BookingLookup {
+  std::optional<RepoContract> contract;
+  bool known_account = false;
+  bool booked = false;
+  bool fee_rule = false;  // no stored value is the rule's default, "0"
+};
+
+BookingLookup LookUpBooking(Db& db, long long bh, long long ztbh, const FlowValues& flow) {
+  std::vector<ColumnKind> kinds = RepoContractKinds();
+  const std::size_t at = kinds.size();
+  kinds.insert(kinds.end(), {ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kText});
+  const auto rows = db.Query(std::string("SELECT ") + kRepoContractColumns + kBookingLookup,
+                             {ztbh, flow.vc_bfzh, flow.d_date, flow.d_jxrq, flow.en_lxbd, ztbh,
+                              std::string(kParamFeeRule), bh},
+                             kinds);
+  BookingLookup out;
+  if (rows.empty()) return out;
+  out.contract = RepoContractOf(rows[0]);
+  out.known_account = rows[0].Int(at) > 0;
+  out.booked = rows[0].Int(at + 1) > 0;
+  out.fee_rule = rows[0].Text(at + 2) == "1";
+  return out;
 }
 
 // Books one settlement row as an interest-settlement flow entered by the session user: status
-// 0 when booked, kAlreadyBooked when the same settlement is in the books already.
+// 0 when booked, kAlreadyBooked when the same settlement is in the books already. The question
+// whether it is booked is decided in the booking's own write transaction, which holds its
+// account set's lock, so two imports of one file at the same time cannot both find nothing and
+// both book.
 //
-// On PostgreSQL the booking costs two round trips. Every lookup goes with the call's BEGIN,
-// write lock and check of the user and the contract's own lookup; each is asked of the row's
-// account set and contract key, which the checks below find to be the contract's own before
-// anything counts. The insert then goes with the commit.
+// On PostgreSQL the booking costs two round trips: its lookups go with the call's BEGIN, write
+// lock and check of the user, the insert with the commit.
 Answer BookSettlement(Context& ctx) {
   Params p(ctx.params);
   const long long bh = p.Int("l_bh", "合同序号");
@@ -136,22 +163,21 @@ Answer BookSettlement(Context& ctx) {
   // The checks leave a settlement's dates and amount as sent, so the question whether it is
   // booked already can be asked before them.
   FlowLookups lookups;
-  if (std::string e = AskFlowLookups(ctx, ztbh, flow, lookups); !e.empty()) return Fail(e);
+  DayStatusAhead(ctx.db, flow.d_date, lookups.day);
   // The whole account set, before the question whether the settlement is booked: two imports
   // of one file at once take turns, and an accrual of the set waits for the booking.
   LockAccountSet(ctx.db, ztbh, true);
-  bool booked = false;
-  AlreadyBookedAhead(ctx, bh, flow, booked);
-  bool fee_rule = false;
-  FeeRuleAhead(ctx.db, ztbh, fee_rule);
   // Sends everything that waits; whatever it found counts only once the rights allow.
-  const auto contract = LoadRepoContract(ctx.db, bh);
+  const BookingLookup found = LookUpBooking(ctx.db, bh, ztbh, flow);
   if (std::string e = CheckGrant(ctx, ztbh, kGrantEdit); !e.empty()) return Fail(e);
+  const auto& contract = found.contract;
   if (!contract || contract->l_ztbh != ztbh) return Fail("合同不存在或不属于该账套");
   if (contract->l_ywlb != direction) return Fail("回购方向与合同不一致");
+  // No fund account is no account to check.
+  lookups.known_account = flow.vc_bfzh.empty() || found.known_account;
   if (std::string e = CheckFlow(*contract, flow, lookups); !e.empty()) return Fail(e);
-  if (booked) return Ok({}, kAlreadyBooked);
-  InsertFlowAhead(ctx, *contract, flow, fee_rule);
+  if (found.booked) return Ok({}, kAlreadyBooked);
+  InsertFlowAhead(ctx, *contract, flow, found.fee_rule);
   return Ok();
 }
 
