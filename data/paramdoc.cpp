@@ -127,7 +127,69 @@ XmlTextResult ParamDoc::ToXml() const {
   return r;
 }
 
-ParamDocResult ParseParamDoc(std::string_view xml) {
+namespace detail {
+
+namespace {
+
+bool IsSimpleNameStart(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+bool IsSimpleNameChar(char c) {
+  return IsSimpleNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
+}
+
+// A name at `pos`; empty when there is none.
+std::string_view SimpleName(std::string_view xml, std::size_t& pos) {
+  const std::size_t begin = pos;
+  if (pos >= xml.size() || !IsSimpleNameStart(xml[pos])) return {};
+  while (pos < xml.size() && IsSimpleNameChar(xml[pos])) ++pos;
+  return xml.substr(begin, pos - begin);
+}
+
+// More than any call site writes.
+constexpr std::size_t kSimpleAttributes = 32;
+
+}  // namespace
+
+bool ParseSimpleParamDoc(std::string_view xml, ParamDoc& out) {
+  // The XML reader turns references, tabs and line breaks in a value into other text; a value
+  // without them reads as it stands.
+  std::size_t pos = 1;
+  if (xml.empty() || xml[0] != '<') return false;
+  const std::string_view root = SimpleName(xml, pos);
+  if (root.empty()) return false;
+  out.rootName_.assign(root);
+  out.attributes_.clear();
+  for (;;) {
+    if (pos >= xml.size()) return false;
+    if (xml[pos] == '/') return pos + 2 == xml.size() && xml[pos + 1] == '>';
+    if (xml[pos] != ' ') return false;
+    ++pos;
+    if (pos < xml.size() && xml[pos] == '/') continue;
+    const std::string_view name = SimpleName(xml, pos);
+    if (name.empty() || pos + 1 >= xml.size() || xml[pos] != '=') return false;
+    const char quote = xml[pos + 1];
+    if (quote != '"' && quote != '\'') return false;
+    const std::size_t begin = pos + 2;
+    std::size_t end = begin;
+    while (end < xml.size() && xml[end] != quote) {
+      const char c = xml[end];
+      if (c == '&' || c == '<' || c == '\t' || c == '\n' || c == '\r' || c == '\0') return false;
+      ++end;
+    }
+    if (end >= xml.size()) return false;
+    // A parameter given twice is the XML reader's to refuse, with its message; so is a long
+    // list, where looking for one pairwise would take quadratic time.
+    if (out.attributes_.size() >= kSimpleAttributes) return false;
+    for (const ParamDoc::Attribute& a : out.attributes_) {
+      if (a.first == name) return false;
+    }
+    out.attributes_.emplace_back(std::string(name), std::string(xml.substr(begin, end - begin)));
+    pos = end + 1;
+  }
+}
+
+ParamDocResult ParseParamDocTree(std::string_view xml) {
   ParamDocResult r;
   if (const std::size_t bad = InvalidUtf8At(xml); bad != std::string_view::npos) {
     r.error = "malformed XML: byte " + std::to_string(bad + 1) + " is not UTF-8 text";
@@ -154,6 +216,18 @@ ParamDocResult ParseParamDoc(std::string_view xml) {
   }
   r.ok = true;
   return r;
+}
+
+}  // namespace detail
+
+ParamDocResult ParseParamDoc(std::string_view xml) {
+  // Every call of the server reads one; nearly all are the simple form its callers write.
+  ParamDocResult r;
+  if (InvalidUtf8At(xml) == std::string_view::npos && detail::ParseSimpleParamDoc(xml, r.doc)) {
+    r.ok = true;
+    return r;
+  }
+  return detail::ParseParamDocTree(xml);
 }
 
 namespace {

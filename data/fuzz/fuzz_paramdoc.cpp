@@ -1,7 +1,8 @@
 // libFuzzer entry for parameter documents and the root-attribute helper. A finding is a crash,
 // a name or value read that is not UTF-8, or a value that does not come back byte for byte
 // from the writer through the reader: either way round, a document read and written again,
-// and the input's bytes written as a value (refused on reading when they are not UTF-8).
+// and the input's bytes written as a value (refused on reading when they are not UTF-8), or a
+// document the simple reader reads otherwise than the XML reader.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -44,6 +45,15 @@ void CheckValueRoundTrip(std::string_view value) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   kx::data::ParamDocResult result = kx::data::ParseParamDoc(text);
+  // What the simple reader takes, the XML reader reads alike.
+  kx::data::ParamDoc simple;
+  if (kx::data::detail::ParseSimpleParamDoc(text, simple)) {
+    const kx::data::ParamDocResult tree = kx::data::detail::ParseParamDocTree(text);
+    if (kx::data::IsValidUtf8(text) && (!tree.ok || tree.doc.RootName() != simple.RootName() ||
+                                        tree.doc.Attributes() != simple.Attributes())) {
+      __builtin_trap();
+    }
+  }
   if (result.ok) {
     for (const auto& [name, value] : result.doc.Attributes()) {
       if (kx::data::HoldsNul(value)) __builtin_trap();  // the reader let a NUL through

@@ -114,6 +114,51 @@ TEST(ParamDocTest, BrokenDocumentsGiveErrors) {
   }
 }
 
+// The simple reader takes what the call sites write and reads it exactly as the XML reader does;
+// anything it declines goes to the XML reader, refusals and their messages included.
+TEST(ParamDocTest, TheSimpleReaderReadsAsTheXmlReaderOrDeclines) {
+  struct Case {
+    std::string xml;
+    bool simple;
+  } cases[] = {
+      {"<param sHTBH=\"HT1\" sZTBH=\"1001\" sclb=\"1\" ywlb=\"1351\" sHTRQ=\"\"/>", true},
+      {"<Param/>", true},
+      {"<Params ItemID='12' />", true},
+      {"<Param a=\"it's\" b='say \"x\"' c=\"a>b\" d=\"\xe5\x90\x88\" e.f-g_1=\"\x01\"/>", true},
+      {"<Param a=\"&amp;\"/>", false},   // a reference
+      {"<Param a=\"x\ty\"/>", false},    // a tab, read as a blank
+      {"<Param a=\"x\r\ny\"/>", false},  // a line break
+      {"<Param a=\"1\" a=\"2\"/>", false},
+      {"<Param  a=\"1\"/>", false},
+      {"<Param a = \"1\"/>", false},
+      {"<Param a=\"1\"/> ", false},
+      {" <Param a=\"1\"/>", false},
+      {"<?xml version=\"1.0\"?><Param a=\"1\"/>", false},
+      {"<Param a=\"1\"></Param>", false},
+      {"<Param a=\"1\"/><Other/>", false},
+      {"<Param a=\"1\"", false},
+      {"<Param a=1/>", false},
+      {"<x:Param a=\"1\"/>", false},
+      {"<Param \xe5\x90\x88=\"1\"/>", false},
+      {std::string("<Param a=\"x\0y\"/>", 15), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.xml);
+    ParamDoc simple;
+    ASSERT_EQ(detail::ParseSimpleParamDoc(c.xml, simple), c.simple);
+    const ParamDocResult tree = detail::ParseParamDocTree(c.xml);
+    const ParamDocResult read = ParseParamDoc(c.xml);
+    EXPECT_EQ(read.ok, tree.ok);
+    EXPECT_EQ(read.error, tree.error);
+    EXPECT_EQ(read.doc.RootName(), tree.doc.RootName());
+    EXPECT_EQ(read.doc.Attributes(), tree.doc.Attributes());
+    if (!c.simple) continue;
+    ASSERT_TRUE(tree.ok) << tree.error;
+    EXPECT_EQ(simple.RootName(), tree.doc.RootName());
+    EXPECT_EQ(simple.Attributes(), tree.doc.Attributes());
+  }
+}
+
 TEST(ParamDocTest, DefinedReferencesReadAndOpaqueSectionsAreNotChecked) {
   const ParamDocResult r = ParseParamDoc(
       "<Param a=\"&amp;&lt;&gt;&quot;&apos;&#65;&#x42;\" b=\"\xe5\x90\x88\">"
