@@ -181,13 +181,24 @@ RowsetWriter::RowsetWriter(std::string& out, std::vector<FieldDef> fields)
 void RowsetWriter::Begin() {
   // Attribute names: the field name when it can be one, else c1, c2... with the real name
   // in rs:name, as the dialect does for names that are not XML names.
+  auto usable = [](const std::string& name) {
+    return IsXmlName(name) && !EqualsIgnoreCase(std::string_view(name).substr(0, 3), "xml");
+  };
+  attrNames_.reserve(fields_.size());
+  attrOpen_.reserve(fields_.size());
+  // The names taken, needed only when an alias must be found: nearly every answer names its
+  // fields with XML names, and builds no set for it.
   std::unordered_map<std::string, int> used;
-  for (const FieldDef& f : fields_) {
-    if (IsXmlName(f.name) && !EqualsIgnoreCase(f.name.substr(0, 3), "xml")) used[f.name] = 1;
+  bool aliases = false;
+  for (const FieldDef& f : fields_) aliases = aliases || !usable(f.name);
+  if (aliases) {
+    for (const FieldDef& f : fields_) {
+      if (usable(f.name)) used[f.name] = 1;
+    }
   }
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     const std::string& name = fields_[i].name;
-    if (IsXmlName(name) && !EqualsIgnoreCase(name.substr(0, 3), "xml")) {
+    if (usable(name)) {
       attrNames_.push_back(name);
       continue;
     }
@@ -200,6 +211,8 @@ void RowsetWriter::Begin() {
   for (const std::string& name : attrNames_) attrOpen_.push_back(" " + name + "=\"");
 
   std::string& out = *target_;
+  // The header and the schema of the fields, grown once.
+  out.reserve(out.size() + 640 + 200 * fields_.size());
   out += "<xml xmlns:s=\"";
   out += kUriSchema;
   out += "\" xmlns:dt=\"";
