@@ -32,17 +32,23 @@ void DayStatusAhead(Db& db, const std::string& iso_date, DayStatus& out, long lo
       "r.l_jyrlx = ?",
       {kind, iso_date, kind}, {ColumnKind::kInt, ColumnKind::kDate, ColumnKind::kDate},
       [&out, iso_date](const std::vector<DbRow>& rows) {
-        out = DayStatus{};
         std::optional<CalendarRange> range;
         if (!rows.empty() && !rows[0].IsNull(1)) {
           range = CalendarRange{rows[0].Text(1), rows[0].Text(2)};
         }
-        if (!range || iso_date < range->first || iso_date > range->last) {
-          out.unknown = UnknownDayText(iso_date, range);
-          return;
-        }
-        out.business_day = !rows.empty() && rows[0].Int(0) > 0;
+        out = DayStatusFrom(iso_date, !rows.empty() && rows[0].Int(0) > 0, range);
       });
+}
+
+DayStatus DayStatusFrom(const std::string& iso_date, bool listed,
+                        const std::optional<CalendarRange>& range) {
+  DayStatus out;
+  if (!range || iso_date < range->first || iso_date > range->last) {
+    out.unknown = UnknownDayText(iso_date, range);
+    return out;
+  }
+  out.business_day = listed;
+  return out;
 }
 
 DayStatus DayStatusOf(Db& db, const std::string& iso_date, long long kind) {

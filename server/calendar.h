@@ -32,6 +32,10 @@ struct DayStatus {
 };
 void DayStatusAhead(Db& db, const std::string& iso_date, DayStatus& out,
                     long long kind = kExchangeCalendar);
+// The same from what a caller read in a statement of its own: whether the day is listed among
+// the business days, and the range the calendar type holds (none when it holds nothing).
+DayStatus DayStatusFrom(const std::string& iso_date, bool listed,
+                        const std::optional<CalendarRange>& range);
 DayStatus DayStatusOf(Db& db, const std::string& iso_date, long long kind = kExchangeCalendar);
 
 // The refusal for a day the calendar does not hold.

@@ -90,9 +90,6 @@ std::string CheckFlow(const RepoContract& contract, FlowValues& flow, const Flow
 // and the fee rule come from the account set's own parameter, not from the client.
 long long InsertFlow(Context& ctx, const RepoContract& contract, const FlowValues& flow);
 
-// The account set's fee rule, asked ahead (Db::QueryAhead): `fee_rule` is set once the next
-// statement has run.
-void FeeRuleAhead(Db& db, long long ztbh, bool& fee_rule);
 // InsertFlow for a caller that needs no flow number: the insert waits and goes to the database
 // with the next statement (on PostgreSQL with the call's COMMIT), under the fee rule given.
 void InsertFlowAhead(Context& ctx, const RepoContract& contract, const FlowValues& flow,

@@ -196,15 +196,6 @@ long long InsertFlow(Context& ctx, const RepoContract& contract, const FlowValue
       .value_or(0);
 }
 
-void FeeRuleAhead(Db& db, long long ztbh, bool& fee_rule) {
-  db.QueryAhead("SELECT vc_value FROM account_params WHERE l_ztbh = ? AND vc_param = ?",
-                {ztbh, std::string(kParamFeeRule)}, {ColumnKind::kText},
-                [&fee_rule](const std::vector<DbRow>& rows) {
-                  // No stored value is the rule's default, "0".
-                  fee_rule = !rows.empty() && rows[0].Text(0) == "1";
-                });
-}
-
 void InsertFlowAhead(Context& ctx, const RepoContract& contract, const FlowValues& flow,
                      bool fee_rule) {
   ctx.db.ExecAhead(kInsertFlow, FlowInsertValues(ctx, contract, flow, fee_rule));

@@ -104,18 +104,22 @@ constexpr int kAlreadyBooked = 1;
 // The contract of a booking with what its checks ask besides, in one statement: whether the
 // fund account is the account set's, how many flows of the contract already hold this
 // settlement (an interest-settlement flow of the same business date, interest end date and
-// amount) and the account set's fee rule. The account set asked is the row's, which the
-// booking then finds to be the contract's before anything counts.
+// amount), the account set's fee rule, and what the calendar holds of the business date. The
+// account set asked is the row's, which the booking then finds to be the contract's before
+// anything counts.
 constexpr char kBookingLookup[] =
     ", (SELECT COUNT(*) FROM fund_accounts WHERE l_ztbh = ? AND vc_zh = ?), "
     "(SELECT COUNT(*) FROM repo_flows f WHERE f.l_bh = c.l_bh AND f.vc_type = 'JX' AND "
     "f.d_date = ? AND f.d_jxrq = ? AND f.en_lxbd = ?), "
-    "(SELECT vc_value FROM account_params WHERE l_ztbh = ? AND vc_param = ?) "
+    "(SELECT vc_value FROM account_params WHERE l_ztbh = ? AND vc_param = ?), "
+    "(SELECT COUNT(*) FROM calendar_days WHERE l_jyrlx = ? AND d_date = ?), "
+    "(SELECT d_first FROM calendar_range WHERE l_jyrlx = ?), "
+    "(SELECT d_last FROM calendar_range WHERE l_jyrlx = ?) "
     "FROM repo_contracts c WHERE c.l_bh = ?";
 
 struct BookingLookup {
   std::optional<RepoContract> contract;
-  bool known_account = false;
+  FlowLookups flow;
   bool booked = false;
   bool fee_rule = false;  // no stored value is the rule's default, "0"
 };
@@ -123,17 +127,24 @@ struct BookingLookup {
 BookingLookup LookUpBooking(Db& db, long long bh, long long ztbh, const FlowValues& flow) {
   std::vector<ColumnKind> kinds = RepoContractKinds();
   const std::size_t at = kinds.size();
-  kinds.insert(kinds.end(), {ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kText});
-  const auto rows = db.Query(std::string("SELECT ") + kRepoContractColumns + kBookingLookup,
-                             {ztbh, flow.vc_bfzh, flow.d_date, flow.d_jxrq, flow.en_lxbd, ztbh,
-                              std::string(kParamFeeRule), bh},
-                             kinds);
+  kinds.insert(kinds.end(), {ColumnKind::kInt, ColumnKind::kInt, ColumnKind::kText,
+                             ColumnKind::kInt, ColumnKind::kDate, ColumnKind::kDate});
+  const auto rows = db.Query(
+      std::string("SELECT ") + kRepoContractColumns + kBookingLookup,
+      {ztbh, flow.vc_bfzh, flow.d_date, flow.d_jxrq, flow.en_lxbd, ztbh, std::string(kParamFeeRule),
+       kExchangeCalendar, flow.d_date, kExchangeCalendar, kExchangeCalendar, bh},
+      kinds);
   BookingLookup out;
   if (rows.empty()) return out;
-  out.contract = RepoContractOf(rows[0]);
-  out.known_account = rows[0].Int(at) > 0;
-  out.booked = rows[0].Int(at + 1) > 0;
-  out.fee_rule = rows[0].Text(at + 2) == "1";
+  const DbRow& r = rows[0];
+  out.contract = RepoContractOf(r);
+  // No fund account is no account to check.
+  out.flow.known_account = flow.vc_bfzh.empty() || r.Int(at) > 0;
+  out.booked = r.Int(at + 1) > 0;
+  out.fee_rule = r.Text(at + 2) == "1";
+  std::optional<CalendarRange> range;
+  if (!r.IsNull(at + 4)) range = CalendarRange{r.Text(at + 4), r.Text(at + 5)};
+  out.flow.day = DayStatusFrom(flow.d_date, r.Int(at + 3) > 0, range);
   return out;
 }
 
@@ -143,8 +154,8 @@ BookingLookup LookUpBooking(Db& db, long long bh, long long ztbh, const FlowValu
 // account set's lock, so two imports of one file at the same time cannot both find nothing and
 // both book.
 //
-// On PostgreSQL the booking costs two round trips: its lookups go with the call's BEGIN, write
-// lock and check of the user, the insert with the commit.
+// On PostgreSQL the booking costs two round trips: its one lookup goes with the call's BEGIN,
+// write lock and check of the user, the insert with the commit.
 Answer BookSettlement(Context& ctx) {
   Params p(ctx.params);
   const long long bh = p.Int("l_bh", "合同序号");
@@ -161,11 +172,8 @@ Answer BookSettlement(Context& ctx) {
   if (flow.vc_type != "JX") return Fail("导入的业务类别只能是回购结息");
   if (principal != 0) return Fail("回购结息不能变动本金");
   // The checks leave a settlement's dates and amount as sent, so the question whether it is
-  // booked already can be asked before them.
-  FlowLookups lookups;
-  DayStatusAhead(ctx.db, flow.d_date, lookups.day);
-  // The whole account set, before the question whether the settlement is booked: two imports
-  // of one file at once take turns, and an accrual of the set waits for the booking.
+  // booked already can be asked before them. The whole account set is locked first: two
+  // imports of one file at once take turns, and an accrual of the set waits for the booking.
   LockAccountSet(ctx.db, ztbh, true);
   // Sends everything that waits; whatever it found counts only once the rights allow.
   const BookingLookup found = LookUpBooking(ctx.db, bh, ztbh, flow);
@@ -173,9 +181,7 @@ Answer BookSettlement(Context& ctx) {
   const auto& contract = found.contract;
   if (!contract || contract->l_ztbh != ztbh) return Fail("合同不存在或不属于该账套");
   if (contract->l_ywlb != direction) return Fail("回购方向与合同不一致");
-  // No fund account is no account to check.
-  lookups.known_account = flow.vc_bfzh.empty() || found.known_account;
-  if (std::string e = CheckFlow(*contract, flow, lookups); !e.empty()) return Fail(e);
+  if (std::string e = CheckFlow(*contract, flow, found.flow); !e.empty()) return Fail(e);
   if (found.booked) return Ok({}, kAlreadyBooked);
   InsertFlowAhead(ctx, *contract, flow, found.fee_rule);
   return Ok();

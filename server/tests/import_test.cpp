@@ -211,6 +211,9 @@ TEST_P(ImportTest, RefusesABookingItCannotTrustAndChangesNothing) {
       {"unknown contract", "admin", BookDoc(99999), "合同不存在或不属于该账套"},
       {"not a business day", "admin", BookDoc(a_, {{"d_date", "20250308"}}),
        "业务日期2025-03-08不是交易日，请重新选择"},
+      {"a day the calendar does not hold", "admin", BookDoc(a_, {{"d_date", "20310106"}}),
+       "业务日期2031-01-06：交易日历只维护到2030-12-31，不能确定2031-01-06是否为交易日，"
+       "请先维护以后的交易日"},
       {"before the contract", "admin", BookDoc(a_, {{"d_date", "20250228"}}),
        "业务日期不能早于合同的初始交易日2025-03-03"},
       {"end date that is no date", "admin", BookDoc(a_, {{"d_jxrq", "2025089"}}),
