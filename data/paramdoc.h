@@ -32,6 +32,11 @@ struct ParamDocResult;
 ParamDocResult ParseParamDoc(std::string_view xml);
 class ParamDoc;
 namespace detail {
+// The two readers behind ParseParamDoc, for tests that compare them. The simple one reads only
+// what a call site writes, <Name a="1" b='x'/> with names of ASCII letters, digits, '_', '.'
+// and '-', single blanks, values holding no '&', '<', tab, line break or NUL, and at most 32
+// attributes, and reads it as the XML reader does; it returns false, with `out` unspecified, for
+// anything else. The tree reader is the XML reader itself.
 bool ParseSimpleParamDoc(std::string_view xml, ParamDoc& out);
 ParamDocResult ParseParamDocTree(std::string_view xml);
 }  // namespace detail
@@ -102,16 +107,6 @@ struct ParamDocResult {
 // Duplicate attribute names, malformed XML, bytes that are not UTF-8, a reference to an entity
 // XML does not define (&amXp;) and a reference to a NUL (&#0;) are errors.
 ParamDocResult ParseParamDoc(std::string_view xml);
-
-namespace detail {
-// The two readers behind ParseParamDoc, for tests that compare them. The simple one reads only
-// what a call site writes, <Name a="1" b='x'/> with names of ASCII letters, digits, '_', '.'
-// and '-', single blanks, values holding no '&', '<', tab, line break or NUL, and at most 32
-// attributes, and reads it as the XML reader does; it returns false, with `out` unspecified, for
-// anything else. The tree reader is the XML reader itself.
-bool ParseSimpleParamDoc(std::string_view xml, ParamDoc& out);
-ParamDocResult ParseParamDocTree(std::string_view xml);
-}  // namespace detail
 
 // Sets one attribute on the root element of any well-formed XML text, replacing it when
 // present; the rest of the text is kept byte for byte. A value holding a NUL is refused.
