@@ -58,12 +58,23 @@ Answer Attempt(Db& db, AccessCache& kept_access, const Registry::Entry& entry,
     rights = access.rights;
     checked = true;
   };
-  if (const UserAccess* kept = kept_access.Find(user)) {
-    db.QueryAhead(AccessCache::kReadVersion, {}, {ColumnKind::kInt},
-                  [&, kept](const std::vector<DbRow>& version) {
-                    if (version.empty() || !kept_access.Current(version[0].Int(0))) throw Stale{};
-                    admit(*kept);
-                  });
+  // Nearly every call checks a kept user: the statement text and kinds are made once, and the
+  // check goes by one pointer, so that asking costs no allocation of its own. The check lives
+  // as long as the call, since on PostgreSQL its answer comes with the handler's first
+  // statement.
+  const UserAccess* const kept = kept_access.Find(user);
+  struct {
+    AccessCache& cache;
+    const UserAccess* kept;
+    decltype(admit)& let_in;
+  } check{kept_access, kept, admit};
+  if (kept) {
+    static const std::string kVersionSql = AccessCache::kReadVersion;
+    static const std::vector<ColumnKind> kVersionKinds = {ColumnKind::kInt};
+    db.QueryAhead(kVersionSql, {}, kVersionKinds, [&check](const std::vector<DbRow>& version) {
+      if (version.empty() || !check.cache.Current(version[0].Int(0))) throw Stale{};
+      check.let_in(*check.kept);
+    });
   } else {
     db.QueryAhead(AccessCache::kReadUser, {user}, AccessCache::ReadUserKinds(),
                   [&](const std::vector<DbRow>& found) {
