@@ -2,12 +2,11 @@
 // on SQLite (a file) and on PostgreSQL when KX_BENCH_PG holds a connection string:
 //   - ImportRows: the settlement import of KX_BENCH_IMPORT_ROWS rows (65,535, a full
 //     workbook, unless set) sent as the import screen sends them: the check of every row, the
-//     fund accounts once, then for each row the contract lookup and the booking;
-//     on PostgreSQL with the round trips per call (Db::PostgresRoundTrips), over all calls and
-//     for each kind;
+//     fund accounts once, then for each row the contract lookup and the booking; with the
+//     wall time per row of each kind of call, and on PostgreSQL the round trips per call
+//     (Db::PostgresRoundTrips), over all calls and for each kind;
 //   - PlainInserts: the same flow inserts as one prepared statement, one transaction per row,
 //     on a second session of the same database layer (the floor of the booking);
-//     with the wall time per row of each kind of call;
 //   - TrivialMethod (Host_DatabaseDate) beside SelectOne through the server's database layer,
 //     and on PostgreSQL LibpqSelectOne, the same query through libpq alone; ReadOneRow reads the
 //     one row of a table through the same layer, the least a call that checks its user must
