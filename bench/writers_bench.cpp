@@ -6,6 +6,8 @@
 //   contracts_per_s counts the contracts saved (two calls each);
 // - RatesInParallel: a rate added and deleted again on 20 contracts, one a session;
 //   rates_per_s counts the calls answered done.
+// - BookOnALongContract: one booking at a time on a contract that already has 100, 1,000 or
+//   10,000 top-ups on days of their own before it, the time of each booking;
 // After each run the books are checked (every booking answered done stored once and each
 // contract's derived balance the sum of its flows; every number saved once and none left
 // reserved; the rates as laid out), and rules_ok says whether they held. SQLite has one writer,
@@ -18,6 +20,7 @@
 
 #include "bench/bench_books.h"
 #include "data/rowset.h"
+#include "server/positions.h"
 #include "server/tests/editor_docs.h"
 
 namespace {
@@ -174,6 +177,63 @@ void RatesInParallel(benchmark::State& state, const std::string& backend) {
   WriteInParallel(state, backend, Work::kRates);
 }
 
+// The contract's `flows` top-ups of one cent on the days before 2025-06-04, one a day, written
+// with the stored balances' triggers off and the rows made from the books afterwards, so that
+// laying out a long contract does not itself cost what is measured.
+void LayOutLongContract(kx::bench::Books& books, long long bh, int flows) {
+  kx::server::Db& db = *books.db;
+  const kx::server::Dialect& dialect = db.dialect();
+  kx::server::DbTransaction tr(db, true);
+  kx::server::NameChangesToCome(db, "", "(bench books)");
+  for (const char* table : {"repo_flows", "repo_rates", "repo_contracts"}) {
+    for (const char* op : {"insert", "update", "delete"}) {
+      db.Exec(dialect.DropTrigger(std::string(table) + "_positions_" + op, table));
+    }
+  }
+  const std::chrono::sys_days last = std::chrono::year{2025} / 6 / 3;
+  std::string values;
+  for (int i = 0; i < flows; ++i) {
+    const std::chrono::year_month_day day{last - std::chrono::days{i}};
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()),
+                  static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+    values += std::string(values.empty() ? "" : ", ") + "(" + std::to_string(bh) +
+              ", 1001, 'ZJ', " + (books.IsPostgres() ? "DATE '" : "'") + text + "', 1, 'bench')";
+  }
+  db.Exec("INSERT INTO repo_flows (l_bh, l_ztbh, vc_type, d_date, en_bjbd, vc_llr) VALUES " +
+          values);
+  for (const std::string& statement : kx::server::PositionsSchema(dialect)) db.Exec(statement);
+  tr.Commit();
+}
+
+void BookOnALongContract(benchmark::State& state, const std::string& backend) {
+  const int flows = static_cast<int>(state.range(0));
+  if (!kx::bench::BackendAvailable(backend)) {
+    state.SkipWithError("KX_BENCH_PG not set");
+    return;
+  }
+  auto books = kx::bench::MakeBooks(backend, 1, "long");
+  if (!books) {
+    state.SkipWithError("cannot make the books");
+    return;
+  }
+  LayOutLongContract(*books, 1, flows);
+  const long long layout_flows = books->db->QueryInt("SELECT COUNT(*) FROM repo_flows").value_or(0);
+  long long answered = 0;
+  bool refused = false;
+  for (auto _ : state) {
+    const kx::server::Answer a =
+        books->server->Call("admin", "Add_ZQZYHG_HgLS", BookingDoc(1, false));
+    if (a.status >= 1) {
+      ++answered;
+    } else if (!refused) {
+      refused = true;
+      std::fprintf(stderr, "writers_bench: refused: %s\n", a.error.c_str());
+    }
+  }
+  state.counters["rules_ok"] = !refused && BooksHold(*books, answered, layout_flows) ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -185,6 +245,15 @@ int main(int argc, char** argv) {
         ->Args({20, 0})
         ->Args({20, 1})
         ->Iterations(3)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BookOnALongContract/" + backend).c_str(), BookOnALongContract,
+                                 backend)
+        ->ArgNames({"flows"})
+        ->Args({100})
+        ->Args({1000})
+        ->Args({10000})
+        ->Iterations(10)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
     using Bench = void (*)(benchmark::State&, const std::string&);

@@ -8,25 +8,46 @@ namespace {
 // rates satisfy `rates` (alias r): one per day a principal flow or a rate carries. Interest
 // settlements move no principal and start no row. Rates of a number that is only reserved wait
 // for the contract. `in` qualifies the tables (empty for the session's own). Written without
-// WITH and without '?' or ':' so that it serves in trigger bodies on both back ends.
+// WITH and without '?' or ':' so that it serves in trigger bodies on both back ends: SQLite
+// refuses WITH inside a trigger, and the statement layer would take '?' and ':' for parameters.
+//
+// Each contract's flows and rates are read once and folded per day; the running sum gives the
+// balance, the next day ends the row, and the count of rate days so far names the rate in
+// effect, so a rewrite costs a sort of the contract's days instead of a search per day.
 std::string Computed(const std::string& flows, const std::string& rates,
                      const std::string& in = "") {
-  const std::string f = in + "repo_flows ";
-  const std::string r = in + "repo_rates ";
+  return "SELECT w.l_bh, w.d_date, w.d_until, w.en_ye, MAX(w.en_ll) OVER (PARTITION BY w.l_bh, "
+         "w.n_rates) FROM (SELECT d.l_bh, d.d_date, LEAD(d.d_date) OVER (PARTITION BY d.l_bh "
+         "ORDER BY d.d_date) AS d_until, SUM(d.en_bjbd) OVER (PARTITION BY d.l_bh ORDER BY "
+         "d.d_date ROWS UNBOUNDED PRECEDING) AS en_ye, COUNT(d.en_ll) OVER (PARTITION BY d.l_bh "
+         "ORDER BY d.d_date ROWS UNBOUNDED PRECEDING) AS n_rates, d.en_ll FROM (SELECT e.l_bh, "
+         "e.d_date, SUM(e.en_bjbd) AS en_bjbd, MAX(e.en_ll) AS en_ll FROM (SELECT f.l_bh, "
+         "f.d_date, CASE f.vc_type WHEN 'HK' THEN -f.en_bjbd ELSE f.en_bjbd END AS en_bjbd, "
+         "CAST(NULL AS BIGINT) AS en_ll FROM " +
+         in + "repo_flows f WHERE f.vc_type <> 'JX' AND " + flows +
+         " UNION ALL SELECT r.l_bh, r.d_date, 0, r.en_ll FROM " + in + "repo_rates r JOIN " + in +
+         "repo_contracts c ON c.l_bh = r.l_bh WHERE " + rates +
+         ") e GROUP BY e.l_bh, e.d_date) d) w";
+}
+
+// The same rows found day by day with a search of the contract's flows and rates for each:
+// slow, but plain, so that the check compares the stored rows with a computation that is not
+// the triggers' own.
+std::string Reference(const std::string& flows, const std::string& rates) {
   return "SELECT k.l_bh, k.d_date, "
-         "(SELECT MIN(n.d_date) FROM (SELECT f2.d_date FROM " +
-         f +
-         "f2 WHERE f2.l_bh = k.l_bh AND f2.vc_type <> 'JX' AND f2.d_date > k.d_date UNION ALL "
-         "SELECT r2.d_date FROM " +
-         r + "r2 WHERE r2.l_bh = k.l_bh AND r2.d_date > k.d_date) n), " +
+         "(SELECT MIN(n.d_date) FROM (SELECT f2.d_date FROM repo_flows f2 WHERE f2.l_bh = k.l_bh "
+         "AND f2.vc_type <> 'JX' AND f2.d_date > k.d_date UNION ALL SELECT r2.d_date FROM "
+         "repo_rates r2 WHERE r2.l_bh = k.l_bh AND r2.d_date > k.d_date) n), "
          "(SELECT COALESCE(SUM(CASE f3.vc_type WHEN 'HK' THEN -f3.en_bjbd ELSE f3.en_bjbd END), "
-         "0) FROM " +
-         f + "f3 WHERE f3.l_bh = k.l_bh AND f3.vc_type <> 'JX' AND f3.d_date <= k.d_date), " +
-         "(SELECT r3.en_ll FROM " + r +
-         "r3 WHERE r3.l_bh = k.l_bh AND r3.d_date <= k.d_date ORDER BY r3.d_date DESC LIMIT 1) " +
-         "FROM (SELECT f.l_bh, f.d_date FROM " + f + "f WHERE f.vc_type <> 'JX' AND " + flows +
-         " UNION SELECT r.l_bh, r.d_date FROM " + r + "r JOIN " + in +
-         "repo_contracts c ON c.l_bh = r.l_bh WHERE " + rates + ") k";
+         "0) FROM repo_flows f3 WHERE f3.l_bh = k.l_bh AND f3.vc_type <> 'JX' AND f3.d_date <= "
+         "k.d_date), "
+         "(SELECT r3.en_ll FROM repo_rates r3 WHERE r3.l_bh = k.l_bh AND r3.d_date <= k.d_date "
+         "ORDER BY r3.d_date DESC LIMIT 1) "
+         "FROM (SELECT f.l_bh, f.d_date FROM repo_flows f WHERE f.vc_type <> 'JX' AND " +
+         flows +
+         " UNION SELECT r.l_bh, r.d_date FROM repo_rates r JOIN repo_contracts c ON c.l_bh = "
+         "r.l_bh WHERE " +
+         rates + ") k";
 }
 
 const char* const kColumns = "l_bh, d_date, d_until, en_ye, en_ll";
@@ -40,24 +61,29 @@ std::string InsertComputed(const std::string& keys, const std::string& in) {
 
 }  // namespace
 
-std::vector<std::string> PositionsSchema(const Dialect& dialect) {
-  // Made anew from the books each time it runs, so that running it on a database that has the
-  // table already (one taken back to an older version by hand) leaves it right.
+std::vector<std::string> PositionTriggersSchema(const Dialect& dialect) {
   std::vector<std::string> out;
   for (const char* table : {"repo_flows", "repo_rates", "repo_contracts"}) {
     for (const char* op : {"insert", "update", "delete"}) {
       out.push_back(dialect.DropTrigger(std::string(table) + "_positions_" + op, table));
     }
   }
-  out.push_back("DROP TABLE IF EXISTS contract_positions");
+  for (std::string& trigger : dialect.PositionTriggers(InsertComputed)) {
+    out.push_back(std::move(trigger));
+  }
+  return out;
+}
+
+std::vector<std::string> PositionsSchema(const Dialect& dialect) {
+  // Made anew from the books each time it runs, so that running it on a database that has the
+  // table already (one taken back to an older version by hand) leaves it right.
+  std::vector<std::string> out = {"DROP TABLE IF EXISTS contract_positions"};
   out.push_back(dialect.Ddl(std::string(R"(CREATE TABLE contract_positions (
                l_bh BIGINT NOT NULL REFERENCES repo_contracts (l_bh) ON DELETE CASCADE,
                d_date )") + "{DATE} NOT NULL, d_until {DATE}, en_ye BIGINT NOT NULL, en_ll "
                             "BIGINT, PRIMARY KEY (l_bh, d_date))") +
                 dialect.KeyOrderedTable());
-  for (std::string& trigger : dialect.PositionTriggers(InsertComputed)) {
-    out.push_back(std::move(trigger));
-  }
+  for (std::string& trigger : PositionTriggersSchema(dialect)) out.push_back(std::move(trigger));
   // The books as they stand when the table is made.
   out.push_back(std::string("INSERT INTO contract_positions (") + kColumns + ") " +
                 Computed("1 = 1", "1 = 1"));
@@ -66,7 +92,7 @@ std::vector<std::string> PositionsSchema(const Dialect& dialect) {
 
 std::vector<PositionDifference> CheckPositions(Db& db) {
   const std::string stored = std::string("SELECT ") + kColumns + " FROM contract_positions";
-  const std::string computed = Computed("1 = 1", "1 = 1");
+  const std::string computed = Reference("1 = 1", "1 = 1");
   std::vector<PositionDifference> out;
   db.ForEach("SELECT d.l_bh, SUM(d.s), SUM(d.c) FROM (SELECT x.l_bh, 1 AS s, 0 AS c FROM (" +
                  stored + " EXCEPT " + computed +
@@ -83,7 +109,7 @@ long long RebuildPositions(Db& db) {
   for (const PositionDifference& d : differences) {
     db.Exec("DELETE FROM contract_positions WHERE l_bh = ?", {d.l_bh});
     db.Exec(std::string("INSERT INTO contract_positions (") + kColumns + ") " +
-                Computed("f.l_bh = ?", "r.l_bh = ?"),
+                Reference("f.l_bh = ?", "r.l_bh = ?"),
             {d.l_bh, d.l_bh});
   }
   return static_cast<long long>(differences.size());

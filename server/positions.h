@@ -22,6 +22,10 @@ namespace kx::server {
 // The statements that create `contract_positions`, its triggers, and fill it from the books.
 std::vector<std::string> PositionsSchema(const Dialect& dialect);
 
+// The statements that make the triggers of `contract_positions` anew on a database that has
+// them, leaving its rows as they are.
+std::vector<std::string> PositionTriggersSchema(const Dialect& dialect);
+
 // A contract whose stored rows differ from what its flows and rates give now.
 struct PositionDifference {
   long long l_bh = 0;

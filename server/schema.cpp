@@ -20,6 +20,7 @@ const char* const kAccessSchema = "{ACCESS}";
 const char* const kAuditNamingSchema = "{AUDIT_NAMING}";
 const char* const kPositionsSchema = "{POSITIONS}";
 const char* const kAuditSealSchema = "{AUDIT_SEAL}";
+const char* const kPositionTriggersSchema = "{POSITION_TRIGGERS}";
 
 // Amounts (en_*) are BIGINT in hundredths (cents); rates (en_ll) in millionths of a percent;
 // quantities (en_sl) in hundredths. Dates are {DATE}: TEXT yyyy-mm-dd on SQLite, DATE on
@@ -261,6 +262,12 @@ const std::vector<std::vector<std::string>>& Migrations() {
                l_at BIGINT NOT NULL))",
           "CREATE INDEX kxserverd_call_keys_at ON kxserverd_call_keys (l_at)",
       },
+      // 11: the triggers of the stored balances fold a contract's flows and rates day by day
+      // in one pass instead of searching them again for every day, so that a contract with
+      // many flows does not make each booking slower; the rows stay as they are.
+      {
+          kPositionTriggersSchema,
+      },
   };
   return migrations;
 }
@@ -359,6 +366,8 @@ bool ApplyMigrations(Db& db, const std::function<void()>& fill_new, int up_to) {
         for (const std::string& access : AccessSchema(db.dialect())) db.Exec(access);
       } else if (statement == kPositionsSchema) {
         for (const std::string& positions : PositionsSchema(db.dialect())) db.Exec(positions);
+      } else if (statement == kPositionTriggersSchema) {
+        for (const std::string& trigger : PositionTriggersSchema(db.dialect())) db.Exec(trigger);
       } else if (statement == kAuditNamingSchema) {
         for (const std::string& naming : AuditNamingSchema(db.dialect())) db.Exec(naming);
       } else if (statement == kAuditSealSchema) {
