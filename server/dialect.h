@@ -107,16 +107,18 @@ class Dialect {
   virtual std::vector<std::string> AuditSeal(const std::vector<AuditedTable>& tables,
                                              const char* refusal) const = 0;
 
-  // `insert(keys, in)` gives the INSERT into contract_positions of the rows the books give for
-  // the contracts whose l_bh satisfies `keys` (a condition's right side such as "= NEW.l_bh"),
-  // its tables named with the prefix `in` (empty: the session's own), written without '?' or
-  // ':' so that it serves in a trigger's body.
-  using PositionsInsert =
-      std::function<std::string(const std::string& keys, const std::string& in)>;
+  // `rewrite(key, from, in)` gives the statements that make the rows of contract_positions of
+  // the contract `key` from the day `from` on what the books give (both SQL expressions, such
+  // as NEW.l_bh and NEW.d_date), and end the row before that day where the next row starts;
+  // the rows before the day stay as they are. Its tables are named with the prefix `in` (empty:
+  // the session's own), written without '?' or ':' so that it serves in a trigger's body.
+  using PositionsRewrite = std::function<std::vector<std::string>(
+      const std::string& key, const std::string& from, const std::string& in)>;
   // The triggers on repo_flows, repo_rates and repo_contracts that rewrite the rows of
-  // contract_positions (positions.h) of the contracts a change touched, by `insert`; interest
-  // settlements (vc_type 'JX') move no principal and rewrite nothing.
-  virtual std::vector<std::string> PositionTriggers(const PositionsInsert& insert) const = 0;
+  // contract_positions (positions.h) of the contracts a change touched, from the earliest day
+  // it touched on, by `rewrite`; interest settlements (vc_type 'JX') move no principal and
+  // rewrite nothing.
+  virtual std::vector<std::string> PositionTriggers(const PositionsRewrite& rewrite) const = 0;
 
  protected:
   struct DdlTypes {

@@ -72,36 +72,50 @@ std::string AuditTrigger(const AuditedTable& table) {
 
 // One statement-level trigger per table and event, with the changed rows as a transition
 // table `kx_changed` (on update `kx_old` and `kx_new`): only the contracts touched are
-// rewritten, and a statement that changed only interest settlements rewrites nothing.
-std::string PositionsFunction(const Dialect::PositionsInsert& rows) {
-  const std::string in = "%1$I.";
-  std::string insert = rows("= ANY ($1)", in);
-  for (std::size_t at = insert.find('\''); at != std::string::npos;
-       at = insert.find('\'', at + 2)) {
-    insert.insert(at, 1, '\'');  // quoted again inside format's text
+// rewritten, each from the earliest day the statement changed on, and a statement that changed
+// only interest settlements rewrites nothing. A new contract's rates may lie on any day, so its
+// rows are made whole.
+std::string PositionsFunction(const Dialect::PositionsRewrite& rewrite) {
+  std::string statements;
+  for (std::string statement : rewrite("$1", "$2", "%1$I.")) {
+    for (std::size_t at = statement.find('\''); at != std::string::npos;
+         at = statement.find('\'', at + 2)) {
+      statement.insert(at, 1, '\'');  // quoted again inside format's text
+    }
+    statements += "      EXECUTE format('" + statement +
+                  "', TG_TABLE_SCHEMA)\n        USING keys[i], days[i];\n";
   }
   return R"(CREATE OR REPLACE FUNCTION kx_positions_changed() RETURNS trigger
 LANGUAGE plpgsql AS $$
 DECLARE
   keys BIGINT[];
+  days DATE[];
+  i integer;
 BEGIN
   IF TG_TABLE_NAME = 'repo_flows' AND TG_OP = 'UPDATE' THEN
-    SELECT array_agg(u.l_bh) INTO keys FROM (SELECT l_bh FROM kx_old WHERE vc_type <> 'JX'
-      UNION SELECT l_bh FROM kx_new WHERE vc_type <> 'JX') u;
+    SELECT array_agg(u.l_bh), array_agg(u.d_from) INTO keys, days FROM (
+      SELECT c.l_bh, MIN(c.d_date) AS d_from FROM (
+        SELECT l_bh, d_date FROM kx_old WHERE vc_type <> 'JX'
+        UNION ALL SELECT l_bh, d_date FROM kx_new WHERE vc_type <> 'JX') c GROUP BY c.l_bh) u;
   ELSIF TG_TABLE_NAME = 'repo_flows' THEN
-    SELECT array_agg(DISTINCT l_bh) INTO keys FROM kx_changed WHERE vc_type <> 'JX';
+    SELECT array_agg(u.l_bh), array_agg(u.d_from) INTO keys, days FROM (
+      SELECT l_bh, MIN(d_date) AS d_from FROM kx_changed WHERE vc_type <> 'JX'
+      GROUP BY l_bh) u;
+  ELSIF TG_TABLE_NAME = 'repo_contracts' THEN
+    SELECT array_agg(l_bh), array_agg(DATE '0001-01-01') INTO keys, days FROM kx_changed;
   ELSIF TG_OP = 'UPDATE' THEN
-    SELECT array_agg(u.l_bh) INTO keys FROM (SELECT l_bh FROM kx_old
-      UNION SELECT l_bh FROM kx_new) u;
+    SELECT array_agg(u.l_bh), array_agg(u.d_from) INTO keys, days FROM (
+      SELECT c.l_bh, MIN(c.d_date) AS d_from FROM (
+        SELECT l_bh, d_date FROM kx_old UNION ALL SELECT l_bh, d_date FROM kx_new) c
+      GROUP BY c.l_bh) u;
   ELSE
-    SELECT array_agg(DISTINCT l_bh) INTO keys FROM kx_changed;
+    SELECT array_agg(u.l_bh), array_agg(u.d_from) INTO keys, days FROM (
+      SELECT l_bh, MIN(d_date) AS d_from FROM kx_changed GROUP BY l_bh) u;
   END IF;
   IF keys IS NOT NULL THEN
-    EXECUTE format('DELETE FROM )" +
-         in + R"(contract_positions WHERE l_bh = ANY ($1)', TG_TABLE_SCHEMA) USING keys;
-    EXECUTE format(')" +
-         insert + R"(', TG_TABLE_SCHEMA)
-      USING keys;
+    FOR i IN 1 .. array_length(keys, 1) LOOP
+)" + statements +
+         R"(    END LOOP;
   END IF;
   RETURN NULL;
 END
@@ -227,8 +241,8 @@ $$)",
     };
   }
 
-  std::vector<std::string> PositionTriggers(const PositionsInsert& insert) const override {
-    std::vector<std::string> out = {PositionsFunction(insert)};
+  std::vector<std::string> PositionTriggers(const PositionsRewrite& rewrite) const override {
+    std::vector<std::string> out = {PositionsFunction(rewrite)};
     for (const char* table : {"repo_flows", "repo_rates", "repo_contracts"}) {
       const std::string name = table;
       const std::string tail = " FOR EACH STATEMENT EXECUTE FUNCTION kx_positions_changed()";

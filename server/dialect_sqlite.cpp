@@ -167,31 +167,36 @@ class Sqlite final : public Dialect {
     return out;
   }
 
-  std::vector<std::string> PositionTriggers(const PositionsInsert& insert) const override {
-    // Rewrites the rows of the contract `key` (an expression such as NEW.l_bh).
-    auto refresh = [&](const std::string& key) {
-      return "DELETE FROM contract_positions WHERE l_bh = " + key + "; " + insert("= " + key, "") +
-             ";";
+  std::vector<std::string> PositionTriggers(const PositionsRewrite& rewrite) const override {
+    // Rewrites the rows of the contract `key` from the day `from` on (expressions such as
+    // NEW.l_bh and NEW.d_date). A flow or rate moved to another day or contract rewrites from
+    // its old place and from its new one.
+    auto refresh = [&](const std::string& key, const std::string& from) {
+      std::string out;
+      for (const std::string& statement : rewrite(key, from, "")) out += statement + "; ";
+      return out;
     };
+    const std::string moved = refresh("OLD.l_bh", "OLD.d_date") + refresh("NEW.l_bh", "NEW.d_date");
     return {
         "CREATE TRIGGER repo_flows_positions_insert AFTER INSERT ON repo_flows WHEN NEW.vc_type "
         "<> 'JX' BEGIN " +
-            refresh("NEW.l_bh") + " END",
+            refresh("NEW.l_bh", "NEW.d_date") + "END",
         "CREATE TRIGGER repo_flows_positions_update AFTER UPDATE OF l_bh, vc_type, d_date, "
         "en_bjbd ON repo_flows WHEN OLD.vc_type <> 'JX' OR NEW.vc_type <> 'JX' BEGIN " +
-            refresh("OLD.l_bh") + " " + refresh("NEW.l_bh") + " END",
+            moved + "END",
         "CREATE TRIGGER repo_flows_positions_delete AFTER DELETE ON repo_flows WHEN "
         "OLD.vc_type <> 'JX' BEGIN " +
-            refresh("OLD.l_bh") + " END",
+            refresh("OLD.l_bh", "OLD.d_date") + "END",
         "CREATE TRIGGER repo_rates_positions_insert AFTER INSERT ON repo_rates BEGIN " +
-            refresh("NEW.l_bh") + " END",
+            refresh("NEW.l_bh", "NEW.d_date") + "END",
         "CREATE TRIGGER repo_rates_positions_update AFTER UPDATE OF l_bh, d_date, en_ll ON "
         "repo_rates BEGIN " +
-            refresh("OLD.l_bh") + " " + refresh("NEW.l_bh") + " END",
+            moved + "END",
         "CREATE TRIGGER repo_rates_positions_delete AFTER DELETE ON repo_rates BEGIN " +
-            refresh("OLD.l_bh") + " END",
+            refresh("OLD.l_bh", "OLD.d_date") + "END",
+        // A new contract's rates, made while its number was reserved, may lie on any day.
         "CREATE TRIGGER repo_contracts_positions_insert AFTER INSERT ON repo_contracts BEGIN " +
-            refresh("NEW.l_bh") + " END",
+            refresh("NEW.l_bh", "'0001-01-01'") + "END",
     };
   }
 

@@ -4,6 +4,9 @@ namespace kx::server {
 
 namespace {
 
+// The signed principal a flow `f` moves.
+const char* const kMoved = "CASE f.vc_type WHEN 'HK' THEN -f.en_bjbd ELSE f.en_bjbd END";
+
 // The rows the books give for the contracts whose flows satisfy `flows` (alias f) and whose
 // rates satisfy `rates` (alias r): one per day a principal flow or a rate carries. Interest
 // settlements move no principal and start no row. Rates of a number that is only reserved wait
@@ -14,20 +17,63 @@ namespace {
 // Each contract's flows and rates are read once and folded per day; the running sum gives the
 // balance, the next day ends the row, and the count of rate days so far names the rate in
 // effect, so a rewrite costs a sort of the contract's days instead of a search per day.
+// `opening`, when not empty, adds per contract a day that starts no row of its own but carries
+// the balance and rate in effect before the first day read (columns l_bh, d_date, en_ye,
+// en_ll), so that only the days from a change on need reading.
+std::string Folded(const std::string& flows, const std::string& rates, const std::string& in,
+                   const std::string& opening = "") {
+  return "SELECT v.l_bh, v.d_date, v.d_until, v.en_ye, v.en_ll FROM (SELECT w.l_bh, w.d_date, "
+         "w.d_until, w.en_ye, w.n_items, MAX(w.en_ll) OVER (PARTITION BY w.l_bh, w.n_rates) AS "
+         "en_ll FROM (SELECT d.l_bh, d.d_date, d.n_items, LEAD(d.d_date) OVER (PARTITION BY "
+         "d.l_bh ORDER BY d.d_date) AS d_until, SUM(d.en_bjbd) OVER (PARTITION BY d.l_bh ORDER "
+         "BY d.d_date ROWS UNBOUNDED PRECEDING) AS en_ye, COUNT(d.en_ll) OVER (PARTITION BY "
+         "d.l_bh ORDER BY d.d_date ROWS UNBOUNDED PRECEDING) AS n_rates, d.en_ll FROM (SELECT "
+         "e.l_bh, e.d_date, SUM(e.n_items) AS n_items, SUM(e.en_bjbd) AS en_bjbd, "
+         // A rate of the opening day itself comes after the one in effect before it.
+         "COALESCE(MAX(e.en_ll), MAX(e.opening_ll)) AS en_ll FROM (SELECT f.l_bh, f.d_date, 1 AS "
+         "n_items, " +
+         std::string(kMoved) +
+         " AS en_bjbd, CAST(NULL AS BIGINT) AS en_ll, CAST(NULL AS BIGINT) AS opening_ll FROM " +
+         in + "repo_flows f WHERE f.vc_type <> 'JX' AND " + flows +
+         " UNION ALL SELECT r.l_bh, r.d_date, 1, 0, r.en_ll, NULL FROM " + in +
+         "repo_rates r JOIN " + in + "repo_contracts c ON c.l_bh = r.l_bh WHERE " + rates +
+         (opening.empty() ? std::string()
+                          : " UNION ALL SELECT o.l_bh, o.d_date, 0, o.en_ye, NULL, o.en_ll FROM (" +
+                                opening + ") o") +
+         ") e GROUP BY e.l_bh, e.d_date) d) w) v WHERE v.n_items > 0";
+}
+
+// All rows of the contracts whose flows satisfy `flows` and rates `rates` (see Folded).
 std::string Computed(const std::string& flows, const std::string& rates,
                      const std::string& in = "") {
-  return "SELECT w.l_bh, w.d_date, w.d_until, w.en_ye, MAX(w.en_ll) OVER (PARTITION BY w.l_bh, "
-         "w.n_rates) FROM (SELECT d.l_bh, d.d_date, LEAD(d.d_date) OVER (PARTITION BY d.l_bh "
-         "ORDER BY d.d_date) AS d_until, SUM(d.en_bjbd) OVER (PARTITION BY d.l_bh ORDER BY "
-         "d.d_date ROWS UNBOUNDED PRECEDING) AS en_ye, COUNT(d.en_ll) OVER (PARTITION BY d.l_bh "
-         "ORDER BY d.d_date ROWS UNBOUNDED PRECEDING) AS n_rates, d.en_ll FROM (SELECT e.l_bh, "
-         "e.d_date, SUM(e.en_bjbd) AS en_bjbd, MAX(e.en_ll) AS en_ll FROM (SELECT f.l_bh, "
-         "f.d_date, CASE f.vc_type WHEN 'HK' THEN -f.en_bjbd ELSE f.en_bjbd END AS en_bjbd, "
-         "CAST(NULL AS BIGINT) AS en_ll FROM " +
-         in + "repo_flows f WHERE f.vc_type <> 'JX' AND " + flows +
-         " UNION ALL SELECT r.l_bh, r.d_date, 0, r.en_ll FROM " + in + "repo_rates r JOIN " + in +
-         "repo_contracts c ON c.l_bh = r.l_bh WHERE " + rates +
-         ") e GROUP BY e.l_bh, e.d_date) d) w";
+  return Folded(flows, rates, in);
+}
+
+const char* const kColumns = "l_bh, d_date, d_until, en_ye, en_ll";
+
+// The statements that rewrite the rows of contract `key` from day `from` on (see
+// Dialect::PositionsRewrite). The balance and rate before the day come from the books, not
+// from the stored row before it, so a rewrite is right whatever that row says.
+std::vector<std::string> RewriteFrom(const std::string& key, const std::string& from,
+                                     const std::string& in) {
+  const std::string opening =
+      "SELECT c.l_bh, " + from + " AS d_date, (SELECT COALESCE(SUM(" + kMoved + "), 0) FROM " + in +
+      "repo_flows f WHERE f.l_bh = c.l_bh AND f.vc_type <> 'JX' AND f.d_date < " + from +
+      ") AS en_ye, (SELECT r.en_ll FROM " + in +
+      "repo_rates r WHERE r.l_bh = c.l_bh AND r.d_date < " + from +
+      " ORDER BY r.d_date DESC LIMIT 1) AS en_ll FROM " + in +
+      "repo_contracts c WHERE c.l_bh = " + key;
+  const std::string table = in + "contract_positions";
+  return {
+      "DELETE FROM " + table + " WHERE l_bh = " + key + " AND d_date >= " + from,
+      "INSERT INTO " + table + " (" + kColumns + ") " +
+          Folded("f.l_bh = " + key + " AND f.d_date >= " + from,
+                 "r.l_bh = " + key + " AND r.d_date >= " + from, in, opening),
+      "UPDATE " + table + " SET d_until = (SELECT MIN(n.d_date) FROM " + table +
+          " n WHERE n.l_bh = " + key + " AND n.d_date >= " + from + ") WHERE l_bh = " + key +
+          " AND d_date = (SELECT MAX(p.d_date) FROM " + table + " p WHERE p.l_bh = " + key +
+          " AND p.d_date < " + from + ")",
+  };
 }
 
 // The same rows found day by day with a search of the contract's flows and rates for each:
@@ -50,15 +96,6 @@ std::string Reference(const std::string& flows, const std::string& rates) {
          rates + ") k";
 }
 
-const char* const kColumns = "l_bh, d_date, d_until, en_ye, en_ll";
-
-// The INSERT of the rows the books give for the contracts whose l_bh satisfies `keys`, its
-// tables qualified by `in` (see Dialect::PositionsInsert).
-std::string InsertComputed(const std::string& keys, const std::string& in) {
-  return "INSERT INTO " + in + "contract_positions (" + kColumns + ") " +
-         Computed("f.l_bh " + keys, "r.l_bh " + keys, in);
-}
-
 }  // namespace
 
 std::vector<std::string> PositionTriggersSchema(const Dialect& dialect) {
@@ -68,7 +105,7 @@ std::vector<std::string> PositionTriggersSchema(const Dialect& dialect) {
       out.push_back(dialect.DropTrigger(std::string(table) + "_positions_" + op, table));
     }
   }
-  for (std::string& trigger : dialect.PositionTriggers(InsertComputed)) {
+  for (std::string& trigger : dialect.PositionTriggers(RewriteFrom)) {
     out.push_back(std::move(trigger));
   }
   return out;
