@@ -8,7 +8,9 @@
 // the contract carries.
 //
 // Database triggers on flows, rates and contracts rewrite a contract's rows in the transaction
-// of the change, whatever writes it, so no handler can forget them. The rows are figures
+// of the change, whatever writes it, so no handler can forget them; only the rows from the
+// earliest day a change touched on are rewritten, so that a booking on a contract with many
+// flows costs about the days after it. The rows are figures
 // derived from the books, not business changes: they have no audit trail and no history.
 #pragma once
 
