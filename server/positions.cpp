@@ -30,13 +30,14 @@ std::string Folded(const std::string& flows, const std::string& rates, const std
          "d.l_bh ORDER BY d.d_date ROWS UNBOUNDED PRECEDING) AS n_rates, d.en_ll FROM (SELECT "
          "e.l_bh, e.d_date, SUM(e.n_items) AS n_items, SUM(e.en_bjbd) AS en_bjbd, "
          // A rate of the opening day itself comes after the one in effect before it.
-         "COALESCE(MAX(e.en_ll), MAX(e.opening_ll)) AS en_ll FROM (SELECT f.l_bh, f.d_date, 1 AS "
-         "n_items, " +
+         "COALESCE(MAX(e.en_ll), MAX(e.opening_ll)) AS en_ll FROM (SELECT f.l_bh, f.d_date, "
+         "COUNT(*) "
+         "AS n_items, SUM(" +
          std::string(kMoved) +
-         " AS en_bjbd, CAST(NULL AS BIGINT) AS en_ll, CAST(NULL AS BIGINT) AS opening_ll FROM " +
+         ") AS en_bjbd, CAST(NULL AS BIGINT) AS en_ll, CAST(NULL AS BIGINT) AS opening_ll FROM " +
          in + "repo_flows f WHERE f.vc_type <> 'JX' AND " + flows +
-         " UNION ALL SELECT r.l_bh, r.d_date, 1, 0, r.en_ll, NULL FROM " + in +
-         "repo_rates r JOIN " + in + "repo_contracts c ON c.l_bh = r.l_bh WHERE " + rates +
+         " GROUP BY f.l_bh, f.d_date UNION ALL SELECT r.l_bh, r.d_date, 1, 0, r.en_ll, NULL FROM " +
+         in + "repo_rates r JOIN " + in + "repo_contracts c ON c.l_bh = r.l_bh WHERE " + rates +
          (opening.empty() ? std::string()
                           : " UNION ALL SELECT o.l_bh, o.d_date, 0, o.en_ye, NULL, o.en_ll FROM (" +
                                 opening + ") o") +
