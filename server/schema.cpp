@@ -262,9 +262,10 @@ const std::vector<std::vector<std::string>>& Migrations() {
                l_at BIGINT NOT NULL))",
           "CREATE INDEX kxserverd_call_keys_at ON kxserverd_call_keys (l_at)",
       },
-      // 11: the triggers of the stored balances fold a contract's flows and rates day by day
-      // in one pass instead of searching them again for every day, so that a contract with
-      // many flows does not make each booking slower; the rows stay as they are.
+      // 11: the triggers of the stored balances rewrite a contract's rows only from the
+      // earliest day a change touched on, folding its flows and rates of those days in one pass
+      // instead of searching them again for every day, so that a contract with many flows does
+      // not make each booking slower; the rows stay as they are.
       {
           kPositionTriggersSchema,
       },
