@@ -16,7 +16,7 @@ const char* const kMoved = "CASE f.vc_type WHEN 'HK' THEN -f.en_bjbd ELSE f.en_b
 //
 // Each contract's flows and rates are read once and folded per day; the running sum gives the
 // balance, the next day ends the row, and the count of rate days so far names the rate in
-// effect, so a rewrite costs a sort of the contract's days instead of a search per day.
+// effect, so a rewrite costs a sort of the days it reads instead of a search for each day.
 // `opening`, when not empty, adds per contract a day that starts no row of its own but carries
 // the balance and rate in effect before the first day read (columns l_bh, d_date, en_ye,
 // en_ll), so that only the days from a change on need reading.
@@ -31,8 +31,7 @@ std::string Folded(const std::string& flows, const std::string& rates, const std
          "e.l_bh, e.d_date, SUM(e.n_items) AS n_items, SUM(e.en_bjbd) AS en_bjbd, "
          // A rate of the opening day itself comes after the one in effect before it.
          "COALESCE(MAX(e.en_ll), MAX(e.opening_ll)) AS en_ll FROM (SELECT f.l_bh, f.d_date, "
-         "COUNT(*) "
-         "AS n_items, SUM(" +
+         "COUNT(*) AS n_items, SUM(" +
          std::string(kMoved) +
          ") AS en_bjbd, CAST(NULL AS BIGINT) AS en_ll, CAST(NULL AS BIGINT) AS opening_ll FROM " +
          in + "repo_flows f WHERE f.vc_type <> 'JX' AND " + flows +
@@ -42,12 +41,6 @@ std::string Folded(const std::string& flows, const std::string& rates, const std
                           : " UNION ALL SELECT o.l_bh, o.d_date, 0, o.en_ye, NULL, o.en_ll FROM (" +
                                 opening + ") o") +
          ") e GROUP BY e.l_bh, e.d_date) d) w) v WHERE v.n_items > 0";
-}
-
-// All rows of the contracts whose flows satisfy `flows` and rates `rates` (see Folded).
-std::string Computed(const std::string& flows, const std::string& rates,
-                     const std::string& in = "") {
-  return Folded(flows, rates, in);
 }
 
 const char* const kColumns = "l_bh, d_date, d_until, en_ye, en_ll";
@@ -124,7 +117,7 @@ std::vector<std::string> PositionsSchema(const Dialect& dialect) {
   for (std::string& trigger : PositionTriggersSchema(dialect)) out.push_back(std::move(trigger));
   // The books as they stand when the table is made.
   out.push_back(std::string("INSERT INTO contract_positions (") + kColumns + ") " +
-                Computed("1 = 1", "1 = 1"));
+                Folded("1 = 1", "1 = 1", ""));
   return out;
 }
 
