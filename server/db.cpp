@@ -443,7 +443,7 @@ bool Db::EnsureConnected() {
   if (backend_ != Backend::kPostgres) return false;
   pg_conn* conn = Connection();
   if (conn && PQstatus(conn) == CONNECTION_OK && !broken_) return false;
-  in_transaction_ = in_block_ = reading_ = begin_waiting_ = false;
+  in_transaction_ = in_block_ = reading_ = begin_waiting_ = pg_locks_.open = false;
   ahead_.clear();
   // The statements were prepared on the lost connection.
   ClearPostgresStatements(false);
@@ -553,6 +553,8 @@ void Db::ExecAhead(const std::string& sql, const SqlParams& params) {
     return;
   }
   RefuseChangeWhileReading(sql);
+  // A change sent after the locks must not find them taken before it was asked for.
+  if (!detail::IsQuery(sql)) CloseTransactionLocks();
   ahead_.push_back(Bind(sql, params));
 }
 
@@ -615,16 +617,22 @@ void Db::Begin(bool write, bool whole_schema) {
     StartOverIfFull();
     PgSend begin;
     begin.sql = dialect_->Begin(write);
+    if (block) ahead_.push_back(std::move(begin));
+    begin_waiting_ = block;
     // The write lock (see Dialect::WriteLock): a write confined to one contract takes it shared
     // and that contract's row besides, so it excludes only whole-schema writers and writers of
-    // the same contract. Reads stay parallel; the lock ends with the transaction. Both go with
-    // the call's first statement; a failure to take the lock fails that statement, and the
-    // transaction then rolls back.
-    std::optional<PgSend> lock;
-    if (write) lock = Bind(dialect_->WriteLock(whole_schema), {});
-    if (block) ahead_.push_back(std::move(begin));
-    if (lock) ahead_.push_back(std::move(*lock));
-    begin_waiting_ = block;
+    // the same contract. Reads stay parallel; the lock ends with the transaction. It goes with
+    // the call's first statement, and the name locks and settings asked for before that go in
+    // its statement (CloseTransactionLocks); a failure to take a lock fails that statement, and
+    // the transaction then rolls back.
+    if (write) {
+      pg_locks_.open = true;
+      pg_locks_.at = ahead_.size();
+      pg_locks_.whole_schema = whole_schema;
+      pg_locks_.names.clear();
+      pg_locks_.settings.clear();
+      ahead_.emplace_back();
+    }
   }
   in_transaction_ = true;
   in_block_ = block;
@@ -636,6 +644,10 @@ void Db::SetTransactionSettings(const std::vector<std::pair<std::string, std::st
   if (!in_transaction_) throw DbError("transaction settings need a transaction");
   if (backend_ == Backend::kSqlite) {
     for (const auto& [name, value] : settings) (*sqlite_settings_)[name] = value;
+    return;
+  }
+  if (pg_locks_.open) {
+    pg_locks_.settings.insert(pg_locks_.settings.end(), settings.begin(), settings.end());
     return;
   }
   std::string sql = "SELECT ";
@@ -657,6 +669,10 @@ bool Db::LockReservation(long long l_bh) {
 }
 
 void Db::LockNameAhead(const std::string& name, bool exclusive) {
+  if (backend_ == Backend::kPostgres && pg_locks_.open) {
+    pg_locks_.names.emplace_back(name, exclusive);
+    return;
+  }
   if (const char* sql = dialect_->LockName(exclusive)) ExecAhead(sql, {name});
 }
 
@@ -676,7 +692,7 @@ void Db::Rollback() noexcept {
   // Nothing reached the server when BEGIN itself still waits.
   const bool block = in_block_ && !begin_waiting_;
   ahead_.clear();
-  begin_waiting_ = false;
+  begin_waiting_ = pg_locks_.open = false;
   in_transaction_ = in_block_ = reading_ = false;
   sqlite_settings_->clear();
   if (!block) return;

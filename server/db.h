@@ -264,6 +264,9 @@ class Db {
   // Frees the kept statements once there are too many, when nothing depends on them: no
   // transaction open on the server, nothing waiting, no rows being handed out.
   void StartOverIfFull();
+  // The waiting statement of the transaction's locks and settings (pg_locks_) gets its final
+  // text: nothing joins it any more.
+  void CloseTransactionLocks();
   // BEGIN, COMMIT or ROLLBACK: never in the store of kept statements, so that ending a
   // transaction never depends on it (on SQLite prepared once beside it, on PostgreSQL unprepared).
   void Control(const char* sql);
@@ -283,7 +286,18 @@ class Db {
   int pg_reading_ = 0;  // ForEach row handlers running: kept statements may not be freed
   std::vector<PgSend> ahead_;
   bool begin_waiting_ = false;  // BEGIN is among the statements waiting to be sent
-  bool broken_ = false;         // a round trip ended half way: the connection starts over
+  // A writing transaction's schema lock waits to be sent, and the name locks and settings asked
+  // for until then go in the same statement (at ahead_[at]): one statement instead of one each.
+  // Only reads wait after it, so taking a name lock there instead of later changes nothing
+  // but the time it is held from; the locks keep the order they were asked for.
+  struct PgTransactionLocks {
+    bool open = false;
+    std::size_t at = 0;
+    bool whole_schema = true;
+    std::vector<std::pair<std::string, bool>> names;  // name, exclusive
+    std::vector<std::pair<std::string, std::string>> settings;
+  } pg_locks_;
+  bool broken_ = false;  // a round trip ended half way: the connection starts over
   std::string pg_schema_;
   bool memory_ = false;
   bool pg_read_committed_ = false;  // the PostgreSQL session's default isolation
