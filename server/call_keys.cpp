@@ -37,7 +37,7 @@ void AskKeptAnswer(Db& db, const std::string& key, const std::string& user,
 
 void KeepAnswer(Db& db, const std::string& key, const std::string& user, const std::string& method,
                 const Answer& answer) {
-  db.Exec(
+  db.ExecAhead(
       "INSERT INTO kxserverd_call_keys (vc_key, vc_user, vc_method, l_status, t_result, t_error, "
       "l_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
       {key, user, method, static_cast<long long>(answer.status), answer.result, answer.error,

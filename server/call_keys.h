@@ -23,8 +23,9 @@ bool IsCallKey(const std::string& key);
 void AskKeptAnswer(Db& db, const std::string& key, const std::string& user,
                    std::function<void(const Answer&)> kept);
 
-// Keeps the answer of a call that is about to commit. Two calls with one key that run at once
-// cannot both commit: the second fails on the key and rolls back.
+// Keeps the answer of a call that is about to commit; on PostgreSQL the insert goes with the
+// commit (Db::ExecAhead), and a failure of it fails the commit. Two calls with one key that run
+// at once cannot both commit: the second fails on the key and rolls back.
 void KeepAnswer(Db& db, const std::string& key, const std::string& user, const std::string& method,
                 const Answer& answer);
 

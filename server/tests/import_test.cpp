@@ -264,29 +264,42 @@ TEST_P(ImportTest, ASettlementCarriesItsAccountSetsFeeRule) {
 
 // On PostgreSQL a booking waits on the server twice: once for its lookups (with BEGIN, the
 // write lock and the check of the user), once for its insert with the commit; a settlement
-// found booked already and a refusal no more.
+// found booked already and a refusal no more. A call key changes nothing: its lock and lookup
+// go with the lookups, the kept answer with the commit, and a repeated call is answered from
+// the first round trip.
 TEST_P(ImportTest, ABookingOnPostgresWaitsOnTheServerTwiceAtMost) {
   if (!OnPostgres()) GTEST_SKIP() << "SQLite has no round trips";
   // The first bookings prepare the statements, once for the session: the first reads the
   // user, the next one only whether the kept rights are current.
   ASSERT_EQ(Call("Imp_Hgjxls_Zqzyhg", BookDoc(a_)).status, 0);
   ASSERT_EQ(Call("Imp_Hgjxls_Zqzyhg", BookDoc(a_)).status, 1);
+  const std::string key(32, 'a');
+  ASSERT_EQ(server_
+                ->CallForSession("admin", 0, "Imp_Hgjxls_Zqzyhg",
+                                 BookDoc(a_, {{"d_date", "20250312"}}), std::string(32, 'b'))
+                .status,
+            0);
   const struct {
     const char* name;
     std::string doc;
+    std::string key;
     int status;
   } cases[] = {
-      {"a new settlement", BookDoc(a_, {{"d_date", "20250311"}}), 0},
-      {"one booked already", BookDoc(a_), 1},
-      {"an unknown fund account", BookDoc(a_, {{"bfzh", "110060149018001002"}}), -1},
+      {"a new settlement", BookDoc(a_, {{"d_date", "20250311"}}), "", 0},
+      {"one booked already", BookDoc(a_), "", 1},
+      {"an unknown fund account", BookDoc(a_, {{"bfzh", "110060149018001002"}}), "", -1},
+      {"a new settlement with a call key", BookDoc(a_, {{"d_date", "20250313"}}), key, 0},
+      {"the same call again", BookDoc(a_, {{"d_date", "20250313"}}), key, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const long long before = Db::PostgresRoundTrips();
-    EXPECT_EQ(Call("Imp_Hgjxls_Zqzyhg", c.doc).status, c.status);
+    EXPECT_EQ(server_->CallForSession("admin", 0, "Imp_Hgjxls_Zqzyhg", c.doc, c.key).status,
+              c.status);
     EXPECT_LE(Db::PostgresRoundTrips() - before, 2);
   }
-  EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM repo_flows WHERE vc_type = 'JX'"), 2);
+  EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM repo_flows WHERE vc_type = 'JX'"), 4);
+  EXPECT_EQ(db_->QueryInt("SELECT COUNT(*) FROM kxserverd_call_keys"), 2);
 }
 
 KX_SERVER_BACKENDS(ImportTest);
