@@ -183,7 +183,8 @@ class Db {
   // Inside a write that is not whole-schema: a lock on a name of this schema that no row
   // stands for (an account set, a contract number, a call key), exclusive or shared, until
   // the transaction ends. It goes with the next statement (see ExecAhead), so it is held
-  // before anything sent after it is read. Nothing on SQLite.
+  // before anything sent after it is read; asked for while the write lock still waits, it goes
+  // in the write lock's statement, after the locks asked for before it. Nothing on SQLite.
   void LockNameAhead(const std::string& name, bool exclusive);
   void Commit();
   void Rollback() noexcept;
@@ -192,7 +193,7 @@ class Db {
   // current_setting('name', true), set with set_config(..., true); SQLite: kx_setting('name'),
   // a function of this connection), as (name, value) pairs. They end with the transaction,
   // committed or not. Names are the program's own ("kx.user"); on PostgreSQL they go in one
-  // statement with the next one.
+  // statement with the next one (the write lock's, while it still waits).
   void SetTransactionSettings(const std::vector<std::pair<std::string, std::string>>& settings);
 
   // Opens the connection again when an earlier statement found that the server dropped it (a
