@@ -619,7 +619,7 @@ void Db::Begin(bool write, bool whole_schema) {
     begin.sql = dialect_->Begin(write);
     if (block) ahead_.push_back(std::move(begin));
     begin_waiting_ = block;
-    // The write lock (see Dialect::WriteLock): a write confined to one contract takes it shared
+    // The write lock (see Dialect::WriteLocks): a write confined to one contract takes it shared
     // and that contract's row besides, so it excludes only whole-schema writers and writers of
     // the same contract. Reads stay parallel; the lock ends with the transaction. It goes with
     // the call's first statement, and the name locks and settings asked for before that go in

@@ -249,26 +249,18 @@ Db::PgSend Db::Bind(const std::string& sql, const SqlParams& params) {
 void Db::CloseTransactionLocks() {
   if (!pg_locks_.open) return;
   pg_locks_.open = false;
-  // The same keys as Dialect::WriteLock and Dialect::LockName, so a lock taken here and one
-  // taken by its own statement exclude each other. Each name's lock gets the one before it as
-  // an argument (as text, which is empty and leaves the name's hash as it is), so the server
-  // cannot take them in any other order than the one they were asked for.
-  std::string locks = pg_locks_.whole_schema
-                          ? "pg_advisory_xact_lock(hashtext(current_schema()))"
-                          : "pg_advisory_xact_lock_shared(hashtext(current_schema()))";
+  std::vector<bool> exclusive;
   SqlParams params;
-  for (const auto& [name, exclusive] : pg_locks_.names) {
-    locks = std::string(exclusive ? "pg_advisory_xact_lock" : "pg_advisory_xact_lock_shared") +
-            "(hashtext(current_schema()), hashtext(" + locks + "::text || ?))";
+  for (const auto& [name, e] : pg_locks_.names) {
+    exclusive.push_back(e);
     params.emplace_back(name);
   }
-  std::string sql = "SELECT " + locks;
   for (const auto& [name, value] : pg_locks_.settings) {
-    sql += ", set_config(?, ?, true)";
     params.emplace_back(name);
     params.emplace_back(value);
   }
-  ahead_[pg_locks_.at] = Bind(sql, params);
+  ahead_[pg_locks_.at] = Bind(
+      dialect_->WriteLocks(pg_locks_.whole_schema, exclusive, pg_locks_.settings.size()), params);
 }
 
 Db::PgResult Db::RoundTrip(PgSend* last) {

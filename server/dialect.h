@@ -46,9 +46,13 @@ class Dialect {
   // The statement that begins a transaction; on SQLite a writing one takes the file's write
   // lock at once, so two sessions never deadlock upgrading a read lock.
   virtual const char* Begin(bool write) const = 0;
-  // The query that takes the write lock after Begin (`whole_schema` false: shared with other
-  // writes that lock only what they change), or null when Begin took it.
-  virtual const char* WriteLock(bool whole_schema) const = 0;
+  // The query that takes a writing transaction's locks after Begin, or empty when Begin took
+  // them: the write lock (`whole_schema` false: shared with other writes that lock only what
+  // they change), then one name lock per entry of `exclusive`, in that order, each as
+  // LockName takes it, and `settings` transaction settings. Its values are the names, then
+  // each setting's name and value.
+  virtual std::string WriteLocks(bool whole_schema, const std::vector<bool>& exclusive,
+                                 std::size_t settings) const = 0;
   // A query with the contract's l_bh as its one value: a row when the contract exists, whose
   // lock (where rows are locked) holds until the transaction ends.
   virtual const char* LockContract() const = 0;

@@ -139,9 +139,20 @@ class Postgres final : public Dialect {
   const char* Begin(bool) const override { return "BEGIN"; }
   // The handlers check and then write (a buy-back against the balance, a free interest day,
   // the next contract number), which is only sound while no other session writes in between.
-  const char* WriteLock(bool whole_schema) const override {
-    return whole_schema ? "SELECT pg_advisory_xact_lock(hashtext(current_schema()))"
-                        : "SELECT pg_advisory_xact_lock_shared(hashtext(current_schema()))";
+  // One statement for all: each name's lock gets the lock before it as an argument (as text,
+  // which is empty and leaves the name's hash as LockName's), so the server cannot take them
+  // in another order than the one given.
+  std::string WriteLocks(bool whole_schema, const std::vector<bool>& exclusive,
+                         std::size_t settings) const override {
+    std::string locks = whole_schema ? "pg_advisory_xact_lock(hashtext(current_schema()))"
+                                     : "pg_advisory_xact_lock_shared(hashtext(current_schema()))";
+    for (bool e : exclusive) {
+      locks = std::string(e ? "pg_advisory_xact_lock" : "pg_advisory_xact_lock_shared") +
+              "(hashtext(current_schema()), hashtext(" + locks + "::text || ?))";
+    }
+    std::string sql = "SELECT " + locks;
+    for (std::size_t i = 0; i < settings; ++i) sql += ", set_config(?, ?, true)";
+    return sql;
   }
   const char* LockContract() const override {
     return "SELECT 1 FROM repo_contracts WHERE l_bh = ? FOR UPDATE";

@@ -83,7 +83,7 @@ class Sqlite final : public Dialect {
   }
 
   const char* Begin(bool write) const override { return write ? "BEGIN IMMEDIATE" : "BEGIN"; }
-  const char* WriteLock(bool) const override { return nullptr; }
+  std::string WriteLocks(bool, const std::vector<bool>&, std::size_t) const override { return {}; }
   const char* LockContract() const override {
     return "SELECT 1 FROM repo_contracts WHERE l_bh = ?";
   }
