@@ -63,23 +63,43 @@ inline bool BackendAvailable(const std::string& backend) {
   return pg && *pg;
 }
 
-// Registers each benchmark of the table once for every back end that can be measured here, in
-// milliseconds, and runs what the command line selects: the main of the benchmarks that compare
-// the two back ends.
-using BackendBenchmark = void (*)(benchmark::State&, const std::string&);
-inline int RunOnEveryBackend(
-    int argc, char** argv, std::initializer_list<std::pair<const char*, BackendBenchmark>> table) {
-  for (const std::string backend : {"sqlite", "postgres"}) {
-    if (!BackendAvailable(backend)) continue;
-    for (const auto& [name, fn] : table) {
-      benchmark::RegisterBenchmark((std::string(name) + "/" + backend).c_str(), fn, backend)
-          ->Unit(benchmark::kMillisecond);
-    }
-  }
+// Runs what the command line selects of the benchmarks registered so far: the end of every
+// benchmark program's main.
+inline int RunRegistered(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
+}
+
+// One benchmark measured on each back end: its name, its function and what it sets besides
+// milliseconds (its arguments, iterations, real time), if anything.
+using BackendBenchmark = void (*)(benchmark::State&, const std::string&);
+struct BackendBenchmarkRow {
+  const char* name;
+  BackendBenchmark fn;
+  void (*options)(benchmark::internal::Benchmark*) = nullptr;
+};
+
+// Registers each benchmark of the table once for every back end that can be measured here, as
+// "<name>/<back end>", in milliseconds.
+inline void RegisterOnEveryBackend(std::initializer_list<BackendBenchmarkRow> table) {
+  for (const std::string backend : {"sqlite", "postgres"}) {
+    if (!BackendAvailable(backend)) continue;
+    for (const BackendBenchmarkRow& row : table) {
+      auto* b = benchmark::RegisterBenchmark((std::string(row.name) + "/" + backend).c_str(),
+                                             row.fn, backend)
+                    ->Unit(benchmark::kMillisecond);
+      if (row.options) row.options(b);
+    }
+  }
+}
+
+// The main of the benchmarks that compare the two back ends.
+inline int RunOnEveryBackend(int argc, char** argv,
+                             std::initializer_list<BackendBenchmarkRow> table) {
+  RegisterOnEveryBackend(table);
+  return RunRegistered(argc, argv);
 }
 
 // Contract i (1-based) is number "HT<i>", key i, started on 2025-03-03 and bought back on

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_books.h"
 #include "data/paramdoc.h"
 #include "data/serverd_protocol.h"
 #include "kxserverd/testing/daemon_process.h"
@@ -298,20 +299,9 @@ int main(int argc, char** argv) {
   // The test support starts kxserverd on the PostgreSQL it is given for tests.
   const char* pg = std::getenv("KX_BENCH_PG");
   if (pg && *pg) ::setenv("KX_TEST_PG", pg, 1);
-  for (const std::string backend : {"sqlite", "postgres"}) {
-    if (backend == "postgres" && !(pg && *pg)) continue;
-    for (const auto& [name, fn] : std::initializer_list<
-             std::pair<const char*, void (*)(benchmark::State&, const std::string&)>>{
-             {"Kxserverd", BM_Kxserverd}, {"BareHttps", BM_BareHttps}}) {
-      benchmark::RegisterBenchmark((std::string(name) + "/" + backend).c_str(), fn, backend)
-          ->Arg(20)
-          ->Arg(64)
-          ->UseRealTime()
-          ->Unit(benchmark::kMillisecond);
-    }
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  const auto clients = [](benchmark::internal::Benchmark* b) {
+    b->Arg(20)->Arg(64)->UseRealTime();
+  };
+  return kx::bench::RunOnEveryBackend(
+      argc, argv, {{"Kxserverd", BM_Kxserverd, clients}, {"BareHttps", BM_BareHttps, clients}});
 }

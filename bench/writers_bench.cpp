@@ -234,43 +234,38 @@ void BookOnALongContract(benchmark::State& state, const std::string& backend) {
   state.counters["rules_ok"] = !refused && BooksHold(*books, answered, layout_flows) ? 1 : 0;
 }
 
+// The runs of the benchmarks whose sessions each write their own contracts: 1 and 20 sessions.
+void PerContractSessions(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"sessions", "one_contract"})
+      ->Args({1, 0})
+      ->Args({20, 0})
+      ->Iterations(3)
+      ->UseRealTime();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (const std::string backend : {"postgres", "sqlite"}) {
-    if (!kx::bench::BackendAvailable(backend)) continue;
-    benchmark::RegisterBenchmark(("BookInParallel/" + backend).c_str(), BookInParallel, backend)
-        ->ArgNames({"sessions", "one_contract"})
-        ->Args({1, 0})
-        ->Args({20, 0})
-        ->Args({20, 1})
-        ->Iterations(3)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("BookOnALongContract/" + backend).c_str(), BookOnALongContract,
-                                 backend)
-        ->ArgNames({"flows"})
-        ->Args({100})
-        ->Args({1000})
-        ->Args({10000})
-        ->Iterations(10)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
-    using Bench = void (*)(benchmark::State&, const std::string&);
-    const std::pair<const char*, Bench> per_contract[] = {{"SaveInParallel/", SaveInParallel},
-                                                          {"RatesInParallel/", RatesInParallel}};
-    for (const auto& [name, fn] : per_contract) {
-      benchmark::RegisterBenchmark((std::string(name) + backend).c_str(), fn, backend)
-          ->ArgNames({"sessions", "one_contract"})
-          ->Args({1, 0})
-          ->Args({20, 0})
-          ->Iterations(3)
-          ->UseRealTime()
-          ->Unit(benchmark::kMillisecond);
-    }
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  using Benchmark = benchmark::internal::Benchmark;
+  return kx::bench::RunOnEveryBackend(argc, argv,
+                                      {{"BookInParallel", BookInParallel,
+                                        [](Benchmark* b) {
+                                          b->ArgNames({"sessions", "one_contract"})
+                                              ->Args({1, 0})
+                                              ->Args({20, 0})
+                                              ->Args({20, 1})
+                                              ->Iterations(3)
+                                              ->UseRealTime();
+                                        }},
+                                       {"BookOnALongContract", BookOnALongContract,
+                                        [](Benchmark* b) {
+                                          b->ArgNames({"flows"})
+                                              ->Args({100})
+                                              ->Args({1000})
+                                              ->Args({10000})
+                                              ->Iterations(10)
+                                              ->UseRealTime();
+                                        }},
+                                       {"SaveInParallel", SaveInParallel, PerContractSessions},
+                                       {"RatesInParallel", RatesInParallel, PerContractSessions}});
 }
